@@ -1,0 +1,22 @@
+#include "skin/shell_buttons.h"
+
+#include <utility>
+
+namespace skinner::shell {
+
+namespace {
+
+std::function<void(HWND, DWORD)>& observer() {
+    static std::function<void(HWND, DWORD)> current;
+    return current;
+}
+
+}  // namespace
+
+void title_ok_button(HWND window, DWORD state) {
+    if (observer()) observer()(window, state);
+}
+
+void set_title_ok_observer(std::function<void(HWND, DWORD)> replacement) { observer() = std::move(replacement); }
+
+}  // namespace skinner::shell
