@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/text_utils.h"
 #include "foundation/file.h"
 #include "foundation/file_info.h"
 #include "foundation/finder.h"
 #include "foundation/paths.h"
+#include "platform/file_ops.h"
 
 namespace screens {
+
+std::u16string temporary_path_beside(const std::u16string& destination) {
+    std::u16string const extension = get_file_extension_lower(destination);
+    return make_numbered_file_path(os::get_folder(destination), u"~sonbrix", extension.empty() ? u"tmp" : extension);
+}
+
+bool replace_file(const std::u16string& finished, const std::u16string& destination) {
+    os::FileInfo(destination).set_read_only(false);
+    return MoveFileExW(os::expanded_path(finished).c_str(), os::expanded_path(destination).c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
 
 // Hands each entry of a folder back to the manager's worker of its mode; the first false
 // result stops the walk. Folder links are never reported by the directory search, so a
@@ -182,9 +195,6 @@ bool FileManager::copy_file(const std::u16string& source, const std::u16string& 
     if (!on_progress(source, destination, 0.0, total_fraction())) return false;
     bool cancelled = false;
     if (check_overwrite(cancelled, source, destination)) {
-        // Agreed to: a read-only file in the way is replaced like any other, which it could not
-        // be while it stays read-only.
-        os::FileInfo(destination).set_read_only(false);
         if (!copy_file_data(source, destination, cancelled)) return on_copy_error(source, destination);
     }
     if (!on_progress(source, destination, 1.0, total_fraction())) return false;
@@ -192,6 +202,18 @@ bool FileManager::copy_file(const std::u16string& source, const std::u16string& 
 }
 
 bool FileManager::copy_file_data(const std::u16string& source, const std::u16string& destination, bool& cancelled) {
+    if (!os::FileInfo(destination).exists()) return write_copy(source, destination, cancelled);
+    std::u16string const partial = temporary_path_beside(destination);
+    if (partial.empty()) return false;
+    bool const result = write_copy(source, partial, cancelled);
+    if (!result || cancelled) return result;
+    // Agreed to: a read-only file in the way is replaced like any other.
+    if (replace_file(partial, destination)) return true;
+    os::FileInfo(partial).remove();
+    return false;
+}
+
+bool FileManager::write_copy(const std::u16string& source, const std::u16string& destination, bool& cancelled) {
     std::uint64_t const size = os::FileInfo(source).get_full_size();
     bool written = false;
     {
@@ -242,16 +264,21 @@ bool FileManager::move_file(const std::u16string& source, const std::u16string& 
     }
     bool cancelled = false;
     if (check_overwrite(cancelled, source, destination)) {
-        os::FileInfo existing(destination);
-        if (existing.exists()) {
-            existing.set_read_only(false);
-            existing.remove();
-        }
-        if (!info.move_to(destination)) return on_move_error(source, destination);
+        if (!move_into_place(source, destination)) return on_move_error(source, destination);
         done_ += info.get_full_size();
     }
     if (!on_progress(source, destination, 1.0, total_fraction())) return false;
     return !cancelled;
+}
+
+bool FileManager::move_into_place(const std::u16string& source, const std::u16string& destination) {
+    os::FileInfo info(source);
+    if (!os::FileInfo(destination).exists()) return info.move_to(destination);
+    std::u16string const partial = temporary_path_beside(destination);
+    if (partial.empty() || !info.move_to(partial)) return false;
+    if (replace_file(partial, destination)) return true;
+    os::FileInfo(partial).move_to(source);
+    return false;
 }
 
 bool FileManager::make_folder(const std::u16string& destination) {

@@ -14,6 +14,12 @@ namespace screens {
 
 using PathList = std::vector<std::u16string>;
 
+// A file in the way is replaced only by a whole new one, made first under this path beside
+// it (same folder and extension, a free name); "" when no name is free.
+std::u16string temporary_path_beside(const std::u16string& destination);
+// Puts the finished file in the destination's place, a read-only destination too.
+bool replace_file(const std::u16string& finished, const std::u16string& destination);
+
 
 class FileManager {
 public:
@@ -74,7 +80,12 @@ private:
     bool run_items(Mode mode, const PathList& items, const std::u16string& folder);
     bool validate_targets(const PathList& items, const std::u16string& folder);
     std::uint64_t calculate_total(const PathList& items);
+    // Copies over an existing destination through a temporary file beside it.
     bool copy_file_data(const std::u16string& source, const std::u16string& destination, bool& cancelled);
+    // Writes the destination afresh; a partly written one is removed.
+    bool write_copy(const std::u16string& source, const std::u16string& destination, bool& cancelled);
+    // Moves over an existing destination only once the source has arrived beside it.
+    bool move_into_place(const std::u16string& source, const std::u16string& destination);
     bool walk_folder(Mode mode, const std::u16string& source, const std::u16string& destination);
     bool make_folder(const std::u16string& destination);
     // An answer remembered as "to all" holds; otherwise asks and remembers.

@@ -699,15 +699,32 @@ void PanelFileExplorer::wav_to_mp3() {
     ExplorerManager manager(get_form(), dialog_skin_, u"ConfirmYesNo");
     bool cancelled = false;
     if (!manager.check_overwrite(cancelled, u"", target)) return;
-    os::FileInfo existing(target);
-    existing.set_read_only(false);
-    existing.remove();
-    if (converter_ && !converter_(source, target)) {
+    // An MP3 file in the way stays until a whole new one can take its place.
+    bool const replacing = os::FileInfo(target).exists();
+    std::u16string const output = replacing ? temporary_path_beside(target) : target;
+    if (output.empty()) return;
+    if (converter_ && !converter_(source, output)) {
         show_error_text(get_form(), dialog_skin_, dialog_skin_->translate(u"form.Convert.frmCaption.Text"),
                         dialog_skin_->translate(u"on_not_enough_storage_memory"));
     }
+    // The converter leaves no file behind unless it converted the whole source.
+    if (replacing && os::FileInfo(output).exists()) replace_with_conversion(output, target);
     refresh_file_list();
     select_file(target);
+}
+
+void PanelFileExplorer::replace_with_conversion(const std::u16string& converted, const std::u16string& target) {
+    if (!replace_file(converted, target)) {
+        os::FileInfo(converted).remove();
+        os::FileInfo(get_bookmark_file_path(converted)).remove();
+        report(u"on_move_error", os::get_file_name(target));
+        return;
+    }
+    // The old file's bookmarks belong to its sound: the new file's, or none, take their place.
+    os::FileInfo new_bookmarks(get_bookmark_file_path(converted));
+    std::u16string const bookmarks = get_bookmark_file_path(target);
+    if (new_bookmarks.exists()) replace_file(new_bookmarks.get_path(), bookmarks);
+    else os::FileInfo(bookmarks).remove();
 }
 
 void PanelFileExplorer::move_playlist_row(int step) {

@@ -124,6 +124,8 @@ private:
     void new_playlist();
     void send(const FileSender& sender);
     void wav_to_mp3();
+    // Puts a whole conversion, with its bookmarks, in the place of the file it replaces.
+    void replace_with_conversion(const std::u16string& converted, const std::u16string& target);
     bool convert(const std::u16string& source, const std::u16string& target);
     void move_playlist_row(int step);
     void show_bookmarks();

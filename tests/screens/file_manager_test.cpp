@@ -251,6 +251,44 @@ TEST_F(FileManagerTest, ACopyThatHitsTheSizeLimitReportsTheErrorAndKeepsTheSourc
     EXPECT_FALSE(has("dst/big.wav"));
 }
 
+// A card with room for 1000 bytes holds take.wav (600 bytes) and its bookmarks; a newer
+// take of 1100 bytes, agreed to replace it, does not fit beside it.
+TEST_F(FileManagerTest, CopyingOrMovingOverAFileOnAFullCardKeepsTheOldOne) {
+    for (bool const moving : {false, true}) {
+        SCOPED_TRACE(moving ? "move" : "copy");
+        std::filesystem::remove_all(device.host_path("Card"));
+        put("Card/take.wav", std::string(600, 'o'));
+        put("Card/take.wav.bm", "old marks");
+        put("new/take.wav", std::string(1100, 'n'));
+        put("new/take.wav.bm", "new marks");
+        device.set_write_budget("\\Card", 1000);
+        ScriptedManager full;
+        full.answers = {CONFIRM_YES};
+        screens::PathList const items = {u"\\new\\take.wav", u"\\new\\take.wav.bm"};
+        EXPECT_FALSE(moving ? full.move_items(items, u"\\Card") : full.copy_items(items, u"\\Card"));
+        EXPECT_EQ(full.log, (std::vector<std::string>{"overwrite \\Card\\take.wav",
+                                                      (moving ? "move-error" : "copy-error") + std::string(" \\new\\take.wav")}));
+        EXPECT_EQ(content("Card/take.wav"), std::string(600, 'o'));
+        EXPECT_EQ(content("Card/take.wav.bm"), "old marks");
+        EXPECT_EQ(content("new/take.wav").size(), 1100u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.host_path("Card")),
+                                std::filesystem::directory_iterator()),
+                  2) << "no temporary file is left";
+
+        // A take that fits replaces the old one whole.
+        put("new/take.wav", std::string(300, 'n'));
+        ScriptedManager roomy;
+        roomy.answers = {CONFIRM_YES};
+        EXPECT_TRUE(moving ? roomy.move_items({u"\\new\\take.wav"}, u"\\Card")
+                           : roomy.copy_items({u"\\new\\take.wav"}, u"\\Card"));
+        EXPECT_EQ(content("Card/take.wav"), std::string(300, 'n'));
+        EXPECT_EQ(has("new/take.wav"), !moving);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.host_path("Card")),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
+}
+
 TEST_F(FileManagerTest, DeletingAFolderRemovesLinksButNeverWhatTheyPointTo) {
     put("outside/precious.wav", "keep");
     put("doomed/own.wav");

@@ -436,6 +436,63 @@ TEST_F(PanelFileExplorerTest, ConvertingOverAReadOnlyMp3FileReplacesItOnceAgreed
     EXPECT_NE(content("My Documents/a.mp3"), "old");
 }
 
+// What the conversion leaves in My Documents besides the sound files: no temporary file.
+Names leftovers(const std::string& folder) {
+    Names names;
+    for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+        std::string const name = entry.path().filename().string();
+        if (name.find("~") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(PanelFileExplorerTest, AnMp3FileIsReplacedOnlyByAWholeConversion) {
+    enum class Outcome { no_room, cancelled, finished };
+    struct Case {
+        const char* name;
+        Outcome outcome;
+    };
+    Case const cases[] = {{"no room", Outcome::no_room}, {"cancelled", Outcome::cancelled}, {"finished", Outcome::finished}};
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        put("My Documents/a.mp3", "old");
+        put("My Documents/a.mp3.bm", "old marks");
+        panel->refresh_file_list();
+        panel->set_converter([&](const std::u16string&, const std::u16string& target) {
+            EXPECT_NE(narrow(target), "\\My Documents\\a.mp3") << "the old file is not written over";
+            if (row.outcome == Outcome::finished) {
+                std::string below_root = narrow(target).substr(1);
+                std::replace(below_root.begin(), below_root.end(), '\\', '/');
+                put(below_root, "new");
+                put(below_root + ".bm", "new marks");
+            }
+            return row.outcome != Outcome::no_room;
+        });
+        select({"a.wav"});
+        answers = {CONFIRM_YES};
+        if (row.outcome == Outcome::no_room) run_closing_error(u"WavToMp3");
+        else panel->run_command(u"WavToMp3");
+        bool const replaced = row.outcome == Outcome::finished;
+        EXPECT_EQ(content("My Documents/a.mp3"), replaced ? "new" : "old");
+        EXPECT_EQ(content("My Documents/a.mp3.bm"), replaced ? "new marks" : "old marks");
+        EXPECT_EQ(leftovers(device.host_path("My Documents")), Names{});
+    }
+}
+
+TEST_F(PanelFileExplorerTest, ConvertingOnAFullCardKeepsTheOldMp3File) {
+    put("My Documents/a.mp3", "old");
+    std::uintmax_t used = 0;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(device.host_path("My Documents")))
+        if (entry.is_regular_file()) used += entry.file_size();
+    device.set_write_budget("\\My Documents", used);
+    panel->refresh_file_list();
+    select({"a.wav"});
+    answers = {CONFIRM_YES};
+    run_closing_error(u"WavToMp3");
+    EXPECT_EQ(content("My Documents/a.mp3"), "old");
+    EXPECT_EQ(leftovers(device.host_path("My Documents")), Names{});
+}
+
 TEST_F(PanelFileExplorerTest, TheContextMenuFollowsTheSelection) {
     auto enabled = [this](const std::u16string& command) {
         for (const auto& entry : panel->context_menu())
