@@ -166,6 +166,52 @@ TEST_F(PackageInstallerTest, ACancellingSetupLeavesTheDeviceAsItWas) {
     EXPECT_FALSE(key_exists(xelo_key));
 }
 
+TEST_F(PackageInstallerTest, AFileThatCannotBeWrittenFailsTheInstallAndLeavesTheDeviceAsItWas) {
+    struct Case {
+        const char* name;
+        bool installed_before;
+        bool folder_in_place_of_help;  // else no room for the program
+    };
+    Case const cases[] = {
+        {"fresh install, full device", false, false},
+        {"reinstall, full device", true, false},
+        {"fresh install, a folder where the help goes", false, true},
+    };
+    for (auto const& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(device.fs());
+        std::filesystem::remove(device.folder() + "/write-budget");
+        platform::host_path(u"\\");
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Today\\Items\\Sonbrix");
+        if (row.installed_before) install(1);
+        auto manifest = package(1);
+        if (row.folder_in_place_of_help) {
+            std::filesystem::create_directories(device.host_path("Windows/XeloSonbrix_help.htm"));
+        } else {
+            write_host_file(package_folder() + "/Sonbrix.exe", std::string(5000, 'p'));
+            std::filesystem::create_directories(device.host_path("Program Files"));
+            device.set_write_budget("\\Program Files", 4000);
+        }
+
+        std::string error;
+        EXPECT_FALSE(installer::install_package(manifest, error));
+        char const* const unwritten = row.folder_in_place_of_help ? "\\Windows\\XeloSonbrix_help.htm"
+                                                                   : "\\Program Files\\Sonbrix\\Sonbrix.exe";
+        EXPECT_NE(error.find(unwritten), std::string::npos) << error;
+        EXPECT_FALSE(host_file_exists(device.host_path("Program Files/Sonbrix/Sonbrix.exe.installing")));
+        if (row.installed_before) {
+            EXPECT_EQ(read_host_file(device.host_path("Program Files/Sonbrix/Sonbrix.exe")), "program 1");
+            EXPECT_EQ(value_number(item_key, u"Enabled"), 1) << "the start-screen item stays";
+            EXPECT_TRUE(host_file_exists(device.host_path("Windows/AppMgr/Sonbrix/install.log")));
+        } else {
+            EXPECT_FALSE(host_file_exists(device.host_path("Program Files/Sonbrix")));
+            EXPECT_FALSE(host_file_exists(device.host_path("Windows/SonbrixTodayPlugin.dll")));
+            EXPECT_FALSE(key_exists(item_key)) << "no start-screen item for a program that is not there";
+            EXPECT_FALSE(host_file_exists(device.host_path("Windows/AppMgr")));
+        }
+    }
+}
+
 // The uninstall runs in a process of its own: this one still has the package's setup loaded.
 TEST_F(PackageInstallerTest, AnUninstallTheSetupRefusesKeepsTheProgram) {
     install(1);

@@ -3,6 +3,8 @@
 // screen show the item, and take it away again.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -12,6 +14,10 @@
 
 #include "foundation/registry.h"
 #include "platform/device.h"
+#include "platform/handles.h"
+#include "platform/kernel.h"
+#include "platform/processes.h"
+#include "platform/windows.h"
 #include "platform/registry.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
@@ -151,6 +157,27 @@ TEST_F(PackageOnStartScreenTest, TheRunningStartScreenShowsTheInstalledItemUntil
     EXPECT_EQ(read_host_file(device.host_path("Program Files/Sonbrix/Sonbrix.xml")), "<Settings Volume=\"3\"/>");
     EXPECT_EQ(read_host_file(device.host_path("My Documents/rec.wav")), "RIFF");
     EXPECT_TRUE(value_exists(program_key, u"TodaySkin"));
+}
+
+// The program left running (a hidden instance, answering or stopped) ends before its files
+// go, so that nothing runs on from a removed program out of the user's reach.
+TEST_F(PackageOnStartScreenTest, UninstallEndsTheRunningProgram) {
+    for (bool const stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "answering");
+        ASSERT_EQ(install(), 0);
+        PROCESS_INFORMATION started{};
+        std::u16string command_line = u"-hide";
+        ASSERT_TRUE(CreateProcessW(u"\\Program Files\\Sonbrix\\Sonbrix.exe", command_line.data(), nullptr, nullptr,
+                                   FALSE, 0, nullptr, nullptr, nullptr, &started));
+        CloseHandle(started.hThread);
+        ASSERT_TRUE(eventually([] { return FindWindowW(u"SkinnerClass_Sonbrix", nullptr) != nullptr; }));
+        if (stopped) kill(static_cast<pid_t>(started.dwProcessId), SIGSTOP);
+
+        ASSERT_EQ(package_tool("uninstall Sonbrix"), 0);
+        EXPECT_TRUE(eventually([&] { return WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0; }));
+        CloseHandle(started.hProcess);
+        EXPECT_FALSE(host_file_exists(device.host_path("Program Files/Sonbrix/Sonbrix.exe")));
+    }
 }
 
 }  // namespace

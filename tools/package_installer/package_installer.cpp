@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "foundation/registry.h"
 #include "platform/device.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/handles.h"
 #include "platform/install_hooks.h"
 #include "platform/module.h"
 #include "platform/registry.h"
 #include "platform/unicode.h"
 #include "tools/package_installer/install_log.h"
+#include "tools/package_installer/running_programs.h"
 
 namespace installer {
 namespace {
@@ -42,16 +48,45 @@ bool load_hooks(const std::u16string& library_path, Hooks& hooks, std::string& e
     return true;
 }
 
-// Copies beside the target first, so that a crash leaves the old file or the new one whole.
-bool copy_whole(const std::string& source, const std::u16string& target) {
-    auto const host = platform::host_path(target);
-    if (!host) return false;
+// A new file is first written whole beside its target, through the device's own file calls
+// (so that a full device refuses it as it refuses the program), and takes the target's
+// place only when every file of the package has been written so.
+std::u16string staged_path(const std::u16string& target) { return target + u".installing"; }
+
+bool write_staged(const std::string& source, const std::u16string& target) {
+    auto const target_host = platform::host_path(target);
     std::error_code error;
-    std::filesystem::path const partial = *host + ".installing";
-    std::filesystem::copy_file(source, partial, std::filesystem::copy_options::overwrite_existing, error);
-    if (!error) std::filesystem::rename(partial, *host, error);
-    if (error) std::filesystem::remove(partial, error);
-    return !error;
+    if (!target_host || std::filesystem::is_directory(*target_host, error)) return false;
+    std::ifstream input(source, std::ios::binary);
+    if (!input) return false;
+    std::u16string const staged = staged_path(target);
+    HANDLE const file = CreateFileW(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::vector<char> buffer(1 << 16);
+    bool written = true;
+    while (written && input) {
+        input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        auto const count = static_cast<DWORD>(input.gcount());
+        DWORD put = 0;
+        written = count == 0 || (WriteFile(file, buffer.data(), count, &put, nullptr) && put == count);
+    }
+    written = written && input.eof() && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (written) {
+        // A program stays a program: the source's permissions go with it.
+        std::filesystem::permissions(*platform::host_path(staged), std::filesystem::status(source).permissions(), error);
+        written = !error;
+    }
+    if (!written) DeleteFileW(staged.c_str());
+    return written;
+}
+
+bool put_staged_in_place(const std::u16string& target) {
+    return MoveFileExW(staged_path(target).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+bool copy_whole(const std::string& source, const std::u16string& target) {
+    return write_staged(source, target) && put_staged_in_place(target);
 }
 
 // Makes the target's missing folders, noting each one made.
@@ -147,16 +182,38 @@ bool install_package(const Manifest& manifest, std::string& error) {
     Hooks hooks;
     if (!copy_whole(manifest.setup_library, library)) {
         error = "cannot put the setup library on the device";
+        if (!previous) forget_fresh_start(library, log.folders);
         return false;
     }
     if (!load_hooks(library, hooks, error)) {
         if (!previous) forget_fresh_start(library, log.folders);
         return false;
     }
+    // Every file is written before anything of the installation changes, so that a device
+    // without room for the package keeps what it had, the previous installation included.
+    std::vector<std::u16string> folders_made;
+    for (auto const& file : manifest.files) make_folders(file.target, folders_made);
+    std::vector<std::u16string> unwritten;
+    for (auto const& file : manifest.files) {
+        if (!write_staged(file.source, file.target)) unwritten.push_back(file.target);
+    }
+    auto const discard_staged = [&] {
+        for (auto const& file : manifest.files) DeleteFileW(staged_path(file.target).c_str());
+        remove_empty_folders(folders_made);
+        if (!previous) forget_fresh_start(library, log.folders);
+    };
+    if (!unwritten.empty()) {
+        discard_staged();
+        error = "cannot write";
+        for (auto const& target : unwritten) error += " " + platform::utf16_to_utf8(target);
+        error += "; the device is left as it was";
+        return false;
+    }
+    add_missing(log.folders, folders_made);
     if (hooks.install_init(nullptr, TRUE, previous ? TRUE : FALSE, manifest.install_folder.c_str()) !=
         codeINSTALL_INIT_CONTINUE) {
+        discard_staged();
         error = "the package's setup cancelled the installation";
-        if (!previous) forget_fresh_start(library, log.folders);
         return false;
     }
     // Listed before anything is written, with what the old installation had, so that an
@@ -175,7 +232,7 @@ bool install_package(const Manifest& manifest, std::string& error) {
     WORD failed_files = 0;
     WORD failed_values = 0;
     for (auto const& file : manifest.files) {
-        if (!copy_whole(file.source, file.target)) ++failed_files;
+        if (!put_staged_in_place(file.target)) ++failed_files;
     }
     for (auto const& value : manifest.values) {
         if (!write_value(value)) ++failed_values;
@@ -211,6 +268,8 @@ bool uninstall_package(const std::u16string& package_name, std::string& error) {
         error = "the package's setup refused to be removed";
         return false;
     }
+    // A program left running would go on from files that are gone, out of the user's reach.
+    close_running_programs(package_name, log->install_folder);
     for (auto const& file : log->files) remove_file(file);
     for (auto const& value : log->values) remove_value(value);
     hooks.uninstall_exit(nullptr);
