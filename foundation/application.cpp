@@ -5,6 +5,7 @@
 #include "foundation/log.h"
 #include "platform/cursors.h"
 #include "platform/datetime.h"
+#include "platform/errors.h"
 #include "platform/handles.h"
 #include "platform/mutex.h"
 #include "platform/windows.h"
@@ -56,6 +57,10 @@ Application::~Application() {
     scheduler_ = nullptr;
     log_destruction_step("2");
     finish_startup();
+    if (startup_mutex_) {
+        CloseHandle(startup_mutex_);
+        startup_mutex_ = nullptr;
+    }
     log_destruction_step("3");
     delete com_;
     com_ = nullptr;
@@ -68,21 +73,25 @@ Application* Application::instance() { return the_instance; }
 bool Application::find_previous_instance(const std::u16string& command_line) {
     HANDLE const mutex = CreateMutexW(nullptr, FALSE, window_class_name_.c_str());
     if (!mutex) return false;
+    bool const another_instance = GetLastError() == ERROR_ALREADY_EXISTS;
     startup_mutex_ = mutex;
     WaitForSingleObject(mutex, INFINITE);
+    startup_mutex_owned_ = true;
     command_line_ = command_line;
     previous_instance_found_ = false;
     EnumWindows(InstanceSearch::visit, reinterpret_cast<LPARAM>(this));
+    // An instance whose window could not be reached (hung, stopped, still starting) runs all
+    // the same; the command line is lost then, as with a window that does not answer.
+    previous_instance_found_ = previous_instance_found_ || another_instance;
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return previous_instance_found_;
 }
 
 void Application::finish_startup() {
     SetCursor(nullptr);
-    if (startup_mutex_) {
+    if (startup_mutex_owned_) {
         ReleaseMutex(startup_mutex_);
-        CloseHandle(startup_mutex_);
-        startup_mutex_ = nullptr;
+        startup_mutex_owned_ = false;
     }
 }
 

@@ -28,10 +28,13 @@ public:
 
     // Waits until no other start of the program is between this call and
     // finish_startup, then hands the command line to a running instance's form window by
-    // WM_COPYDATA. True when one was found (the caller then ends). Shows the wait cursor
-    // until finish_startup.
+    // WM_COPYDATA. True when one was found (the caller then ends). The start-up mutex
+    // decides: each instance keeps it open for its whole life, so a mutex that is there
+    // already means an instance runs, even one too slow or stopped to show its window.
+    // Shows the wait cursor until finish_startup.
     bool find_previous_instance(const std::u16string& command_line);
-    // Restores the normal cursor and lets the next start go on.
+    // Restores the normal cursor and lets the next start go on (releases the start-up
+    // mutex, which stays open until the object ends).
     void finish_startup();
 
 private:
@@ -40,6 +43,7 @@ private:
     ComInitializer* com_;
     HINSTANCE__* instance_;
     void* startup_mutex_ = nullptr;
+    bool startup_mutex_owned_ = false;
     std::u16string window_class_name_;
     CActiveScheduler* scheduler_ = nullptr;
     bool previous_instance_found_ = false;

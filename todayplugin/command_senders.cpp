@@ -36,6 +36,10 @@ constexpr std::size_t longest_request = 199;
 // program takes its 5 s; longer means the other end is hung, and the start screen's thread
 // must not hang with it.
 constexpr DWORD exchange_wait_ms = 10000;
+// How long the start screen's status refresh waits for the lock and for the program's
+// answer: a refresh that gets none skips its tick, so a hung program never freezes the
+// start screen.
+constexpr DWORD refresh_wait_ms = 1000;
 // How often a waiting sender looks whether its thread is asked to close or quit.
 constexpr DWORD close_look_ms = 50;
 
@@ -54,7 +58,8 @@ bool asked_to_end() {
 // asked to close or quit (ERROR_BUSY), so that the start screen can always end.
 class ExchangeLock {
 public:
-    ExchangeLock() : mutex_(CreateMutexW(nullptr, FALSE, comm_identifiers::sender_mutex_name)) {
+    explicit ExchangeLock(DWORD wait_ms = exchange_wait_ms)
+        : mutex_(CreateMutexW(nullptr, FALSE, comm_identifiers::sender_mutex_name)), wait_ms_(wait_ms) {
         if (mutex_) owned_ = take();
     }
     ~ExchangeLock() {
@@ -84,7 +89,7 @@ private:
                 SetLastError(ERROR_BUSY);
                 return false;
             }
-            if (GetTickCount() - started >= exchange_wait_ms) {
+            if (GetTickCount() - started >= wait_ms_) {
                 SetLastError(ERROR_TIMEOUT);
                 return false;
             }
@@ -92,6 +97,7 @@ private:
     }
 
     HANDLE const mutex_;
+    DWORD const wait_ms_;
     bool owned_ = false;
 };
 
@@ -124,11 +130,18 @@ std::u16string number_text(long value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-enum class IfNotRunning { start, give_up };
+// What a sender does when no program answers: start one, give up, or give up also on a
+// program that does not answer soon (the refresh).
+enum class IfNotRunning { start, give_up, give_up_soon };
 
 bool send_to_program(std::int32_t command_id, IfNotRunning if_not_running = IfNotRunning::start) {
     CCommModule* const module = find_comm_module(comm_identifiers::main_module_id);
-    return (if_not_running == IfNotRunning::start ? module->send(command_id) : module->send_to_running(command_id)) != 0;
+    switch (if_not_running) {
+    case IfNotRunning::start: return module->send(command_id) != 0;
+    case IfNotRunning::give_up: return module->send_to_running(command_id) != 0;
+    case IfNotRunning::give_up_soon: return module->poll_running(command_id, refresh_wait_ms) != 0;
+    }
+    return false;
 }
 
 // Pushes the request, sends the command and pops the program's Bool reply.
@@ -182,7 +195,7 @@ bool send_skip(int step, bool flag) { return exchange(skip_command, number_text(
 namespace {
 
 bool exchange_status(StatusData* status, bool show, IfNotRunning if_not_running) {
-    ExchangeLock lock;
+    ExchangeLock lock(if_not_running == IfNotRunning::give_up_soon ? refresh_wait_ms : exchange_wait_ms);
     if (!lock.owned() || !status) return false;
     CCommClipboard* const clipboard = CCommClipboard::instance();
     StackGuard stack(*clipboard);
@@ -206,3 +219,5 @@ bool request_status(StatusData* status, bool show) { return exchange_status(stat
 bool request_running_status(StatusData* status, bool show) {
     return exchange_status(status, show, IfNotRunning::give_up);
 }
+
+bool poll_running_status(StatusData* status) { return exchange_status(status, false, IfNotRunning::give_up_soon); }

@@ -33,4 +33,7 @@ bool send_stop(bool flag);                                                      
 bool request_status(StatusData* status, bool show);
 // 7 as above, but only of a program that runs: when none answers, none is started.
 bool request_running_status(StatusData* status, bool show);
+// As request_running_status without show, for the refresh: gives up after a second when
+// another exchange holds the channel or the program does not answer.
+bool poll_running_status(StatusData* status);
 bool send_skip(int step, bool flag);                                                      // 8

@@ -5,6 +5,7 @@
 #include "app/comm/comm_identifiers.h"
 #include "platform/errors.h"
 #include "platform/kernel.h"
+#include "platform/message_timeout.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/unicode.h"
@@ -36,6 +37,7 @@ struct PeerSearch {
     HWND own_window;
     std::int32_t command_id;
     std::uint32_t exchange;
+    DWORD answer_wait_ms;  // 0: as long as SendMessageW waits
     bool answered;
     // A peer did not answer within the send time-out: it is still at work on the command.
     bool busy;
@@ -49,8 +51,16 @@ BOOL find_peer_window(HWND window, LPARAM parameter) {
     }
     if (window == search.own_window) return TRUE;
     SetLastError(ERROR_SUCCESS);
-    if (SendMessageW(window, comm_identifiers::command_message, static_cast<WPARAM>(search.command_id),
-                     static_cast<LPARAM>(search.exchange)) == 0) {
+    auto const command = static_cast<WPARAM>(search.command_id);
+    auto const exchange = static_cast<LPARAM>(search.exchange);
+    ULONG_PTR handled = 0;
+    if (search.answer_wait_ms == 0) {
+        handled = static_cast<ULONG_PTR>(SendMessageW(window, comm_identifiers::command_message, command, exchange));
+    } else if (!SendMessageTimeoutW(window, comm_identifiers::command_message, command, exchange, SMTO_ABORTIFHUNG,
+                                    search.answer_wait_ms, &handled)) {
+        handled = 0;
+    }
+    if (handled == 0) {
         if (GetLastError() != ERROR_TIMEOUT) return TRUE;
         search.busy = true;
         return FALSE;
@@ -69,6 +79,8 @@ CCommModule::CCommModule(const char16_t* module_id, const char16_t* registry_nam
 std::uint32_t CCommModule::send(std::int32_t) { return 0; }
 
 std::uint32_t CCommModule::send_to_running(std::int32_t) { return 0; }
+
+std::uint32_t CCommModule::poll_running(std::int32_t, DWORD) { return 0; }
 
 bool CCommModule::start_peer() {
     if (registry_name_.empty() || executable_name_.empty()) return false;
@@ -103,8 +115,9 @@ CWindowCommModule::~CWindowCommModule() {
     if (window_) DestroyWindow(window_);
 }
 
-CWindowCommModule::Answer CWindowCommModule::send_to_peers(std::int32_t command_id, std::uint32_t exchange) {
-    PeerSearch search{&get_module_id(), window_, command_id, exchange, false, false};
+CWindowCommModule::Answer CWindowCommModule::send_to_peers(std::int32_t command_id, std::uint32_t exchange,
+                                                           DWORD answer_wait_ms) {
+    PeerSearch search{&get_module_id(), window_, command_id, exchange, answer_wait_ms, false, false};
     EnumWindows(find_peer_window, reinterpret_cast<LPARAM>(&search));
     if (search.answered) return Answer::answered;
     return search.busy ? Answer::busy : Answer::none;
@@ -114,14 +127,18 @@ std::uint32_t CWindowCommModule::send(std::int32_t command_id) { return send(com
 
 std::uint32_t CWindowCommModule::send_to_running(std::int32_t command_id) { return send(command_id, false); }
 
-std::uint32_t CWindowCommModule::send(std::int32_t command_id, bool start_when_missing) {
+std::uint32_t CWindowCommModule::poll_running(std::int32_t command_id, DWORD answer_wait_ms) {
+    return send(command_id, false, answer_wait_ms);
+}
+
+std::uint32_t CWindowCommModule::send(std::int32_t command_id, bool start_when_missing, DWORD answer_wait_ms) {
     CommExchange& exchanges = CommExchange::instance();
     std::uint32_t const exchange = exchanges.begin();
-    Answer answer = send_to_peers(command_id, exchange);
+    Answer answer = send_to_peers(command_id, exchange, answer_wait_ms);
     // A busy program is running: starting another one would not help.
     if (answer == Answer::none && start_when_missing) {
         start_peer();
-        answer = send_to_peers(command_id, exchange);
+        answer = send_to_peers(command_id, exchange, answer_wait_ms);
     }
     // Answered or given up: a handler still at work can no longer touch the stack.
     exchanges.end(exchange);

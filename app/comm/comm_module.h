@@ -22,6 +22,9 @@ public:
     virtual std::uint32_t send(std::int32_t command_id);
     // As send, but when no peer handles the command, none is started.
     virtual std::uint32_t send_to_running(std::int32_t command_id);
+    // As send_to_running, but a peer that has not answered within answer_wait_ms is given
+    // up (0), so that a hung program holds the caller up no longer than that.
+    virtual std::uint32_t poll_running(std::int32_t command_id, DWORD answer_wait_ms);
     // Starts the program installed in the folder that the registry value "InstlDir" under
     // HKEY_LOCAL_MACHINE "Software\Apps\" + registry name names, and gives it 5 s to set
     // up its end. True when the program was started.
@@ -52,13 +55,15 @@ public:
     // before send returns.
     std::uint32_t send(std::int32_t command_id) override;
     std::uint32_t send_to_running(std::int32_t command_id) override;
+    std::uint32_t poll_running(std::int32_t command_id, DWORD answer_wait_ms) override;
 
     HWND get_window() const { return window_; }
 
 private:
     enum class Answer { answered, none, busy };
-    std::uint32_t send(std::int32_t command_id, bool start_when_missing);
-    Answer send_to_peers(std::int32_t command_id, std::uint32_t exchange);
+    // answer_wait_ms: how long each peer may take to answer; 0 for as long as SendMessageW waits.
+    std::uint32_t send(std::int32_t command_id, bool start_when_missing, DWORD answer_wait_ms = 0);
+    Answer send_to_peers(std::int32_t command_id, std::uint32_t exchange, DWORD answer_wait_ms);
 
     HINSTANCE const instance_;
     HWND window_ = nullptr;

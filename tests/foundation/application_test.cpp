@@ -98,6 +98,16 @@ TEST_F(SingleInstanceTest, AWindowOfTheClassWithAParentIsNotTheRunningInstance) 
     EXPECT_EQ(received.count, 0);
 }
 
+// A running instance whose window the search cannot reach (hung, stopped or hidden) still
+// keeps a second start from running beside it.
+TEST_F(SingleInstanceTest, TheMutexOfARunningInstanceDecidesWithoutItsWindow) {
+    EXPECT_FALSE(application.find_previous_instance(u""));
+    application.finish_startup();
+    ChildProcess start({"start", "Probe", "second"});
+    EXPECT_EQ(run_until_exit(start), 1);
+    EXPECT_EQ(received.count, 0);
+}
+
 TEST_F(SingleInstanceTest, AnotherStartWaitsUntilThisOneHasFinishedItsStartUp) {
     EXPECT_FALSE(application.find_previous_instance(u""));
     ChildProcess start({"start", "Probe", "later"});

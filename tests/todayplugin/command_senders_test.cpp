@@ -288,6 +288,23 @@ TEST_F(SenderTest, AProgramKilledWhileItRepliesIsStartedAgainAndServes) {
     testing_support::stop_channel_peer_started_elsewhere();
 }
 
+// A program hung in a command: the start screen's refresh gives up after its short wait,
+// however long other senders would wait for that program, and starts no other one.
+TEST_F(SenderTest, TheRefreshGivesUpOnAHungProgram) {
+    auto program = testing_support::channel_peer_child({"serve"});
+    ASSERT_TRUE(testing_support::wait_for_channel_peer_note("ready"));
+    platform::set_send_message_timeout(100);
+    EXPECT_FALSE(send_play(u"hang", false));
+    ASSERT_TRUE(testing_support::wait_for_channel_peer_note("0:hanging"));
+    platform::set_send_message_timeout(INFINITE);  // only the refresh's own wait can end it
+    StatusData status{};
+    EXPECT_FALSE(poll_running_status(&status));
+    platform::set_send_message_timeout(30000);
+    auto const notes = channel_peer_notes();
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "ready"), 1) << "no second program";
+    program->kill_hard();
+}
+
 // While another process holds the channel, a sender gives way at once when its thread is
 // asked to close or quit (the start screen ends so), and otherwise gives up when its wait
 // is over. Nothing is sent either way.

@@ -9,6 +9,7 @@
 #include "platform/linux/user/screen_windows.h"
 #include "platform/linux/user/remote_windows.h"
 #include "platform/linux/user/window_tree.h"
+#include "platform/message_timeout.h"
 #include "platform/testing.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
@@ -146,6 +147,21 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (*thread == GetCurrentThreadId()) return call_window_procedure(window, message, wparam, lparam);
     auto const queue = find_queue(*thread);
     return queue ? send_to_thread(queue, window, message, wparam, lparam) : 0;
+}
+
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT, UINT timeout_ms,
+                            ULONG_PTR* result) {
+    if (result) *result = 0;
+    if (window == HWND_BROADCAST || is_local_window(window)) {
+        LRESULT const answer = SendMessageW(window, message, wparam, lparam);
+        if (result) *result = static_cast<ULONG_PTR>(answer);
+        return TRUE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    LRESULT const answer = send_remote(window, message, wparam, lparam, timeout_ms);
+    if (GetLastError() == ERROR_TIMEOUT) return FALSE;
+    if (result) *result = static_cast<ULONG_PTR>(answer);
+    return TRUE;
 }
 
 bool platform::post_input_message(const MSG& message) {

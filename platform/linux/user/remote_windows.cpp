@@ -299,7 +299,7 @@ bool post_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return answer.reached && answer.header.ok;
 }
 
-LRESULT send_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT send_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam, std::optional<DWORD> timeout_ms) {
     if (!is_remote_window(window)) return 0;
     LinkRequest request = request_for(LinkOperation::send, window, message, wparam, lparam);
     if (!pack_send(message, wparam, lparam, request.payload)) {
@@ -308,7 +308,9 @@ LRESULT send_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     if (carries_addresses(message, lparam)) request.header.lparam = 0;
     LinkAnswer answer;
-    if (!exchange_serving(process_of(window), std::move(request), send_timeout_ms.load(), answer)) return 0;
+    if (!exchange_serving(process_of(window), std::move(request), timeout_ms.value_or(send_timeout_ms.load()), answer)) {
+        return 0;
+    }
     LRESULT result = answer.reached && answer.header.ok ? static_cast<LRESULT>(answer.header.result) : 0;
     if (message == WM_GETTEXT && answer.reached) result = unpack_text(answer.payload, wparam, lparam);
     if (answer.timed_out) SetLastError(ERROR_TIMEOUT);

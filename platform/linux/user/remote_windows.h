@@ -39,8 +39,10 @@ bool post_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Waits for the answer and serves messages sent to the calling thread's windows
 // meanwhile. WM_COPYDATA carries its payload; other messages carry their two numbers.
 // Without an answer within the send time-out (default_send_timeout_ms, see
-// platform::set_send_message_timeout) the result is 0 with the last error ERROR_TIMEOUT.
-LRESULT send_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// platform::set_send_message_timeout, or timeout_ms when given) the result is 0 with the
+// last error ERROR_TIMEOUT.
+LRESULT send_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                    std::optional<DWORD> timeout_ms = std::nullopt);
 
 // The window of another process gains or loses activation (see activate_local and
 // deactivate_local); waits like send_remote, but at most the link time-out. False when its
