@@ -145,7 +145,8 @@ void SettingsSkin::apply_today_skin() {
     int const index = today_->get_selected_index();
     if (index < 0 || index >= static_cast<int>(finder_.today_skins.size())) return;
     std::u16string const& chosen = finder_.today_skins[static_cast<std::size_t>(index)];
-    if (chosen == read_today_skin()) return;
+    // The list holds paths with their macros, the registry the expanded path.
+    if (os::paths_equal(os::expanded_path(chosen), os::expanded_path(read_today_skin()))) return;
     os::write_registry_dword(today_item_key, u"Enabled", 0);
     PostMessageW(HWND_BROADCAST, WM_WININICHANGE, reload_today_items, 0);
     Sleep(today_switch_pause_ms);

@@ -44,6 +44,12 @@ MainForm::MainForm(skinner::FormImpl* impl, skinner::Properties* skin, const std
 
 MainForm::~MainForm() { kill_timer(refresh_timer_); }
 
+void MainForm::refresh_skin() {
+    Form::refresh_skin();
+    file_name_.set_colour(text_colour_);
+    file_name_.repaint();
+}
+
 void MainForm::on_click(skinner::Control* sender) {
     if (sender == &activate_) {
         StatusData status{};
@@ -106,7 +112,7 @@ void MainForm::refresh() {
     // A program that closes after the look above answers no more; the refresh must not
     // start it again.
     StatusData status{};
-    if (!request_running_status(&status, false)) return;
+    if (!poll_running_status(&status)) return;  // no answer: the next tick asks again
     show_status(status);
 }
 

@@ -35,6 +35,9 @@ public:
 
     void on_click(skinner::Control* sender) override;
     void on_timer_broadcast(UINT_PTR id) override;
+    // Lays the form out from its skin, then gives the file name the start screen's text
+    // colour at once, so that the skin's own colour never shows.
+    void refresh_skin() override;
 
     // Shows the program's status, or that it is not running.
     void refresh();

@@ -99,6 +99,13 @@ TEST_F(SettingsSkinTest, OnlyANewStartScreenSkinIsWrittenWithTheItemSwitchedArou
     EXPECT_EQ(stored, os::expanded_path(u"%app_path%\\TodayPlugin\\skins\\Bright.skin"));
     ASSERT_TRUE(os::read_registry_dword(today_item_key, u"Enabled", enabled));
     EXPECT_EQ(enabled, 1u);
+
+    // The stored path is expanded and the list's holds its macro: the same skin all the same.
+    ASSERT_TRUE(os::write_registry_dword(today_item_key, u"Enabled", 7));
+    open();
+    close();
+    ASSERT_TRUE(os::read_registry_dword(today_item_key, u"Enabled", enabled));
+    EXPECT_EQ(enabled, 7u) << "the item is not switched around for an unchanged choice";
 }
 
 }  // namespace

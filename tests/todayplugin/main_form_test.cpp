@@ -129,6 +129,13 @@ TEST_F(StatusShownTest, WithoutTheProgramPlayAndRecordStartIt) {
     EXPECT_FALSE(control(u"btnPrev").is_enabled());
 }
 
+TEST_F(StatusShownTest, TheFileNameHasTheStartScreensTextColourFromTheStart) {
+    auto const& file_name = dynamic_cast<skinner::ControlFrame&>(control(u"frmFilename"));
+    EXPECT_EQ(file_name.get_colour(), 0xFF563412u) << "before the first refresh tick too";
+    form->refresh_skin();
+    EXPECT_EQ(file_name.get_colour(), 0xFF563412u);
+}
+
 TEST_F(StatusShownTest, EachStateEnablesItsButtonsAndSetsThePlayAndRecordLooks) {
     struct Case {
         std::int32_t state;
