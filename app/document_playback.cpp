@@ -196,9 +196,13 @@ bool Document::seek_relative(double seconds) {
 // Input seconds of sound between the reader and the ear: the player's and the filters'
 // after fast play count at the speed, those after the stretch at its factor too.
 double Document::get_held_seconds() {
+    EqualizerBand const* const bands[] = {&settings.equalizer1, &settings.equalizer2, &settings.equalizer3};
+    double before_fast_play = 0.0;
+    for (std::size_t band = 0; band < equalizers.size(); ++band)
+        if (bands[band]->active) before_fast_play += equalizers[band].get_held_seconds();
     double const after_stretch = level_filter.get_held_seconds() + player.get_held_seconds();
     double const stretch = static_cast<double>(std::max<std::uint32_t>(stretch_filter.get_factor(), 1));
-    return fast_play.get_speed() * (stretch_filter.get_held_seconds() + after_stretch / stretch);
+    return before_fast_play + fast_play.get_speed() * (stretch_filter.get_held_seconds() + after_stretch / stretch);
 }
 
 // The reader's place less what the graph and the device still hold: what is heard. Taken

@@ -287,6 +287,7 @@ bool DecoderMPC::seek_with_library(std::uint32_t target) {
 bool DecoderMPC::restart() {
     mpc_demux_exit(stream_->demux);
     file_.seek(0);
+    stream_->beyond_end = -1;
     stream_->demux = mpc_demux_init(&stream_->reader);
     demux_position_ = 0;
     pending_ = PCMData();

@@ -101,6 +101,12 @@ PCMData EqualizerPCM::process(const PCMData& in) {
     return out;
 }
 
+double EqualizerPCM::get_held_seconds() {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    if (delayed_bits_ == 0 || window_.sample_rate == 0) return 0.0;
+    return static_cast<double>(window_.sample_rate / 10) / window_.sample_rate;
+}
+
 PCMData EqualizerPCM::get_data(std::uint32_t count) {
     std::lock_guard<liba::CriticalSection> guard(get_lock());
     PCMData const in = pull_data(count);

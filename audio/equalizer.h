@@ -23,6 +23,8 @@ public:
     PCMData process(const PCMData& in) override;
     // Pulled to the end of the stream, the band hands out the sound it delays, once.
     PCMData get_data(std::uint32_t count) override;
+    // Seconds of sound the delay holds.
+    double get_held_seconds();
     // Forgets the delayed sound and the filter's memory: the next block starts as the
     // first one after construction (a seek or a new stream).
     void drop_sound();

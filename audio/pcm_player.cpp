@@ -120,6 +120,9 @@ void PlayerPCMImpl::request_drop() {
         if (device_ != nullptr) {
             waveOutReset(device_);
             written_ = 0;
+            // The end of the old sound was near; the new sound refills the device instead
+            // of closing and opening it again.
+            if (state_ == draining && play_requested_) state_ = playing;
         }
     }
     post_command();

@@ -205,6 +205,24 @@ TEST_F(DocumentHearing, InRealTimeTheWholeFileIsHeard) {
     expect_heard(whole);
 }
 
+// A band delays the sound by a tenth of a second: a tenth of silence comes first, then the
+// whole file, its end handed out when the file has been read.
+TEST_F(DocumentHearing, WithAnEqualizerBandOnTheWholeLengthIsHeard) {
+    std::u16string path;
+    ASSERT_TRUE(make(formats[0], path));
+    Sound const whole = decoded(path);
+    Document document;
+    Settings settings = document.get_settings();
+    settings.equalizer1 = EqualizerBand(1000.0, 6.0, 1.0, true);
+    document.set_settings(settings);
+    document.apply_equalizers();
+    play_with_timer(document, {entry(path)});
+    std::size_t const delay = whole.rate / 10 * 2;
+    std::string const got = heard();
+    EXPECT_EQ(got.size(), delay + whole.bytes.size());
+    EXPECT_EQ(got.substr(0, delay), std::string(delay, '\0'));
+}
+
 TEST_F(DocumentHearing, APlaylistLosesNoSoundAtEitherEndOfAnEntry) {
     std::vector<playlist::Entry> entries;
     for (Format const& format : {formats[0], formats[1], formats[4]}) {
