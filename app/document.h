@@ -205,6 +205,12 @@ private:
     // Every play stage forgets the sound it holds, so that none of it follows a seek or
     // starts the next file.
     void drop_held_sound();
+    bool has_entry_ended();
+    void seek_to(std::uint32_t position);
+    // While playing: what has been heard, in seconds and in the reader's unit.
+    double get_held_seconds();
+    double get_played_seconds();
+    std::uint32_t get_played_position();
     bool is_record_paused();
     std::unique_ptr<audio::RecorderPCM> make_recorder_for_file(const std::u16string& path);
     std::unique_ptr<audio::RecordChain> make_record_chain_for_file(const std::u16string& source,

@@ -24,6 +24,7 @@ void Document::cut_play_chain() {
     audio::connect<audio::PCMData>(play_chain->get_provider(), nullptr);
     play_chain.reset();
     drop_held_sound();
+    player.drop_queued();
 }
 
 void Document::drop_held_sound() {
@@ -76,11 +77,17 @@ bool Document::play_step(int steps) { return play_item(play_order.step(steps), 0
 bool Document::has_next() const { return play_chain && play_order.has_next(); }
 bool Document::has_previous() const { return play_chain && play_order.has_previous(); }
 
+// A sound fed to the player ends when the device has played its last sample, not when the
+// reader has read it; one that the device refused ends at once, as it is never played.
+bool Document::has_entry_ended() {
+    if (!play_requested) return false;
+    if (!play_chain) return true;
+    if (!play_chain->is_pcm_output()) return play_chain->get_reader()->is_at_end();
+    return player.has_played_all() || player.has_device_failed();
+}
+
 void Document::on_timer() {
-    // An entry whose sound the device refused is never read to its end: it ends here too.
-    bool const entry_ended = play_requested && (!play_chain || play_chain->get_reader()->is_at_end() ||
-                                                (play_chain->is_pcm_output() && player.has_device_failed()));
-    if (entry_ended) {
+    if (has_entry_ended()) {
         play_requested = false;
         int const mode = settings.play.mode;
         if (play_ranges && mode >= play_playlist_once) {
@@ -161,13 +168,20 @@ bool Document::is_playback_paused() {
     return false;
 }
 
+// Under the player's lock no pull runs: the sound held in the graph is the old place's,
+// and all of it goes.
+void Document::seek_to(std::uint32_t position) {
+    std::lock_guard<liba::CriticalSection> const guard(player.get_lock());
+    play_chain->get_reader()->set_position(position);
+    drop_held_sound();
+    player.drop_queued();
+}
+
 bool Document::seek_fraction(double fraction) {
     mark_position_changed();
     if (!play_chain) return false;
     fraction = std::clamp(fraction, 0.0, 1.0);
-    audio::FileReader& reader = *play_chain->get_reader();
-    reader.set_position(static_cast<std::uint32_t>(reader.get_size() * fraction));
-    drop_held_sound();
+    seek_to(static_cast<std::uint32_t>(play_chain->get_reader()->get_size() * fraction));
     return true;
 }
 
@@ -175,29 +189,56 @@ bool Document::seek_relative(double seconds) {
     mark_position_changed();
     if (!play_chain) return false;
     audio::FileReader& reader = *play_chain->get_reader();
-    reader.set_time(std::clamp(reader.get_time() + seconds, 0.0, reader.get_duration()));
-    drop_held_sound();
+    seek_to(reader.time_to_bytes(std::clamp(get_played_seconds() + seconds, 0.0, reader.get_duration())));
     return true;
+}
+
+// Input seconds of sound between the reader and the ear: the player's and the filters'
+// after fast play count at the speed, those after the stretch at its factor too.
+double Document::get_held_seconds() {
+    EqualizerBand const* const bands[] = {&settings.equalizer1, &settings.equalizer2, &settings.equalizer3};
+    double before_fast_play = 0.0;
+    for (std::size_t band = 0; band < equalizers.size(); ++band)
+        if (bands[band]->active) before_fast_play += equalizers[band].get_held_seconds();
+    double const after_stretch = level_filter.get_held_seconds() + player.get_held_seconds();
+    double const stretch = static_cast<double>(std::max<std::uint32_t>(stretch_filter.get_factor(), 1));
+    return before_fast_play + fast_play.get_speed() * (stretch_filter.get_held_seconds() + after_stretch / stretch);
+}
+
+// The reader's place less what the graph and the device still hold: what is heard. Taken
+// under the player's lock, so that no pull moves the reader between the two looks.
+double Document::get_played_seconds() {
+    audio::FileReader& reader = *play_chain->get_reader();
+    if (!play_chain->is_pcm_output()) return reader.get_time();
+    std::lock_guard<liba::CriticalSection> const guard(player.get_lock());
+    return std::max(0.0, reader.get_time() - get_held_seconds());
+}
+
+std::uint32_t Document::get_played_position() {
+    audio::FileReader& reader = *play_chain->get_reader();
+    if (!play_chain->is_pcm_output()) return reader.get_position();
+    std::lock_guard<liba::CriticalSection> const guard(player.get_lock());
+    double const held = get_held_seconds();
+    std::uint32_t const read = reader.get_position();
+    if (held <= 0.0) return read;
+    double const played = reader.bytes_to_time(read) - held;
+    return played <= 0.0 ? 0 : std::min(reader.time_to_bytes(played), read);
 }
 
 double Document::get_position_fraction() {
     if (!play_chain) return 0.0;
-    audio::FileReader& reader = *play_chain->get_reader();
-    std::uint32_t const size = reader.get_size();
-    return size == 0 ? 0.0 : static_cast<double>(reader.get_position()) / size;
+    std::uint32_t const size = play_chain->get_reader()->get_size();
+    return size == 0 ? 0.0 : static_cast<double>(get_played_position()) / size;
 }
 
 double Document::get_position_seconds() {
-    if (play_chain) return play_chain->get_reader()->get_time();
+    if (play_chain) return get_played_seconds();
     if (is_recording()) return time_meter.get_seconds();
     return 0.0;
 }
 
 double Document::get_remaining_seconds() {
-    if (play_chain) {
-        audio::FileReader& reader = *play_chain->get_reader();
-        return reader.get_duration() - reader.get_time();
-    }
+    if (play_chain) return std::max(0.0, play_chain->get_reader()->get_duration() - get_played_seconds());
     if (is_recording()) {
         std::uint32_t const bit_rate = record_chain->get_encoder()->get_bit_rate();
         if (bit_rate == 0) return 0.0;
@@ -214,7 +255,7 @@ std::uint32_t Document::get_length() {
 }
 
 std::uint32_t Document::get_position() {
-    if (play_chain) return play_chain->get_reader()->get_position();
+    if (play_chain) return get_played_position();
     if (is_recording()) return record_chain->get_file_writer()->get_position();
     return 0;
 }
@@ -283,7 +324,7 @@ bool Document::is_stream_ok() {
 void Document::add_bookmark(const std::u16string&) {
     mark_position_changed();
     if (play_chain) {
-        bookmarks.add(static_cast<std::int32_t>(play_chain->get_reader()->get_position()), u"Bookmark");
+        bookmarks.add(static_cast<std::int32_t>(get_played_position()), u"Bookmark");
         bookmarks.save(get_bookmark_file_path(current_entry.path));
     } else {
         add_recording_bookmark();

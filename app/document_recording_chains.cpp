@@ -173,7 +173,7 @@ bool Document::insert_at_play_position() {
     if (!play_chain) return false;
     // The stop before the insert empties the current entry.
     std::u16string const target = current_entry.path;
-    return start_insert_recording(target, play_chain->get_reader()->get_position());
+    return start_insert_recording(target, get_played_position());
 }
 
 // A recorder that cannot start (a sound device that refuses the format) leaves no

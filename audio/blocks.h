@@ -30,6 +30,8 @@ struct PCMData {
         std::uint32_t const frame = get_frame_bytes();
         return frame == 0 ? 0 : get_size() / frame;
     }
+    // How long the whole frames last; 0 without a rate.
+    double get_seconds() const { return sample_rate == 0 ? 0.0 : static_cast<double>(get_frame_count()) / sample_rate; }
     bool has_format_of(const PCMData& other) const {
         return channels == other.channels && bits_per_sample == other.bits_per_sample &&
                sample_rate == other.sample_rate;

@@ -20,6 +20,9 @@ struct MusepackStream {
     int seek_budget = -1;
     // The budget ran out: the walk was sent to the stream's end (see seek_callback).
     bool walk_cut_short = false;
+    // A place past the file's end that the library sought, -1 when none: it is granted, as
+    // a file of the C library grants it, and reads there give nothing.
+    std::int64_t beyond_end = -1;
     mpc_reader reader{};
     mpc_demux* demux = nullptr;
     // Channels 0 when the file was not opened.
@@ -57,11 +60,14 @@ mpc_int32_t read_callback(mpc_reader* reader, void* buffer, mpc_int32_t size) {
         fill_with_empty_audio_packets(buffer, static_cast<std::uint32_t>(size));
         return size;
     }
+    if (stream_of(reader).beyond_end >= 0) return 0;
     return static_cast<mpc_int32_t>(file_of(reader).read(buffer, static_cast<std::uint32_t>(size)));
 }
 
-// A place outside the file is refused: the library would otherwise go on looking for a
-// stream there (a damaged length in the header sends it far beyond the end). In a seek
+// A place before the file is refused. A place past its end is granted and reads nothing,
+// as the library expects: it looks for a stream's seek table where the header says, and a
+// file cut short (or a damaged offset) puts that past the end; refused, the stream would
+// not open at all, while it plays to the cut. In a seek
 // the library walks packets until it has passed enough audio packets, and it does not stop
 // at a refused place; in a damaged file that walk may never end. When the seek's budget of
 // places runs out, every place is granted and what is read there are empty audio packets,
@@ -74,11 +80,21 @@ mpc_bool_t seek_callback(mpc_reader* reader, mpc_int32_t offset) {
     if (stream.seek_budget > 0) --stream.seek_budget;
     if (stream.walk_cut_short) return MPC_TRUE;
     os::File& file = stream.file;
-    if (offset < 0 || static_cast<std::uint32_t>(offset) > file.get_size()) return MPC_FALSE;
+    if (offset < 0) return MPC_FALSE;
+    std::uint32_t const size = file.get_size();
+    if (static_cast<std::uint32_t>(offset) > size) {
+        stream.beyond_end = offset;
+        return file.seek(size);
+    }
+    stream.beyond_end = -1;
     return file.seek(static_cast<std::uint32_t>(offset));
 }
 
-mpc_int32_t tell_callback(mpc_reader* reader) { return static_cast<mpc_int32_t>(file_of(reader).get_position()); }
+mpc_int32_t tell_callback(mpc_reader* reader) {
+    MusepackStream const& stream = stream_of(reader);
+    if (stream.beyond_end >= 0) return static_cast<mpc_int32_t>(stream.beyond_end);
+    return static_cast<mpc_int32_t>(stream.file.get_position());
+}
 
 mpc_int32_t size_callback(mpc_reader* reader) { return static_cast<mpc_int32_t>(file_of(reader).get_size()); }
 
@@ -271,6 +287,7 @@ bool DecoderMPC::seek_with_library(std::uint32_t target) {
 bool DecoderMPC::restart() {
     mpc_demux_exit(stream_->demux);
     file_.seek(0);
+    stream_->beyond_end = -1;
     stream_->demux = mpc_demux_init(&stream_->reader);
     demux_position_ = 0;
     pending_ = PCMData();

@@ -42,6 +42,7 @@ void EqualizerPCM::set_gain(double decibels) {
 void EqualizerPCM::drop_sound() {
     std::lock_guard<liba::CriticalSection> guard(get_lock());
     window_ = PCMData();
+    delayed_bits_ = 0;
     std::fill(std::begin(limiter_position_), std::end(limiter_position_), 0u);
     std::fill(std::begin(y1_), std::end(y1_), 0);
     std::fill(std::begin(y2_), std::end(y2_), 0);
@@ -96,6 +97,29 @@ PCMData EqualizerPCM::process(const PCMData& in) {
     std::memmove(window, window + frames * in.channels, std::size_t{delay} * in.channels * 4);
     for (std::uint32_t& position : limiter_position_)
         position = position > frames ? position - frames : 0;
+    delayed_bits_ = in.bits_per_sample;
+    return out;
+}
+
+double EqualizerPCM::get_held_seconds() {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    if (delayed_bits_ == 0 || window_.sample_rate == 0) return 0.0;
+    return static_cast<double>(window_.sample_rate / 10) / window_.sample_rate;
+}
+
+PCMData EqualizerPCM::get_data(std::uint32_t count) {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    PCMData const in = pull_data(count);
+    if (!in.is_empty() || delayed_bits_ == 0) return process(in);
+    // Silence as long as the delay pushes the delayed sound out; the end comes next time.
+    PCMData silence(liba::SharedBuffer(window_.sample_rate / 10 * window_.channels * delayed_bits_ / 8),
+                    window_.channels, delayed_bits_, window_.sample_rate);
+    silence.buffer.fill(delayed_bits_ == 8 ? 0x80 : 0);
+    delayed_bits_ = 0;
+    // A band switched off meanwhile passes blocks unchanged: it has nothing to hand out.
+    if (!can_filter(silence)) return in;
+    PCMData const out = process(silence);
+    delayed_bits_ = 0;
     return out;
 }
 

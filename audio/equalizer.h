@@ -21,6 +21,10 @@ public:
     void set_gain(double decibels);
 
     PCMData process(const PCMData& in) override;
+    // Pulled to the end of the stream, the band hands out the sound it delays, once.
+    PCMData get_data(std::uint32_t count) override;
+    // Seconds of sound the delay holds.
+    double get_held_seconds();
     // Forgets the delayed sound and the filter's memory: the next block starts as the
     // first one after construction (a seek or a new stream).
     void drop_sound();
@@ -50,6 +54,8 @@ private:
     std::int32_t y1_[2] = {}, y2_[2] = {}, x1_[2] = {}, x2_[2] = {};
     PCMData window_;  // 32-bit samples: the last rate / 10 frames, then room for a block
     std::uint32_t limiter_position_[2] = {};
+    // The window's delay holds sound of a filtered block of this many bits; 0 when none.
+    std::uint32_t delayed_bits_ = 0;
 };
 
 }  // namespace audio

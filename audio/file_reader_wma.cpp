@@ -50,7 +50,7 @@ bool FileReaderWMA::is_valid() {
 
 bool FileReaderWMA::is_at_end() {
     std::lock_guard guard(lock_);
-    return get_position() >= get_size();
+    return get_position() >= read_size();
 }
 
 std::uint32_t FileReaderWMA::get_channels() { return 1; }
@@ -79,9 +79,15 @@ std::uint32_t FileReaderWMA::get_position() {
     std::lock_guard guard(lock_);
     IMediaPlayer* const player = window_.player();
     std::int32_t const state = read_or_zero(player, &IMediaPlayer::get_PlayState);
-    // A control that went from playing to stopped has played the file to its end.
-    if (last_play_state_ == MEDIA_PLAYER_PLAYING && state == MEDIA_PLAYER_STOPPED) return read_size();
+    // Nothing but the end of the file stops the control: it went from playing to stopped,
+    // or, for a sound shorter than the time between two looks, it is loaded and stopped
+    // without ever having been seen playing.
+    bool const seen_playing = last_play_state_ == MEDIA_PLAYER_PLAYING;
     last_play_state_ = state;
+    if (valid_ && state == MEDIA_PLAYER_STOPPED &&
+        (seen_playing || read_or_zero(player, &IMediaPlayer::get_ReadyState) == MEDIA_PLAYER_COMPLETE))
+        ended_ = true;
+    if (ended_) return read_size();
     return seconds_to_milliseconds(read_or_zero(player, &IMediaPlayer::get_CurrentPosition));
 }
 

@@ -32,7 +32,7 @@ public:
     std::uint32_t time_to_bytes(double seconds) override;
     double bytes_to_time(std::uint32_t milliseconds) override;
     std::uint32_t get_size() override;
-    // The size once the control has played to the end.
+    // The size once the control has played to the end (it stopped by itself).
     std::uint32_t get_position() override;
     void set_position(std::uint32_t milliseconds) override;
     bool read_duration(double seconds) override;
@@ -50,6 +50,7 @@ private:
     bool paused_ = false;
     bool valid_ = false;
     std::int32_t last_play_state_ = 0;
+    bool ended_ = false;  // the control stopped at the end of the file
 };
 
 }  // namespace audio

@@ -115,6 +115,11 @@ std::uint32_t LevelFilter::work_on(PCMData& samples, bool final) {
     return frames * samples.get_frame_bytes();
 }
 
+double LevelFilter::get_held_seconds() {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    return input_.get_seconds() + output_.get_seconds();
+}
+
 PCMData LevelFilter::take_output(std::uint32_t count) { return blocks::take_frames(output_, count); }
 
 PCMData LevelFilter::get_data(std::uint32_t count) {

@@ -32,6 +32,8 @@ public:
     // Forgets the gathered input and the output not yet handed out as well, so that
     // nothing of the old sound follows a seek or starts the next stream.
     void drop_sound();
+    // Seconds of sound gathered or worked on and not handed out yet.
+    double get_held_seconds();
 
     const Table& get_table() const { return table_; }
     bool is_pass_through() const { return pass_through_; }

@@ -28,6 +28,9 @@ void PlayerPCM::set_volume(double volume) { impl_->set_volume(volume); }
 double PlayerPCM::get_volume() { return impl_->get_volume(); }
 bool PlayerPCM::is_playing() { return impl_->is_open(); }
 bool PlayerPCM::has_device_failed() { return impl_->has_device_failed(); }
+bool PlayerPCM::has_played_all() { return impl_->has_played_all(); }
+void PlayerPCM::drop_queued() { impl_->request_drop(); }
+double PlayerPCM::get_held_seconds() { return impl_->get_held_seconds(); }
 
 // ---- PlayerPCMImpl: the user-interface side ----------------------------------------------
 
@@ -58,6 +61,7 @@ bool PlayerPCMImpl::request_play() {
     {
         std::lock_guard guard(owner_.get_lock());
         device_failed_ = false;
+        starved_ = false;
     }
     play_requested_ = true;
     pause_requested_ = false;
@@ -98,6 +102,54 @@ bool PlayerPCMImpl::has_device_failed() {
     return device_failed_;
 }
 
+bool PlayerPCMImpl::has_played_all() {
+    std::lock_guard guard(owner_.get_lock());
+    return starved_;
+}
+
+// The device is reset here, at once, rather than on the player's thread: until that thread
+// came round, the old sound would play on. The buffers come back with their done
+// notifications, which refill them with the sound pulled from then on; a closed player is
+// woken to pull.
+void PlayerPCMImpl::request_drop() {
+    ready_.wait();
+    {
+        std::lock_guard guard(owner_.get_lock());
+        pending_ = PCMData();
+        starved_ = false;
+        if (device_ != nullptr) {
+            waveOutReset(device_);
+            written_ = 0;
+            // The end of the old sound was near; the new sound refills the device instead
+            // of closing and opening it again.
+            if (state_ == draining && play_requested_) state_ = playing;
+        }
+    }
+    post_command();
+}
+
+namespace {
+
+double seconds_of(std::uint64_t bytes, std::uint32_t channels, std::uint32_t bits, std::uint32_t rate) {
+    std::uint64_t const frame_bytes = std::uint64_t{channels} * bits / 8;
+    if (frame_bytes == 0 || rate == 0) return 0.0;
+    return static_cast<double>(bytes / frame_bytes) / rate;
+}
+
+}  // namespace
+
+double PlayerPCMImpl::get_held_seconds() {
+    std::lock_guard guard(owner_.get_lock());
+    double const held = pending_.get_seconds();
+    if (device_ == nullptr) return held;
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    if (waveOutGetPosition(device_, &time, sizeof(time)) != MMSYSERR_NOERROR) return held;
+    // The device counts in 32 bits: the difference is right across its wrap.
+    auto const queued = static_cast<DWORD>(static_cast<DWORD>(written_) - time.u.cb);
+    return held + seconds_of(queued, channels_, bits_, rate_);
+}
+
 void PlayerPCMImpl::apply_volume() {
     if (!device_) return;
     auto const word = static_cast<DWORD>(static_cast<int>(volume_ * 65535.0));
@@ -135,6 +187,7 @@ void PlayerPCMImpl::on_command() {
     std::lock_guard guard(owner_.get_lock());
     if (play_requested_ && state_ == closed) {
         if (pending_.is_empty()) pending_ = owner_.pull_data(pull_frames);
+        starved_ = pending_.is_empty();
         if (!pending_.is_empty() && buffer_size_for(pending_.channels, pending_.bits_per_sample, pending_.sample_rate) == 0) {
             // No whole byte in a frame: nothing the device could play.
             os::get_log() << "PlayerPCM: a format without whole frames is refused\n";
@@ -150,6 +203,7 @@ void PlayerPCMImpl::on_command() {
     } else if (!play_requested_ && state_ == playing) {
         state_ = draining;
         waveOutReset(device_);
+        written_ = 0;
         pending_ = PCMData();
     }
     apply_pause();
@@ -194,6 +248,7 @@ void PlayerPCMImpl::open_device() {
         buffer_size_ = size;
     }
     for (WAVEHDR& header : buffers_) header.dwUser = 0;
+    written_ = 0;
 }
 
 // The device refused: the player stops instead of waiting for buffers that never come.
@@ -286,6 +341,7 @@ void PlayerPCMImpl::write_buffer(WAVEHDR& header) {
     if (result == MMSYSERR_NOERROR) {
         result = waveOutWrite(device_, &header, sizeof(WAVEHDR));
         if (result != MMSYSERR_NOERROR) waveOutUnprepareHeader(device_, &header, sizeof(WAVEHDR));
+        else written_ += header.dwBufferLength;
     }
     if (result != MMSYSERR_NOERROR) {
         os::get_log() << "PlayerPCM: the device refused a buffer: " << static_cast<int>(result) << "\n";

@@ -33,6 +33,9 @@ public:
     double get_volume();
     bool is_open();
     bool has_device_failed();
+    bool has_played_all();
+    void request_drop();
+    double get_held_seconds();
 
     // Bytes of 200 ms of sound in the format: (rate x 200 / 1000) x block align.
     static std::uint32_t buffer_size_for(std::uint32_t channels, std::uint32_t bits, std::uint32_t rate);
@@ -72,6 +75,10 @@ private:
     State state_ = closed;
     bool paused_ = false;
     bool device_failed_ = false;
+    // The stream gave nothing more and the device is closed: all of it was heard.
+    bool starved_ = false;
+    // Bytes handed to the device since it opened or was last reset.
+    std::uint64_t written_ = 0;
     std::atomic<bool> play_requested_{false};
     std::atomic<bool> pause_requested_{false};
 };

@@ -72,6 +72,11 @@ void StreamFilter::drop_sound() {
     reset();
 }
 
+double StreamFilter::get_held_seconds() {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    return input_.get_seconds() + output_.get_seconds() / get_stretch();
+}
+
 PCMData StreamFilter::end_of_stream(std::uint32_t count) {
     if (input_.is_empty()) return PCMData();
     process(input_, output_, true);

@@ -21,8 +21,12 @@ public:
     // Forgets the gathered input, the output not yet handed out and the derived filter's
     // state, so that nothing of the old sound follows a seek or starts the next stream.
     void drop_sound();
+    // Seconds of input sound held: gathered, or worked on and not handed out yet.
+    double get_held_seconds();
 
 protected:
+    // Seconds of output made from one second of input.
+    virtual double get_stretch() { return 1.0; }
     // The input format changes; the base does nothing.
     virtual void reset() {}
     // Works on the gathered input, sets the output and returns how many input bytes it

@@ -21,6 +21,7 @@ public:
 
 protected:
     void reset() override;
+    double get_stretch() override { return factor_; }
     std::uint32_t process(const PCMData& input, PCMData& output, bool final) override;
 
 private:

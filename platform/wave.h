@@ -78,6 +78,22 @@ struct WAVEHDR {
 };
 using LPWAVEHDR = WAVEHDR*;
 
+// ---- Positions -------------------------------------------------------------------------
+
+constexpr UINT TIME_BYTES = 0x0004;
+
+// A position in the unit that wType names. Only bytes are kept here: a request for
+// another unit is answered in bytes, with wType set to TIME_BYTES.
+struct MMTIME {
+    UINT wType;
+    union {
+        DWORD ms;
+        DWORD sample;
+        DWORD cb;
+    } u;
+};
+using LPMMTIME = MMTIME*;
+
 // ---- Notifications (CALLBACK_THREAD) ---------------------------------------------------
 //
 // wParam is the device handle; for DONE and DATA lParam is the header given back. They
@@ -110,6 +126,9 @@ MMRESULT waveOutPause(HWAVEOUT device);
 MMRESULT waveOutRestart(HWAVEOUT device);
 // Stops at once and gives back every queued buffer, in order, each with MM_WOM_DONE.
 MMRESULT waveOutReset(HWAVEOUT device);
+// Bytes played since the device opened or was last reset (a reset starts again at 0);
+// a paused device stands still.
+MMRESULT waveOutGetPosition(HWAVEOUT device, LPMMTIME time, UINT time_size);
 // Left channel in the low word, right in the high word; 0xFFFF is full volume.
 MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume);
 MMRESULT waveOutGetVolume(HWAVEOUT device, LPDWORD volume);

@@ -40,8 +40,15 @@ protected:
         }
         return entries;
     }
-    // Runs the timer step whenever the entry has been read to its end; the playlist
-    // indexes started, the first one included, at most limit of them.
+    // Runs the timer step until the entry ends (the device has played it): the step that
+    // moves on to the next entry or stops.
+    static void finish_entry(Document& document) {
+        audio::PlayerPCM& player = document.get_player();
+        EXPECT_TRUE(wait_until([&] { return player.has_played_all() || player.has_device_failed(); }));
+        document.on_timer();
+    }
+    // Ends each entry in turn; the playlist indexes started, the first one included, at
+    // most limit of them.
     static std::vector<int> play_through(Document& document, const std::vector<playlist::Entry>& entries,
                                          std::size_t limit) {
         std::vector<int> started;
@@ -52,8 +59,7 @@ protected:
         };
         while (document.is_playing() && started.size() < limit) {
             started.push_back(index_of(document.get_current_file()));
-            EXPECT_TRUE(wait_until([&] { return document.get_position() >= document.get_length(); }));
-            document.on_timer();
+            finish_entry(document);
         }
         return started;
     }
@@ -110,14 +116,9 @@ TEST_F(DocumentPlayback, TheDeviceReceivesTheFilesOfThePlaylistInOrder) {
     document.set_play_mode(play_playlist_once);
     document.set_playlist(u"list", entries, 0, false);
     ASSERT_TRUE(document.play_item(0, 0));
-    // The timer step ends an entry once it has been read; here it waits until the device
-    // has played it, too.
     for (int index : {0, 1}) {
-        ASSERT_TRUE(wait_until([&] {
-            auto const bytes = played_bytes();
-            return std::count(bytes.begin(), bytes.end(), file_value(index)) == 400;
-        })) << index;
-        document.on_timer();
+        SCOPED_TRACE(index);
+        finish_entry(document);
     }
     EXPECT_FALSE(document.is_playing());
     auto const bytes = played_bytes();
@@ -145,18 +146,8 @@ TEST_F(DocumentPlayback, PitchLockedHalfSpeedPlaysTheToneTwiceAsLongAndVolumeRea
         platform::set_virtual_wave_speed(50);
         document.set_playlist(u"list", {entry}, 0, false);
         EXPECT_TRUE(document.play_item(0, 0));
-        // The timer step ends playback once the file is read, dropping what the device still
-        // holds: let the device play out first, so that the count does not depend on timing.
-        double last = -1;
-        EXPECT_TRUE(wait_until([&] {
-            if (document.get_position() < document.get_length()) return false;
-            double const now = sounding();
-            bool const settled = now > 0 && now == last;
-            last = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return settled;
-        }));
-        document.on_timer();
+        finish_entry(document);
+        EXPECT_FALSE(document.is_playing());
         EXPECT_TRUE(wait_until([] {
             auto const outputs = platform::virtual_wave_outputs();
             return !outputs.empty() && outputs.back().closed;
@@ -190,12 +181,12 @@ TEST_F(DocumentPlayback, PauseSeekAndPositions) {
     EXPECT_EQ(document.get_length(), 1001u);
     // The whole file fits in the player's first buffer, which the player hands to the device
     // only after the reader reported the end: once the device has begun it, nothing reads any
-    // more. (The reader's position is at the end before that last read.)
+    // more. Nothing has been heard, though: that is the position.
     ASSERT_TRUE(wait_until([&] {
         auto const outputs = platform::virtual_wave_outputs();
         return !outputs.empty() && outputs.back().begun > 0;
     }));
-    ASSERT_EQ(document.get_position(), 1001u);
+    ASSERT_EQ(document.get_position(), 0u);
 
     EXPECT_TRUE(document.pause());
     EXPECT_TRUE(document.is_paused());
@@ -251,12 +242,10 @@ TEST_F(DocumentPlayback, AnEntryTheDeviceCannotPlayEndsAndTheNextOnePlays) {
         return document.get_current_file() == entries[1].path;
     }));
     EXPECT_TRUE(document.is_playing());
-    ASSERT_TRUE(wait_until([&] {
-        auto const bytes = played_bytes();
-        return std::count(bytes.begin(), bytes.end(), file_value(0)) == 400;
-    }));
-    document.on_timer();
+    finish_entry(document);
     EXPECT_FALSE(document.is_playing());
+    auto const bytes = played_bytes();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), file_value(0)), 400);
 }
 
 TEST_F(DocumentPlayback, PlayingBookmarkedRangesPlaysOnlyThoseRanges) {
@@ -271,13 +260,7 @@ TEST_F(DocumentPlayback, PlayingBookmarkedRangesPlaysOnlyThoseRanges) {
     ASSERT_TRUE(marks.save(get_bookmark_file_path(entry.path)));
     document.set_playlist(u"list", {entry}, 0, true);
     ASSERT_TRUE(document.play_item(0, 0));
-    // The timer step ends the entry once it has been read; wait until the device has played
-    // the range too, or the stop drops what it still holds.
-    ASSERT_TRUE(wait_until([&] {
-        auto const bytes = played_bytes();
-        return document.get_position() >= document.get_length() && std::count(bytes.begin(), bytes.end(), 0xA0) >= 300;
-    }));
-    document.on_timer();
+    finish_entry(document);
     EXPECT_FALSE(document.is_playing());
     ASSERT_TRUE(wait_until([] {
         auto const outputs = platform::virtual_wave_outputs();
@@ -295,8 +278,13 @@ TEST_F(DocumentPlayback, ABookmarkAddedWhilePlayingIsSavedBesideTheFile) {
     auto const entries = make_playlist(1, 1000);
     document.set_playlist(u"list", entries, 0, false);
     ASSERT_TRUE(document.play_item(0, 500));
-    ASSERT_TRUE(wait_until([&] { return document.get_position() == 1000u; }));
+    // The player has read the file to its end; the listener is still at the start position.
+    ASSERT_TRUE(wait_until([&] {
+        auto const outputs = platform::virtual_wave_outputs();
+        return !outputs.empty() && outputs.back().begun > 0;
+    }));
     std::uint32_t const position = document.get_position();
+    EXPECT_EQ(position, 500u);
     document.add_bookmark(u"any name");
     Bookmarks const saved(get_bookmark_file_path(entries[0].path));
     ASSERT_EQ(saved.size(), 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -130,23 +131,31 @@ TEST_F(DecoderMPCTest, SeekingSetsThePositionAtOnceAndHandsOutWhatWasDecodedFirs
               1);
 }
 
-TEST_F(DecoderMPCTest, AFileCutShortEndsWhereItsDataEnds) {
-    // The header still claims the whole stream; playing and seeking reach an end that the
-    // position and the size agree on. (The library refuses some cuts outright.)
+TEST_F(DecoderMPCTest, AFileCutShortPlaysToTheCutAsTheReferenceDecoderDoes) {
+    // The header still claims the whole stream, and the seek table that it points to lies
+    // past the cut: the stream opens all the same, plays what is there, and position and
+    // size agree on its end.
     std::string const bytes = testing_support::read_host_file(device.host_path("a.mpc"));
-    std::size_t cut = bytes.size() * 3 / 4;
-    for (; cut > 64; cut -= 97) {
+    for (std::size_t const cut : {std::size_t{700}, bytes.size() / 4, bytes.size() * 3 / 4}) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut << " of " << bytes.size());
         testing_support::write_host_file(device.host_path("cut.mpc"), bytes.substr(0, cut));
-        if (audio::DecoderMPC(u"\\cut.mpc").is_valid()) break;
+        // mpcdec plays a cut file to its cut, and then reports the cut as a failure.
+        std::string const raw = device.host_path("cut.raw");
+        std::system(("mpcdec -r " + quoted(device.host_path("cut.mpc")) + " " + quoted(raw) + " 2>/dev/null </dev/null").c_str());
+        Samples const expected = audio_test::read_raw(raw);
+        audio::DecoderMPC decoder(u"\\cut.mpc");
+        ASSERT_TRUE(decoder.is_valid());
+        EXPECT_LE(decoder.get_size(), frames);
+        Samples const played = pull_rest(decoder);
+        EXPECT_EQ(played.size(), expected.size());
+        EXPECT_LE(largest_difference(played, expected), 1);
+        EXPECT_TRUE(decoder.is_at_end());
+        EXPECT_EQ(decoder.get_position(), decoder.get_size());
+        if (decoder.get_size() < 10) continue;
+        decoder.set_position(decoder.get_size() - 10);
+        pull_rest(decoder);
+        EXPECT_TRUE(decoder.is_at_end());
     }
-    if (cut <= 64) GTEST_SKIP() << "the library refuses every cut of this file";
-    audio::DecoderMPC decoder(u"\\cut.mpc");
-    EXPECT_LE(decoder.get_size(), frames);
-    Samples const played = pull_rest(decoder);
-    EXPECT_TRUE(decoder.is_at_end());
-    decoder.set_position(decoder.get_size() - 10);
-    pull_rest(decoder);
-    EXPECT_TRUE(decoder.is_at_end());
 }
 
 TEST_F(DecoderMPCTest, ReadBlockPushesTheFramesAskedForAndFailsAtTheEnd) {

@@ -56,6 +56,24 @@ TEST_F(FileReaderWMATest, PlaysTheWholeFileOnTheWaveOutDevice) {
     EXPECT_NEAR(played_seconds, 2.0, 0.1);
 }
 
+// The control may play a short sound to its end before anyone looks (the program looks
+// every 0.2 s): a stopped control that has loaded its file has ended it.
+TEST_F(FileReaderWMATest, ASoundOverBeforeTheFirstLookEnds) {
+    for (double const seconds : {0.05, 0.15}) {
+        SCOPED_TRACE(seconds);
+        platform::reset_virtual_wave();
+        std::u16string const path = make("short.wma", seconds);
+        FileReaderWMA reader(path);
+        ASSERT_TRUE(reader.is_valid());
+        ASSERT_TRUE(pump_until([] {
+            auto const outputs = platform::virtual_wave_outputs();
+            return !outputs.empty() && outputs.back().closed;
+        }));
+        EXPECT_TRUE(pump_until([&] { return reader.is_at_end(); }));
+        EXPECT_EQ(reader.get_position(), reader.get_size());
+    }
+}
+
 TEST_F(FileReaderWMATest, ASecondReaderWhileTheFirstLivesIsNotValid) {
     std::u16string const path = make("tone.wma", 0.5, 1);
     {

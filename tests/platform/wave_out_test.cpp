@@ -191,6 +191,37 @@ TEST_F(WaveOutTest, TheTestClockPlaysPacedSoundAtOnceOrHoldsIt) {
     close(device);
 }
 
+// The position counts the bytes played: what was played when a buffer came back, nothing
+// more while paused, and from 0 again after a reset.
+TEST_F(WaveOutTest, ThePositionIsTheBytesPlayedSinceTheOpenOrTheLastReset) {
+    HWAVEOUT const device = open();
+    auto const position = [&] {
+        MMTIME time{};
+        time.wType = 1;  // another unit: answered in bytes
+        EXPECT_EQ(MMSYSERR_NOERROR, waveOutGetPosition(device, &time, sizeof time));
+        EXPECT_EQ(TIME_BYTES, time.wType);
+        return time.u.cb;
+    };
+    EXPECT_EQ(position(), 0u);
+    WAVEHDR& first = buffer(std::string(1600, '\x01'));
+    write(device, first);
+    expect_done(first);
+    EXPECT_EQ(position(), 1600u);
+    ASSERT_EQ(MMSYSERR_NOERROR, waveOutPause(device));
+    WAVEHDR& second = buffer(std::string(1600, '\x02'));
+    write(device, second);
+    EXPECT_TRUE(no_message_for_a_while());
+    EXPECT_EQ(position(), 1600u);
+    ASSERT_EQ(MMSYSERR_NOERROR, waveOutReset(device));
+    expect_done(second);
+    EXPECT_EQ(position(), 0u);
+    MMTIME time{};
+    EXPECT_EQ(MMSYSERR_INVALPARAM, waveOutGetPosition(device, &time, sizeof time - 1));
+    EXPECT_EQ(MMSYSERR_INVALPARAM, waveOutGetPosition(device, nullptr, sizeof time));
+    close(device);
+    EXPECT_EQ(MMSYSERR_INVALHANDLE, waveOutGetPosition(device, &time, sizeof time));
+}
+
 TEST_F(WaveOutTest, CallsOnAClosedOrNullHandleFailHarmlessly) {
     HWAVEOUT const device = open();
     close(device);

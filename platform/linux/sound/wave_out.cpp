@@ -13,6 +13,7 @@ namespace {
 struct WaveOutDevice : WaveDevice<HWAVEOUT> {
     std::unique_ptr<WaveOutput> output;
     std::uint32_t played = 0;        // bytes of the front buffer played so far
+    std::uint64_t position = 0;      // bytes played since the open or the last reset
     std::uint64_t generation = 0;    // counts resets, so that a piece in flight is forgotten
     bool paused = false;
     DWORD volume = 0xFFFFFFFFu;
@@ -50,7 +51,10 @@ void play_queue(WaveOutDevice& device) {
         guard.unlock();
         device.output->play(piece.data(), size);
         guard.lock();
-        if (generation == device.generation) device.played += size;
+        if (generation == device.generation) {
+            device.played += size;
+            device.position += size;
+        }
     }
 }
 
@@ -122,8 +126,18 @@ MMRESULT waveOutRestart(HWAVEOUT handle) {
 MMRESULT waveOutReset(HWAVEOUT handle) {
     return with_device(handle, [](WaveOutDevice& device) {
         ++device.generation;
+        device.position = 0;
         while (!device.queue.empty()) give_back_front(device);
         device.output->discard();
+        return MMSYSERR_NOERROR;
+    });
+}
+
+MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
+    if (!time || time_size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+    return with_device(handle, [time](WaveOutDevice& device) {
+        time->wType = TIME_BYTES;
+        time->u.cb = static_cast<DWORD>(device.position);
         return MMSYSERR_NOERROR;
     });
 }
