@@ -21,6 +21,10 @@ public:
     void set_gain(double decibels);
 
     PCMData process(const PCMData& in) override;
+
+    // The gain in dB that a band of these settings gives a sine of the frequency `at`, at
+    // the sample rate: what the band does, for drawing it. 0 where the band is off.
+    static double response_decibels(double frequency, double bandwidth, double gain, double at, double rate);
     // Forgets the delayed sound and the filter's memory: the next block starts as the
     // first one after construction (a seek or a new stream).
     void drop_sound();

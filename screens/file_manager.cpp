@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/document.h"
 #include "foundation/file.h"
 #include "foundation/file_info.h"
 #include "foundation/finder.h"
 #include "foundation/paths.h"
 
 namespace screens {
+namespace {
+
+// On the device a file in use cannot be removed: a playback or recording of it (or of a
+// file in a folder that goes) stops first, so nothing writes it or its bookmarks afterwards.
+void release_in_use(const std::u16string& path) {
+    if (Document* const document = Document::instance()) document->release_file(path);
+}
+
+}  // namespace
 
 // Hands each entry of a folder back to the manager's worker of its mode; the first false
 // result stops the walk. Folder links are never reported by the directory search, so a
@@ -165,6 +175,7 @@ bool FileManager::delete_file(const std::u16string& path) {
         if (is_no(reply)) return true;
         info.set_read_only(false);
     }
+    release_in_use(path);
     if (!info.remove()) return on_delete_error(path);
     done_ += info.get_full_size();
     return on_progress(path, {}, 1.0, total_fraction());
@@ -185,6 +196,7 @@ bool FileManager::copy_file(const std::u16string& source, const std::u16string& 
         // Agreed to: a read-only file in the way is replaced like any other, which it could not
         // be while it stays read-only.
         os::FileInfo(destination).set_read_only(false);
+        release_in_use(destination);
         if (!copy_file_data(source, destination, cancelled)) return on_copy_error(source, destination);
     }
     if (!on_progress(source, destination, 1.0, total_fraction())) return false;
@@ -242,6 +254,8 @@ bool FileManager::move_file(const std::u16string& source, const std::u16string& 
     }
     bool cancelled = false;
     if (check_overwrite(cancelled, source, destination)) {
+        release_in_use(source);
+        release_in_use(destination);
         os::FileInfo existing(destination);
         if (existing.exists()) {
             existing.set_read_only(false);
@@ -291,6 +305,7 @@ bool FileManager::rename_item(const std::u16string& path, const std::u16string& 
     bool const other_item = !os::paths_equal(path, target);
     if (other_item && !check_overwrite(cancelled, path, target)) return !cancelled;
     if (other_item && os::FileInfo(target).exists() && !delete_items({target})) return false;
+    release_in_use(path);
     renamed_ = os::FileInfo(path).move_to(target);
     return renamed_;
 }

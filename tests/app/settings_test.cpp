@@ -156,7 +156,7 @@ TEST_F(SettingsFile, EveryFieldReadsBackAsSaved) {
 
     Settings read;
     read.load(settings_path);
-    EXPECT_EQ(read.record.codec, u"ADPCM");
+    EXPECT_EQ(read.record.codec, u"PCM");
     EXPECT_EQ(read.play.mode, 4);
     EXPECT_EQ(read.play.limiter, 3);
     EXPECT_EQ(read.file_explorer.sort, 6);

@@ -231,27 +231,67 @@ TEST_F(MainFormDeviceTest, TheLevelChoicesShowTheSettingsAndStoreTheUsersChoice)
     EXPECT_EQ(combo(u"cmbNoise").get_selected_index(), 3) << "a level beyond the list";
 }
 
-// A stream that fails is stopped at the next timer step; only a WMA file is reported.
-TEST_F(MainFormDeviceTest, AFileThatCannotBePlayedIsStoppedAndOnlyAWmaFileIsReported) {
+// A file that cannot be played is reported by name at the next timer step, a WMA file with
+// its own text; then nothing is asked to play any more.
+TEST_F(MainFormDeviceTest, AFileThatCannotBePlayedIsReportedByName) {
     make_form();
     answer_error_forms();
     std::filesystem::create_directories(device.host_path("My Documents"));
     struct Case {
         const char* name;
-        bool reported;
+        std::string bytes;
+        std::string error;
     };
-    for (Case const& c : {Case{"broken.wma", true}, Case{"broken.mp3", false}}) {
+    std::string const noise(4000, '\x5a');
+    std::string const cannot = " cannot be played: it is no sound file the program reads, or it is damaged or empty.";
+    Case const cases[] = {
+        {"broken.wma", noise, "Cannot play / This Windows Media file cannot be played."},
+        {"broken.mp3", noise, "Cannot play / \\My Documents\\broken.mp3" + cannot},
+        {"noise.wav", noise, "Cannot play / \\My Documents\\noise.wav" + cannot},
+        {"empty.wav", "", "Cannot play / \\My Documents\\empty.wav" + cannot},
+    };
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        write_host_file(device.host_path(std::string("My Documents/") + c.name), std::string(4000, '\x5a'));
+        write_host_file(device.host_path(std::string("My Documents/") + c.name), c.bytes);
         form().get_explorer().select_file(u"\\My Documents\\" + std::u16string(c.name, c.name + std::strlen(c.name)));
         form().on_command(u"Play");
         errors_shown.clear();
         timer_step();
-        std::vector<std::string> const expected = {"Cannot play / This Windows Media file cannot be played."};
-        EXPECT_EQ(errors_shown, c.reported ? expected : std::vector<std::string>{});
+        EXPECT_EQ(errors_shown, std::vector<std::string>{c.error});
         EXPECT_FALSE(document().is_playing());
         EXPECT_TRUE(document().is_stream_ok()) << "nothing asked to play any more";
+        std::filesystem::remove(device.host_path(std::string("My Documents/") + c.name));
     }
+}
+
+// In a playlist, each file that cannot be played is reported before the next one plays; a
+// list of which nothing plays ends after one report per file.
+TEST_F(MainFormDeviceTest, APlaylistGoesOnOnlyAfterReportingAFileThatCannotBePlayed) {
+    Settings settings;
+    settings.play.mode = 3;  // PlaylistRepeat: the list would go round for ever
+    make_form(&settings);
+    answer_error_forms();
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    write_host_file(device.host_path("My Documents/a.wav"), "");
+    write_host_file(device.host_path("My Documents/b.mp3"), std::string(4000, '\x5a'));
+    write_host_file(device.host_path("My Documents/c.wav"), wav_fixture::pcm_file(1, 8, 8000, std::string(8000 * 60, '\x80')));
+    form().get_explorer().select_file(u"\\My Documents\\a.wav");
+    form().on_command(u"Play");
+    timer_step();
+    EXPECT_EQ(errors_shown.size(), 2u);
+    EXPECT_TRUE(document().is_playing());
+    EXPECT_EQ(document().get_play_file().path, u"\\My Documents\\c.wav");
+    document().stop();
+
+    std::filesystem::remove(device.host_path("My Documents/c.wav"));
+    form().get_explorer().run_command(u"Refresh");
+    errors_shown.clear();
+    form().get_explorer().select_file(u"\\My Documents\\a.wav");
+    form().on_command(u"Play");
+    timer_step();
+    EXPECT_EQ(errors_shown.size(), 2u);
+    EXPECT_FALSE(document().is_playing());
+    EXPECT_TRUE(document().is_stream_ok());
 }
 
 // A recording whose device stops taking buffers is paused, reported and stopped by the next

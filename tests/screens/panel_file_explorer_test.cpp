@@ -466,26 +466,82 @@ TEST_F(PanelFileExplorerTest, ThePanelLooksRight) {
     expect_context_menu_looks_like("b.wav", "explorer_menu_240x320");
 }
 
-// The record operations on the virtual sound device: Overwrite records over the selected
-// file without asking, so a wrong gate destroys a file.
-class RecordOperationTest : public PanelFileExplorerTest {
+// The panel with the Document on the virtual sound device.
+class PanelWithSoundTest : public PanelFileExplorerTest {
 protected:
     void SetUp() override {
         platform::reset_virtual_wave();
         platform::set_virtual_wave_speed(50);
         PanelFileExplorerTest::SetUp();
-        put("My Documents/list.m3u", "\\My Documents\\a.wav\n");
-        panel->refresh_file_list();
-        panel->run_command(u"RecordOperation");
-        ASSERT_TRUE(panel->is_record_operation_mode());
     }
     void TearDown() override {
         if (document) document->stop();
         PanelFileExplorerTest::TearDown();
         platform::reset_virtual_wave();
     }
+    void play(const std::string& name) {
+        select({name});
+        panel->get_shown_list().set_current_row(row_of(name));
+        ASSERT_TRUE(panel->play_selected(false, 0));
+        ASSERT_EQ(narrow(document->get_play_file().path), "\\My Documents\\" + name);
+    }
 
     testing_support::ScopedEnvironment audio{"SONBRIX_AUDIO", "virtual"};
+};
+
+// A file in use cannot be removed on the device: the playback of a file that is deleted,
+// moved or renamed stops first, and nothing writes its bookmarks under the old name later.
+TEST_F(PanelWithSoundTest, DeletingMovingOrRenamingThePlayingFileStopsItFirst) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> gone;
+    };
+    Case const cases[] = {
+        {"delete", [&] { answers = {CONFIRM_YES}; panel->run_command(u"Delete"); },
+         {"My Documents/a.wav", "My Documents/a.wav.bm"}},
+        {"rename", [&] { typed = {u"renamed"}; run_typed(u"Rename"); }, {"My Documents/a.wav"}},
+        {"move",
+         [&] {
+             panel->run_command(u"Cut");
+             tap_row("Music");
+             panel->run_command(u"Paste");
+         },
+         {"My Documents/a.wav"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("My Documents/a.wav", wav_file(8000 * 60));
+        put("My Documents/a.wav.bm", "bookmarks of a");
+        panel->open_folder(u"\\My Documents", false);
+        play("a.wav");
+        c.act();
+        EXPECT_FALSE(document->is_playing());
+        document->add_bookmark(u"late");
+        for (const std::string& path : c.gone) EXPECT_FALSE(has(path)) << path;
+        std::filesystem::remove_all(device.host_path("My Documents/Music/a.wav"));
+        std::filesystem::remove_all(device.host_path("My Documents/Music/a.wav.bm"));
+    }
+    put("My Documents/a.wav", wav_file(8000 * 60));
+    panel->open_folder(u"\\My Documents", false);
+    play("a.wav");
+    answers = {CONFIRM_YES};
+    select({"c.wav"});
+    panel->run_command(u"Delete");
+    EXPECT_TRUE(document->is_playing()) << "another file went";
+}
+
+// The record operations: Overwrite records over the selected file without asking, so a
+// wrong gate destroys a file.
+class RecordOperationTest : public PanelWithSoundTest {
+protected:
+    void SetUp() override {
+        PanelWithSoundTest::SetUp();
+        put("My Documents/list.m3u", "\\My Documents\\a.wav\n");
+        panel->refresh_file_list();
+        panel->run_command(u"RecordOperation");
+        ASSERT_TRUE(panel->is_record_operation_mode());
+    }
 };
 
 TEST_F(RecordOperationTest, OverwriteAndAppendOnlyWhenIdleWithOneFileSelectedInsertOnlyWhilePlaying) {
