@@ -77,6 +77,10 @@ TestDevice::~TestDevice() {
     std::filesystem::remove_all(folder_, ignored);
 }
 
+void TestDevice::set_write_budget(const std::string& device_folder, std::uint64_t bytes) const {
+    write_host_file(folder_ + "/write-budget", std::to_string(bytes) + " " + device_folder + "\n");
+}
+
 std::string read_host_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace testing_support {
@@ -20,6 +21,9 @@ public:
     std::string fs() const { return folder_ + "/fs"; }
     // Host path of a device path given with '/' separators below the root ("My Documents/a.wav").
     std::string host_path(const std::string& below_root) const { return fs() + "/" + below_root; }
+    // Lets the files below a device folder ("\Storage Card") hold only so many bytes in
+    // all, as a small card does (the device's write budget).
+    void set_write_budget(const std::string& device_folder, std::uint64_t bytes) const;
 
 private:
     std::string folder_;

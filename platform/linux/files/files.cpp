@@ -12,6 +12,7 @@
 #include "platform/linux/kernel/errors.h"
 #include "platform/linux/files/entries.h"
 #include "platform/linux/files/file_object.h"
+#include "platform/linux/files/write_budget.h"
 
 namespace platform::detail {
 
@@ -103,6 +104,14 @@ DWORD check_opened(const Opened& opened, bool can_write, DWORD creation) {
     return ERROR_SUCCESS;
 }
 
+// Whether making the file this long would take more than the device's write budget leaves.
+bool grows_past_budget(int descriptor, off_t length) {
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || length <= status.st_size) return false;
+    auto const growth = static_cast<std::uint64_t>(length - status.st_size);
+    return platform::detail::budget_allows(descriptor, static_cast<std::uint64_t>(status.st_size), growth) < growth;
+}
+
 HANDLE fail(DWORD error) {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
@@ -178,9 +187,13 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD bytes_written, 
         return FALSE;
     }
     auto const* const bytes = static_cast<const char*>(buffer);
+    off_t const position = lseek(object->descriptor(), 0, SEEK_CUR);
+    auto const allowed = position < 0 ? count
+                                      : static_cast<DWORD>(platform::detail::budget_allows(
+                                            object->descriptor(), static_cast<std::uint64_t>(position), count));
     DWORD total = 0;
-    while (total < count) {
-        ssize_t const put = write(object->descriptor(), bytes + total, count - total);
+    while (total < allowed) {
+        ssize_t const put = write(object->descriptor(), bytes + total, allowed - total);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             if (bytes_written) *bytes_written = total;
@@ -191,6 +204,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD bytes_written, 
         total += static_cast<DWORD>(put);
     }
     if (bytes_written) *bytes_written = total;
+    if (total < count) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -263,6 +280,10 @@ BOOL SetEndOfFile(HANDLE file) {
         return FALSE;
     }
     off_t const here = lseek(object->descriptor(), 0, SEEK_CUR);
+    if (here > 0 && grows_past_budget(object->descriptor(), here)) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
     if (here < 0 || ftruncate(object->descriptor(), here) != 0) {
         platform::detail::set_last_error_from_errno();
         return FALSE;

@@ -10,6 +10,8 @@
 #include <climits>
 #include <vector>
 
+#include "platform/linux/files/write_budget.h"
+
 namespace platform::detail {
 namespace {
 
@@ -88,15 +90,21 @@ int copy_file_data(int from_descriptor, int to_descriptor) {
             if (errno == EINTR) continue;
             return errno;
         }
+        off_t const position = lseek(to_descriptor, 0, SEEK_CUR);
+        auto const wanted = static_cast<std::uint64_t>(got);
+        auto const allowed = position < 0 ? got
+                                          : static_cast<ssize_t>(budget_allows(
+                                                to_descriptor, static_cast<std::uint64_t>(position), wanted));
         ssize_t done = 0;
-        while (done < got) {
-            ssize_t const put = write(to_descriptor, buffer.data() + done, static_cast<std::size_t>(got - done));
+        while (done < allowed) {
+            ssize_t const put = write(to_descriptor, buffer.data() + done, static_cast<std::size_t>(allowed - done));
             if (put < 0) {
                 if (errno == EINTR) continue;
                 return errno;
             }
             done += put;
         }
+        if (allowed < got) return ENOSPC;
     }
 }
 

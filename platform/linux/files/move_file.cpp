@@ -9,6 +9,7 @@
 #include "platform/linux/files/entries.h"
 #include "platform/linux/kernel/errors.h"
 #include "platform/linux/files/host_copy.h"
+#include "platform/linux/files/write_budget.h"
 #include "platform/unicode.h"
 
 namespace {
@@ -71,6 +72,7 @@ BOOL MoveFileW(LPCWSTR existing_file_name, LPCWSTR new_file_name) {
     if (!platform::detail::is_host_folder(platform::detail::host_parent(*to))) return fail_with(ERROR_PATH_NOT_FOUND);
     if (*to == *from) return rename_to_other_case(*from, new_file_name);
     if (lstat(to->c_str(), &status) == 0) return fail_with(ERROR_ALREADY_EXISTS);
+    if (platform::detail::budget_refuses_move(*from, *to)) return fail_with(ERROR_DISK_FULL);
     int const error = platform::detail::rename_without_replacing(*from, *to);
     if (error == 0) return TRUE;
     if (error == EEXIST || error == ENOTEMPTY) return fail_with(ERROR_ALREADY_EXISTS);
@@ -89,6 +91,7 @@ BOOL MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD flags)
     if (lstat(from->c_str(), &status) != 0) return fail_with(entry_error(errno, *from));
     if (S_ISDIR(status.st_mode) || platform::detail::is_host_folder(*to)) return fail_with(ERROR_ACCESS_DENIED);
     if (*to == *from) return TRUE;
+    if (platform::detail::budget_refuses_move(*from, *to)) return fail_with(ERROR_DISK_FULL);
     if (rename(from->c_str(), to->c_str()) == 0) return TRUE;
     int const error = errno;
     return fail_with(error == EXDEV ? ERROR_NOT_SAME_DEVICE : entry_error(error, *from));
