@@ -120,6 +120,8 @@ public:
     std::u16string get_caption() const;
     std::u16string get_current_file() const;
     playlist::Entry get_play_file() const { return current_entry; }
+    // False while recording when the device or the file writer (a full card) failed, and
+    // while playing when the file asked for could not be opened or read.
     bool is_stream_ok();
     void add_bookmark(const std::u16string& name);
     bool reload_bookmarks();

@@ -293,7 +293,11 @@ std::u16string Document::get_current_file() const {
 }
 
 bool Document::is_stream_ok() {
-    if (is_recording()) return recorder->is_recording() && active_buffer.is_buffering();
+    // A writer that failed (a full card) ends the recording as a failing device does.
+    if (is_recording()) {
+        return recorder->is_recording() && active_buffer.is_buffering() && record_chain &&
+               record_chain->get_file_writer()->is_open();
+    }
     if (play_chain) return play_chain->get_reader()->is_valid();
     return !play_requested;
 }

@@ -204,7 +204,8 @@ std::vector<int> ControlEqualizer::response_curve() const {
     std::vector<int> curve(static_cast<std::size_t>(width), height / 2);
     if (height <= 0) return curve;
     for (int column = 0; column < width; ++column) {
-        double const frequency = x_to_frequency(column);
+        // Nothing above half the rate is heard: the curve ends flat there.
+        double const frequency = std::min(x_to_frequency(column), drawn_sample_rate * 0.499);
         double sum = 0.0;
         for (const Band& band : bands_) {
             sum += audio::EqualizerPCM::response_decibels(band.frequency, band.width * 2.0, band.gain, frequency,

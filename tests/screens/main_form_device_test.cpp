@@ -314,6 +314,68 @@ TEST_F(MainFormDeviceTest, ARecordingWhoseDeviceFailsIsReportedAndStopped) {
     EXPECT_GT(os::FileInfo(file).get_size(), 44u) << "the recorded sound is kept";
 }
 
+// A card that fills up stops a new recording, an append and an insert with the error form,
+// as a failing device does; what was recorded stays a whole file.
+TEST_F(MainFormDeviceTest, ARecordingThatFillsTheCardIsReportedAndStopped) {
+    platform::set_virtual_wave_speed(20);
+    std::filesystem::create_directories(device.host_path("Storage Card"));
+    write_host_file(device.host_path("Storage Card/old.wav"),
+                    wav_fixture::pcm_file(1, 16, 22050, std::string(20000, '\0')));
+    write_host_file(device.host_path("Storage Card/long.wav"),
+                    wav_fixture::pcm_file(1, 16, 22050, std::string(22050 * 2 * 20, '\0')));
+    Settings settings;
+    settings.record.codec = u"PCM";
+    settings.record.samples = 22050;
+    settings.record.bitrate = 344000;
+    make_form(&settings);
+    answer_error_forms();
+    auto const card_bytes = [&] {
+        std::uint64_t total = 0;
+        for (auto const& entry : std::filesystem::directory_iterator(device.host_path("Storage Card")))
+            total += entry.file_size();
+        return total;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> start;
+        std::string file;  // what must stay a whole WAV file
+    };
+    Case const cases[] = {
+        {"new", [&] { return document().record_new_file(u"\\Storage Card"); }, ""},
+        {"append", [&] { return document().start_recording_append(u"\\Storage Card\\old.wav"); }, "old.wav"},
+        {"insert",
+         [&] {
+             form().get_explorer().select_file(u"\\Storage Card\\long.wav");
+             form().on_command(u"Play");
+             return document().insert_at_play_position();
+         },
+         "long.wav"},
+    };
+    std::string const stopped = "Recording stopped / The recording could not go on and was stopped. What was recorded is kept.";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.set_write_budget("\\Storage Card", card_bytes() + 40000);
+        ASSERT_TRUE(c.start());
+        std::string file = "Storage Card/" + c.file;
+        if (c.file.empty()) {
+            std::u16string const made = os::get_file_name(document().get_record_file());
+            file = "Storage Card/" + std::string(made.begin(), made.end());
+        }
+        ASSERT_TRUE(testing_support::eventually([&] { return !document().is_stream_ok(); }));
+        errors_shown.clear();
+        timer_step();
+        ASSERT_FALSE(errors_shown.empty());
+        EXPECT_EQ(errors_shown.front(), stopped);
+        EXPECT_FALSE(document().is_recording());
+        std::string const bytes = read_host_file(device.host_path(file));
+        ASSERT_GE(bytes.size(), 44u) << file;
+        std::uint32_t data_size = 0;
+        std::memcpy(&data_size, bytes.data() + 40, 4);
+        EXPECT_EQ(data_size + 44u, bytes.size()) << file << ": the header tells the data that reached the card";
+        device.set_write_budget("\\Storage Card", 1u << 30);
+    }
+}
+
 // "Help" opens the language's help file beside the program with the shell.
 TEST_F(MainFormDeviceTest, HelpOpensTheHelpFileWithTheShell) {
     std::string const viewer = device.host_path("Windows/Viewer.exe");
