@@ -82,6 +82,11 @@ public:
 
     bool play_item(int index, std::uint32_t start_position);
     bool play_step(int steps);
+    // After the user was told that the entry asked for could not be played (is_stream_ok
+    // false): a playlist goes on with its next entry where the play mode moves on, as at the
+    // end of an entry; otherwise, or once every entry in a row failed, everything stops.
+    // True when a next entry plays.
+    bool end_unplayable_entry();
     bool play_next() { return play_step(+1); }
     bool play_previous() { return play_step(-1); }
     bool has_next() const;
@@ -115,6 +120,8 @@ public:
     std::u16string get_caption() const;
     std::u16string get_current_file() const;
     playlist::Entry get_play_file() const { return current_entry; }
+    // False while recording when the device or the file writer (a full card) failed, and
+    // while playing when the file asked for could not be opened or read.
     bool is_stream_ok();
     void add_bookmark(const std::u16string& name);
     bool reload_bookmarks();
@@ -169,6 +176,12 @@ public:
     };
     std::optional<FailedInsert> take_failed_insert();
     std::u16string start_scheduled_recording();
+
+    // ---- Files in use ------------------------------------------------------------------
+    // Before a file or folder is deleted, moved or renamed: a playback or recording of that
+    // file (or of a file inside that folder) stops, so that nothing writes the file or its
+    // bookmarks under the old name afterwards. True when something stopped.
+    bool release_file(const std::u16string& path, skinner::Form* owner = nullptr);
 
     // ---- Scheduled recording -----------------------------------------------------------
     void rearm_wakeup();
@@ -234,6 +247,7 @@ private:
     std::list<View*> views;
     bool play_ranges = false;
     bool play_requested = false;
+    int unplayable_in_a_row = 0;
     std::u16string playlist_name;
     std::u16string caption;
     std::u16string record_file;

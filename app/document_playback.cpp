@@ -53,11 +53,17 @@ bool Document::play_item(int index, std::uint32_t start_position) {
     os::get_log() << "play item: " << current_entry.path.c_str() << "\n";
     bookmarks = Bookmarks(get_bookmark_file_path(current_entry.path));
     play_chain = audio::create_play_chain(current_entry.path, play_ranges ? &bookmarks : nullptr);
+    // An empty file opens without a sound format: it cannot be played either.
+    if (play_chain && play_chain->is_pcm_output() && play_chain->get_reader()->get_sample_rate() == 0) {
+        play_chain.reset();
+    }
     if (!play_chain) {
+        // Still asked for: the stream check reports the file, then end_unplayable_entry.
         caption.clear();
         mark_state_changed();
         return false;
     }
+    unplayable_in_a_row = 0;
     auto const title = current_entry.attributes.find(u"title");
     caption = title != current_entry.attributes.end() && !title->second.empty() ? title->second
                                                                                 : play_chain->get_title();
@@ -73,6 +79,18 @@ bool Document::play_item(int index, std::uint32_t start_position) {
 }
 
 bool Document::play_step(int steps) { return play_item(play_order.step(steps), 0); }
+
+bool Document::end_unplayable_entry() {
+    ++unplayable_in_a_row;
+    bool const go_on = !play_ranges && settings.play.mode >= play_playlist_once && play_order.has_next() &&
+                       unplayable_in_a_row < get_playlist_size();
+    stop();
+    if (!go_on) {
+        unplayable_in_a_row = 0;
+        return false;
+    }
+    return play_item(play_order.step(+1), 0);
+}
 
 bool Document::has_next() const { return play_chain && play_order.has_next(); }
 bool Document::has_previous() const { return play_chain && play_order.has_previous(); }
@@ -316,7 +334,11 @@ std::u16string Document::get_current_file() const {
 }
 
 bool Document::is_stream_ok() {
-    if (is_recording()) return recorder->is_recording() && active_buffer.is_buffering();
+    // A writer that failed (a full card) ends the recording as a failing device does.
+    if (is_recording()) {
+        return recorder->is_recording() && active_buffer.is_buffering() && record_chain &&
+               record_chain->get_file_writer()->is_open();
+    }
     if (play_chain) return play_chain->get_reader()->is_valid();
     return !play_requested;
 }

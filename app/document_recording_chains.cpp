@@ -36,6 +36,12 @@ bool can_write_file(const std::u16string& path) {
     return writable;
 }
 
+// A recording that never started leaves no empty file behind.
+void remove_if_empty(const std::u16string& path) {
+    os::FileInfo made(path);
+    if (made.exists() && !made.is_directory() && made.get_size() == 0) made.remove();
+}
+
 }  // namespace
 
 std::unique_ptr<audio::RecorderPCM> Document::make_recorder_for_file(const std::u16string& path) {
@@ -146,11 +152,21 @@ bool Document::record_new_file(const std::u16string& folder) {
     mark_state_changed();
     if (stopping) return false;
     stop_everything(nullptr);
+    // The encoders write nothing for a format they cannot make: the file would stay empty
+    // while the screen showed a recording.
+    if (!is_recordable_format(settings.record)) {
+        os::get_log() << "record: the recording format cannot be made\n";
+        return false;
+    }
     std::u16string const name = make_record_file_name(get_record_folder(folder));
     record_file = name;
     RecordSettings const& r = settings.record;
-    return record_to_file(audio::create_record_chain(name, r.codec, r.channels, r.samples, r.bits, r.bitrate, false),
-                          name);
+    if (record_to_file(audio::create_record_chain(name, r.codec, r.channels, r.samples, r.bits, r.bitrate, false),
+                       name)) {
+        return true;
+    }
+    remove_if_empty(name);
+    return false;
 }
 
 bool Document::start_insert_recording(const std::u16string& target, std::uint32_t position) {
@@ -183,8 +199,7 @@ bool Document::start_recorder() {
     insert_target.clear();
     std::u16string const file = record_file;
     stop_recording(nullptr);
-    os::FileInfo made(file);
-    if (made.exists() && !made.is_directory() && made.get_size() == 0) made.remove();
+    remove_if_empty(file);
     return false;
 }
 

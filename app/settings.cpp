@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
+#include "app/constants.h"
 #include "app/hardware_key_count.h"
 #include "app/settings_attributes.h"
 #include "foundation/file_info.h"
@@ -165,6 +167,34 @@ void limit(EqualizerBand& band, const EqualizerBand& defaults) {
     band.width = std::max(band.width, 0.0);
 }
 
+constexpr int min_record_rate = 8000;
+constexpr int max_record_rate = 48000;
+constexpr int gsm_rate = 8000;
+constexpr int gsm_bit_rate = 13000;
+constexpr int min_mp3_bit_rate = 8000;
+constexpr int max_mp3_bit_rate = 320000;
+// The stored bit rate of a WAV format only describes it: at most 2 channels of 16 bits at the highest rate.
+constexpr int max_wav_bit_rate = 2 * 16 * max_record_rate;
+
+// Brings a stored format the recorder cannot make to the nearest one it can, keeping what
+// fits: an unknown codec becomes the default codec; GSM takes 16-bit mono at 8000 Hz;
+// ADPCM codes 16-bit samples. The shape (channels, bits, rate) is already within limits.
+void keep_recordable_format(RecordSettings& record, const RecordSettings& defaults) {
+    using namespace constants;
+    std::u16string const known[] = {codec_pcm, codec_adpcm, codec_gsm, codec_mp3};
+    if (std::find(std::begin(known), std::end(known), record.codec) == std::end(known)) record.codec = defaults.codec;
+    if (record.codec == codec_gsm) {
+        record.channels = 1;
+        record.bits = 16;
+        record.samples = gsm_rate;
+        record.bitrate = gsm_bit_rate;
+    } else if (record.codec == codec_adpcm) {
+        record.bits = 16;
+    }
+    int const max_bit_rate = record.codec == codec_mp3 ? max_mp3_bit_rate : max_wav_bit_rate;
+    record.bitrate = std::clamp(record.bitrate, min_mp3_bit_rate, max_bit_rate);
+}
+
 // Keeps a file that cannot be read as settings under a name of its own, so that the next
 // save does not replace it. An earlier kept file is not replaced either.
 void keep_unreadable_file(const std::u16string& path) {
@@ -220,14 +250,26 @@ void Settings::load(const std::u16string& path) {
     keep_within_limits();
 }
 
-// The recorder takes 1 or 2 channels of 8 or 16 bits at 8000 to 48000 Hz; the player's
-// volume runs from 0 to 1 and its speed from 0.5 to 2.
+bool is_recordable_format(const RecordSettings& record) {
+    using namespace constants;
+    bool const shape = (record.channels == 1 || record.channels == 2) && (record.bits == 8 || record.bits == 16) &&
+                       record.samples >= min_record_rate && record.samples <= max_record_rate;
+    if (!shape) return false;
+    if (record.codec == codec_pcm) return true;
+    if (record.codec == codec_adpcm) return record.bits == 16;
+    if (record.codec == codec_gsm) return record.bits == 16 && record.channels == 1 && record.samples == gsm_rate;
+    if (record.codec == codec_mp3) return record.bitrate >= min_mp3_bit_rate && record.bitrate <= max_mp3_bit_rate;
+    return false;
+}
+
+// The recorder takes 1 or 2 channels of 8 or 16 bits at 8000 to 48000 Hz, in a format it
+// can make; the player's volume runs from 0 to 1 and its speed from 0.5 to 2.
 void Settings::keep_within_limits() {
     Settings const defaults;
     record.channels = std::clamp(record.channels, 1, 2);
     record.bits = record.bits <= 8 ? 8 : 16;
-    record.samples = std::clamp(record.samples, 8000, 48000);
-    record.bitrate = std::clamp(record.bitrate, 8000, 320000);
+    record.samples = std::clamp(record.samples, min_record_rate, max_record_rate);
+    keep_recordable_format(record, defaults.record);
     record.turn_off = std::max(record.turn_off, 0);
     record.vas = limit(record.vas, 0.0, 1.0, defaults.record.vas);
     record.input = limit(record.input, 0.0, 1.0, defaults.record.input);

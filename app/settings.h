@@ -64,6 +64,11 @@ struct ButtonSettings {
     std::u16string joy_right_action = u"Forward";
 };
 
+// Whether the recorder can make a file of this codec, channels, bits and sample rate:
+// PCM in any shape of 1 or 2 channels of 8 or 16 bits at 8000 to 48000 Hz, ADPCM from
+// 16-bit samples, GSM only from 16-bit mono at 8000 Hz, MP3 at 8 to 320 kbit/s.
+bool is_recordable_format(const RecordSettings& record);
+
 class Settings {
 public:
     // The level-filter levels (booster, noise, limiter) run from 0 to this.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <optional>
 
 #include "audio/filter_samples.h"
 
@@ -50,17 +52,44 @@ void EqualizerPCM::drop_sound() {
     std::fill(std::begin(x2_), std::end(x2_), 0);
 }
 
-bool EqualizerPCM::design() {
-    double const rate = sample_rate_;
-    if (frequency_ >= rate * 0.49751243781094534) return false;
-    double const amplitude = std::pow(10.0, gain_ * 0.025);
-    double const w0 = frequency_ * 2.0 * std::numbers::pi / rate;
-    double const alpha = std::sin(w0) * std::sinh(bandwidth_ * 0.34657359027997264);
+namespace {
+
+// The peaking filter's coefficients, normalised by a0 (a1 = b1); none when the band lies at
+// or above the rate's upper limit.
+struct Coefficients {
+    double a1, a2, b0, b1, b2;
+};
+
+std::optional<Coefficients> coefficients(double frequency, double bandwidth, double gain, double rate) {
+    if (frequency >= rate * 0.49751243781094534) return std::nullopt;
+    double const amplitude = std::pow(10.0, gain * 0.025);
+    double const w0 = frequency * 2.0 * std::numbers::pi / rate;
+    double const alpha = std::sin(w0) * std::sinh(bandwidth * 0.34657359027997264);
     double const a0 = 1.0 + alpha / amplitude;
-    b0_ = static_cast<std::int64_t>((1.0 + alpha * amplitude) / a0 * q28);
-    b1_ = a1_ = static_cast<std::int64_t>(-2.0 * std::cos(w0) / a0 * q28);
-    b2_ = static_cast<std::int64_t>((1.0 - alpha * amplitude) / a0 * q28);
-    a2_ = static_cast<std::int64_t>((1.0 - alpha / amplitude) / a0 * q28);
+    double const a1 = -2.0 * std::cos(w0) / a0;
+    return Coefficients{a1, (1.0 - alpha / amplitude) / a0, (1.0 + alpha * amplitude) / a0, a1,
+                        (1.0 - alpha * amplitude) / a0};
+}
+
+}  // namespace
+
+double EqualizerPCM::response_decibels(double frequency, double bandwidth, double gain, double at, double rate) {
+    if (gain == 0.0 || !(rate > 0.0)) return 0.0;
+    auto const c = coefficients(frequency, bandwidth, gain, rate);
+    if (!c) return 0.0;
+    std::complex<double> const z1 = std::polar(1.0, -2.0 * std::numbers::pi * at / rate);
+    std::complex<double> const z2 = z1 * z1;
+    double const magnitude = std::abs((c->b0 + c->b1 * z1 + c->b2 * z2) / (1.0 + c->a1 * z1 + c->a2 * z2));
+    return magnitude > 0.0 ? 20.0 * std::log10(magnitude) : 0.0;
+}
+
+bool EqualizerPCM::design() {
+    auto const c = coefficients(frequency_, bandwidth_, gain_, sample_rate_);
+    if (!c) return false;
+    b0_ = static_cast<std::int64_t>(c->b0 * q28);
+    b1_ = a1_ = static_cast<std::int64_t>(c->a1 * q28);
+    b2_ = static_cast<std::int64_t>(c->b2 * q28);
+    a2_ = static_cast<std::int64_t>(c->a2 * q28);
     std::fill(std::begin(y1_), std::end(y1_), 0);
     std::fill(std::begin(y2_), std::end(y2_), 0);
     std::fill(std::begin(x1_), std::end(x1_), 0);

@@ -25,6 +25,10 @@ public:
     PCMData get_data(std::uint32_t count) override;
     // Seconds of sound the delay holds.
     double get_held_seconds();
+
+    // The gain in dB that a band of these settings gives a sine of the frequency `at`, at
+    // the sample rate: what the band does, for drawing it. 0 where the band is off.
+    static double response_decibels(double frequency, double bandwidth, double gain, double at, double rate);
     // Forgets the delayed sound and the filter's memory: the next block starts as the
     // first one after construction (a seek or a new stream).
     void drop_sound();

@@ -31,11 +31,28 @@ void FileReaderMP3::find_stream_start() {
         }
         refill();
         stream_start_ = position();
+        read_stream_tag();
         index_ += static_cast<std::int32_t>(reference_.frame_length);
         if (header_at_index_matches() || at_end()) break;
     }
     valid_ = !at_end();
     index_ = 0;
+}
+
+// A variable bit rate makes the first frame's rate no measure of the length; the encoder's
+// tag gives the frame count, and with it the stream's mean rate. Where the stream grew
+// after the tag was written (a recording appended to), the tag's bytes and frames still
+// give the mean rate, which the rest is taken to share.
+void FileReaderMP3::read_stream_tag() {
+    tag_byte_rate_ = 0.0;
+    if (reference_.sample_rate == 0) return;
+    MP3StreamTag const tag =
+        mp3_read_stream_tag(buffer_ + index_, static_cast<std::uint32_t>(fill_ - index_), reference_);
+    if (tag.frames == 0) return;
+    double const seconds = static_cast<double>(tag.frames) * reference_.samples_per_frame / reference_.sample_rate;
+    std::int64_t const stream_bytes = std::int64_t{file_size_} - stream_start_;
+    double const bytes = tag.bytes != 0 ? tag.bytes : static_cast<double>(stream_bytes);
+    if (stream_bytes > 0 && bytes > 0) tag_byte_rate_ = bytes / seconds;
 }
 
 bool FileReaderMP3::header_at_index_matches() const {
@@ -139,9 +156,17 @@ bool FileReaderMP3::is_at_end() {
     return at_end();
 }
 
-std::uint32_t FileReaderMP3::time_to_bytes(double seconds) { return whole_units(reference_.bit_rate * seconds * 125); }
+std::uint32_t FileReaderMP3::time_to_bytes(double seconds) {
+    if (tag_byte_rate_ > 0.0) {
+        return whole_units(static_cast<double>(stream_start_) + std::max(seconds, 0.0) * tag_byte_rate_);
+    }
+    return whole_units(reference_.bit_rate * seconds * 125);
+}
 
 double FileReaderMP3::bytes_to_time(std::uint32_t bytes) {
+    if (tag_byte_rate_ > 0.0) {
+        return static_cast<double>(std::max<std::int64_t>(std::int64_t{bytes} - stream_start_, 0)) / tag_byte_rate_;
+    }
     if (reference_.bit_rate == 0) return 0.0;
     return static_cast<double>(bytes) * 8 / reference_.bit_rate * 0.001;
 }

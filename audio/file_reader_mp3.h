@@ -17,7 +17,8 @@ namespace audio {
 // follows at frame-length distance; bytes before it (other data, a tag) are skipped, and
 // so are frames of another format later on. Each block holds one frame at its start and
 // the bytes after it (at least 2000 bytes in all, zeros past the end of the file), so that
-// a decoder can look beyond the frame.
+// a decoder can look beyond the frame. Times follow the encoder's tag (frame count, and
+// bytes) where the first frame carries one, else the first frame's bit rate.
 class FileReaderMP3 : public Provider<MP3Data>, public FileReader {
 public:
     explicit FileReaderMP3(const std::u16string& path);
@@ -58,6 +59,7 @@ private:
     void find_stream_start();
     bool read_on_from(std::int32_t index);
     bool is_info_frame_at_stream_start(const MP3FrameHeader& found) const;
+    void read_stream_tag();
     MP3Data take_frame(const MP3FrameHeader& found);
 
     os::File file_;
@@ -68,6 +70,9 @@ private:
     // File offset of the stream's first frame.
     std::int64_t stream_start_ = -1;
     bool valid_ = true;
+    // Bytes per second of sound from the encoder's tag (see read_stream_tag); 0 without
+    // one, and the times follow the first frame's bit rate.
+    double tag_byte_rate_ = 0.0;
     liba::CriticalSection lock_;
     // Bytes past the fill are always zero.
     std::uint8_t buffer_[buffer_size] = {};

@@ -63,15 +63,57 @@ bool mp3_header_parse(const std::uint8_t* bytes, MP3FrameHeader& header) {
     return true;
 }
 
-bool mp3_is_info_frame(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header) {
-    if (header.layer != 3 || size < 4) return false;
+namespace {
+
+constexpr std::uint32_t vbri_at = 36;
+
+// Where a "Xing" or "Info" tag begins: right after the side information.
+std::uint32_t xing_offset(const std::uint8_t* bytes, const MP3FrameHeader& header) {
     bool const protected_by_crc = (bytes[1] & 1) == 0;
     std::uint32_t const side_info = header.version == 1 ? (header.channels == 1 ? 17 : 32) : (header.channels == 1 ? 9 : 17);
-    std::uint32_t const tag_at = 4 + (protected_by_crc ? 2 : 0) + side_info;
-    auto const holds = [&](std::uint32_t at, const char* text) {
-        return at + 4 <= size && at + 4 <= header.frame_length && std::memcmp(bytes + at, text, 4) == 0;
-    };
-    return holds(tag_at, "Xing") || holds(tag_at, "Info") || holds(36, "VBRI");
+    return 4 + (protected_by_crc ? 2 : 0) + side_info;
+}
+
+bool holds_text(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header, std::uint32_t at,
+                const char* text) {
+    return at + 4 <= size && at + 4 <= header.frame_length && std::memcmp(bytes + at, text, 4) == 0;
+}
+
+// A big-endian word inside the frame and the bytes available; 0 beyond them.
+std::uint32_t word_at(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header, std::uint32_t at) {
+    if (at + 4 > size || at + 4 > header.frame_length) return 0;
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
+}
+
+}  // namespace
+
+bool mp3_is_info_frame(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header) {
+    if (header.layer != 3 || size < 4) return false;
+    std::uint32_t const tag_at = xing_offset(bytes, header);
+    return holds_text(bytes, size, header, tag_at, "Xing") || holds_text(bytes, size, header, tag_at, "Info") ||
+           holds_text(bytes, size, header, vbri_at, "VBRI");
+}
+
+// "Xing"/"Info": flags (bit 0 frames, bit 1 bytes), then the fields the flags name.
+// "VBRI": version, delay and quality (2 bytes each), then bytes and frames.
+MP3StreamTag mp3_read_stream_tag(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header) {
+    MP3StreamTag tag;
+    if (header.layer != 3 || size < 4) return tag;
+    std::uint32_t const xing = xing_offset(bytes, header);
+    if (holds_text(bytes, size, header, xing, "Xing") || holds_text(bytes, size, header, xing, "Info")) {
+        std::uint32_t const flags = word_at(bytes, size, header, xing + 4);
+        std::uint32_t field = xing + 8;
+        if (!(flags & 1)) return tag;
+        tag.frames = word_at(bytes, size, header, field);
+        field += 4;
+        if (flags & 2) tag.bytes = word_at(bytes, size, header, field);
+    } else if (holds_text(bytes, size, header, vbri_at, "VBRI")) {
+        tag.bytes = word_at(bytes, size, header, vbri_at + 10);
+        tag.frames = word_at(bytes, size, header, vbri_at + 14);
+    }
+    if (tag.frames == 0) tag.bytes = 0;
+    return tag;
 }
 
 }  // namespace audio

@@ -38,4 +38,13 @@ bool mp3_header_parse(const std::uint8_t* bytes, MP3FrameHeader& header);
 // bytes after the header. Such a frame carries no sound.
 bool mp3_is_info_frame(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header);
 
+// What an encoder's tag frame tells of the whole stream: its count of sound frames, and
+// its bytes when the tag gives them (0 otherwise). Both 0 when the frame is no tag frame
+// or gives no frame count.
+struct MP3StreamTag {
+    std::uint32_t frames = 0;
+    std::uint32_t bytes = 0;
+};
+MP3StreamTag mp3_read_stream_tag(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header);
+
 }  // namespace audio

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/equalizer.h"
 #include "platform/gdi.h"
 
 namespace screens {
 
 namespace {
 
-// Pi to four decimals: the bumps of the curve have always been drawn with it.
-constexpr double bump_pi = 31415 / 10000.0;
+// The curve is drawn for this sample rate; below a few kHz the bands sound alike at any.
+constexpr double drawn_sample_rate = 44100.0;
 
 // Far beyond any screen; keeps conversions of huge or infinite values to int defined.
 constexpr double pixel_limit = 1e6;
@@ -52,8 +53,6 @@ int ControlEqualizer::Band::half_width() const {
     return minimum_half_width_ +
            static_cast<int>((maximum_half_width_ - minimum_half_width_) * clamp_unit(width, 0.0));
 }
-
-int ControlEqualizer::Band::reach() const { return half_width() + handle_.get_size().x; }
 
 POINT ControlEqualizer::Band::position() const {
     skinner::Point const p = owner_->get_position();
@@ -196,24 +195,23 @@ int ControlEqualizer::gain_to_y(double gain) const {
     return height / 2 - to_pixels(height * clamp_unit(gain / maximum_gain, -1.0) * 0.5);
 }
 
+// The curve shows what the bands do to the sound: the sum of their filters' gains at each
+// column's frequency, at the rate most sound is played at, on the gain scale. A band of
+// width 0 changes nothing, and draws nothing.
 std::vector<int> ControlEqualizer::response_curve() const {
-    skinner::Point const p = get_position();
     int const width = std::max(0, get_rect_size().width);
     int const height = get_rect_size().height;
-    double const half = height * 0.5;
     std::vector<int> curve(static_cast<std::size_t>(width), height / 2);
-    if (half <= 0.0) return curve;
+    if (height <= 0) return curve;
     for (int column = 0; column < width; ++column) {
+        // Nothing above half the rate is heard: the curve ends flat there.
+        double const frequency = std::min(x_to_frequency(column), drawn_sample_rate * 0.499);
         double sum = 0.0;
         for (const Band& band : bands_) {
-            POINT const centre = band.position();
-            double const offset = ((centre.y - p.y) - half) / half;
-            int const d = p.x + column - centre.x;
-            int const reach = band.reach();
-            if (reach <= std::abs(d)) continue;
-            sum += (std::cos(static_cast<double>(d) / reach * bump_pi) + 1.0) * offset * half * 0.5;
+            sum += audio::EqualizerPCM::response_decibels(band.frequency, band.width * 2.0, band.gain, frequency,
+                                                          drawn_sample_rate);
         }
-        curve[static_cast<std::size_t>(column)] = to_pixels(sum < 0.0 ? sum - 0.5 : sum + 0.5) + height / 2;
+        curve[static_cast<std::size_t>(column)] = gain_to_y(sum);
     }
     return curve;
 }

@@ -37,8 +37,6 @@ public:
         void paint(skinner::Canvas& canvas) const;
 
         int half_width() const;
-        // How far the band's bump reaches either side of its centre.
-        int reach() const;
         POINT position() const;
 
         const std::u16string& name() const { return name_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/document.h"
 #include "app/text_utils.h"
 #include "foundation/file.h"
 #include "foundation/file_info.h"
@@ -11,6 +12,15 @@
 #include "platform/file_ops.h"
 
 namespace screens {
+namespace {
+
+// On the device a file in use cannot be removed: a playback or recording of it (or of a
+// file in a folder that goes) stops first, so nothing writes it or its bookmarks afterwards.
+void release_in_use(const std::u16string& path) {
+    if (Document* const document = Document::instance()) document->release_file(path);
+}
+
+}  // namespace
 
 std::u16string temporary_path_beside(const std::u16string& destination) {
     std::u16string const extension = get_file_extension_lower(destination);
@@ -178,6 +188,7 @@ bool FileManager::delete_file(const std::u16string& path) {
         if (is_no(reply)) return true;
         info.set_read_only(false);
     }
+    release_in_use(path);
     if (!info.remove()) return on_delete_error(path);
     done_ += info.get_full_size();
     return on_progress(path, {}, 1.0, total_fraction());
@@ -195,6 +206,7 @@ bool FileManager::copy_file(const std::u16string& source, const std::u16string& 
     if (!on_progress(source, destination, 0.0, total_fraction())) return false;
     bool cancelled = false;
     if (check_overwrite(cancelled, source, destination)) {
+        release_in_use(destination);
         if (!copy_file_data(source, destination, cancelled)) return on_copy_error(source, destination);
     }
     if (!on_progress(source, destination, 1.0, total_fraction())) return false;
@@ -264,6 +276,8 @@ bool FileManager::move_file(const std::u16string& source, const std::u16string& 
     }
     bool cancelled = false;
     if (check_overwrite(cancelled, source, destination)) {
+        release_in_use(source);
+        release_in_use(destination);
         if (!move_into_place(source, destination)) return on_move_error(source, destination);
         done_ += info.get_full_size();
     }
@@ -318,6 +332,7 @@ bool FileManager::rename_item(const std::u16string& path, const std::u16string& 
     bool const other_item = !os::paths_equal(path, target);
     if (other_item && !check_overwrite(cancelled, path, target)) return !cancelled;
     if (other_item && os::FileInfo(target).exists() && !delete_items({target})) return false;
+    release_in_use(path);
     renamed_ = os::FileInfo(path).move_to(target);
     return renamed_;
 }

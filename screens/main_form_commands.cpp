@@ -99,7 +99,12 @@ bool MainForm::on_command(const std::u16string& command) {
 void MainForm::run_record_command() {
     Document& document = *Document::instance();
     if (!document.is_recording()) {
-        if (document.record_new_file(explorer_->get_folder())) explorer_->select_file(document.get_record_file());
+        if (document.record_new_file(explorer_->get_folder())) {
+            explorer_->select_file(document.get_record_file());
+        } else if (!document.is_stopping()) {
+            screens::show_error(this, &get_settings_skin(), u"on_recording_not_started_caption",
+                                u"on_recording_not_started");
+        }
     } else if (document.is_recording_paused()) {
         document.resume();
     } else {

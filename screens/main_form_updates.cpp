@@ -80,14 +80,23 @@ void MainForm::check_recording_stream() {
     document.notify(Change());
 }
 
+// A file that never opened has no play chain but is still asked for: it fails here too.
+// The user is told of each such file before a playlist goes on to the next.
 void MainForm::check_playback_stream() {
     Document& document = *Document::instance();
-    // A file that never opened has no play chain but is still asked for: it fails here too.
-    if (document.is_stream_ok()) return;
-    if (get_file_extension_lower(document.get_current_file()) == u"wma") {
-        screens::show_error(this, &get_settings_skin(), u"NO_WMA_CAPTION", u"NO_WMA");
+    while (!document.is_stream_ok()) {
+        std::u16string const file = document.get_current_file();
+        skinner::Properties& texts = get_settings_skin();
+        if (get_file_extension_lower(file) == u"wma") {
+            screens::show_error(this, &texts, u"NO_WMA_CAPTION", u"NO_WMA");
+        } else {
+            std::u16string const text = texts.translate(u"on_cannot_play", u"%src% cannot be played.");
+            screens::show_error_text(this, &texts, texts.translate(u"on_cannot_play_caption", u"Cannot play"),
+                                     replace_all(text, u"%src%", file));
+        }
+        document.end_unplayable_entry();
+        document.notify(Change(false, true, true, false));
     }
-    document.stop();
 }
 
 // An insert whose splice failed has left the target as it was and kept the recording

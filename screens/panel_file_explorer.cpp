@@ -22,6 +22,7 @@
 #include "screens/explorer_manager.h"
 #include "screens/file_forms.h"
 #include "screens/id3_tag_form.h"
+#include "screens/message_forms.h"
 #include "screens/properties_form.h"
 #include "screens/select_forms.h"
 #include "skin/form.h"
@@ -360,14 +361,11 @@ void PanelFileExplorer::update_menu() {
         button(u"ShowFolder")->set_visible(true);
         button(u"RecordOperation")->set_visible(true);
         if (record_operation_) {
-            const ControlListFiles::Row* row = single_selected_row();
-            bool const idle = !document_.is_playing() && !document_.is_recording();
-            bool const one_file = row && is_playable(*row);
             for (const char16_t* command : {u"Overwrite", u"Append"}) {
-                button(command)->set_enabled(idle && one_file);
+                button(command)->set_enabled(can_record_into_selection());
                 button(command)->set_visible(true);
             }
-            button(u"Insert")->set_enabled(document_.is_playing());
+            button(u"Insert")->set_enabled(can_insert());
             button(u"Insert")->set_visible(true);
         } else {
             for (const char16_t* command : {u"Cut", u"Copy", u"Delete"}) button(command)->set_enabled(selected > 0);
@@ -381,6 +379,28 @@ void PanelFileExplorer::update_menu() {
         button(u"Delete")->set_enabled(selected > 0);
         for (const char16_t* command : {u"MoveUp", u"MoveDown", u"Delete"}) button(command)->set_visible(true);
     }
+}
+
+// Overwrite records over the selected file without asking: only one file, and only while
+// nothing plays or records, whatever asks for it (a button, a key, a command).
+bool PanelFileExplorer::can_record_into_selection() {
+    const ControlListFiles::Row* row = single_selected_row();
+    bool const idle = !document_.is_playing() && !document_.is_recording();
+    return !playlist_mode_ && idle && row && is_playable(*row);
+}
+
+bool PanelFileExplorer::can_insert() const { return !playlist_mode_ && document_.is_playing(); }
+
+void PanelFileExplorer::record_into_selection(bool append) {
+    if (!can_record_into_selection()) return;
+    std::u16string const path = single_selected_row()->entry.path;
+    bool const started = append ? document_.start_recording_append(path) : document_.start_recording(path);
+    if (!started) report_recording_not_started();
+}
+
+void PanelFileExplorer::report_recording_not_started() {
+    if (document_.is_stopping()) return;
+    show_error(get_form(), dialog_skin_, u"on_recording_not_started_caption", u"on_recording_not_started");
 }
 
 std::vector<PanelFileExplorer::MenuEntry> PanelFileExplorer::context_menu() {
@@ -483,12 +503,10 @@ void PanelFileExplorer::run_command(const std::u16string& command) {
         }
     } else if (command == u"SelectAll") {
         playlist_.select_row_range(0, playlist_.get_row_count() - 1);
-    } else if (command == u"Overwrite") {
-        if (!playlist_mode_ && one) document_.start_recording(one->entry.path);
-    } else if (command == u"Append") {
-        if (!playlist_mode_ && one) document_.start_recording_append(one->entry.path);
+    } else if (command == u"Overwrite" || command == u"Append") {
+        record_into_selection(command == u"Append");
     } else if (command == u"Insert") {
-        document_.insert_at_play_position();
+        if (can_insert() && !document_.insert_at_play_position()) report_recording_not_started();
     } else if (command == u"ShowFolder") {
         toggle_show_folders();
     } else if (command == u"RecordOperation") {

@@ -135,6 +135,10 @@ private:
     void add_folder();
     void add_to_playlist(const std::vector<std::u16string>& paths);
     void toggle_show_folders();
+    bool can_record_into_selection();
+    bool can_insert() const;
+    void record_into_selection(bool append);
+    void report_recording_not_started();
 
     // Starts typing the row's name in place; the edit's end carries it out.
     void enter_name(EditMode mode, int row, const std::u16string& initial);

@@ -1,10 +1,12 @@
 #include "app/playlist/list_m3u.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "app/playlist/numbers.h"
 #include "foundation/file.h"
+#include "foundation/paths.h"
 #include "foundation/small_helpers.h"
 #include "foundation/text_parse.h"
 #include "foundation/text_read.h"
@@ -33,6 +35,15 @@ private:
 };
 
 bool starts_with_header(const std::u16string& text) { return LineReader(text).next() == header; }
+
+// A list of paths alone, without the header, is taken from a file named ".m3u" whose start
+// is text: no control characters but line ends and tabs.
+bool is_plain_list(const std::u16string& path, const std::u16string& start) {
+    if (os::to_lower(os::get_extension(path)) != u"m3u") return false;
+    return !start.empty() && std::none_of(start.begin(), start.end(), [](char16_t c) {
+        return c < 0x20 && c != u'\r' && c != u'\n' && c != u'\t';
+    });
+}
 
 // "#EXTINF:<duration>,<title>" and the path after it; false when the first line is not such.
 bool parse_entry(const std::u16string& info, const std::u16string& path, Entry& entry) {
@@ -65,23 +76,34 @@ bool ListM3U::read(const std::u16string& path) {
     os::File file(path, 0);
     if (file.has_errors()) return false;
     // A short look first, so that a large file of another kind is not read whole.
-    if (!starts_with_header(liba::read_text(file, 100))) return false;
+    std::u16string const start = liba::read_text(file, 100);
+    bool const with_header = starts_with_header(start);
+    if (!with_header && !is_plain_list(path, start)) return false;
     if (!file.seek(0)) return false;
     std::u16string const text = liba::read_text(file, 0x7FFFFFFF);
     LineReader reader(text);
-    if (reader.next() != header) return false;
+    if (with_header && reader.next() != header) return false;
     std::vector<std::u16string> lines;
     while (!reader.at_end()) lines.push_back(reader.next());
-    // An entry that cannot be read is left out and the rest of the list stays: a line that
-    // is no info line is passed over (with its path line when it looks like a broken info
-    // line), and the next info line starts the next entry.
+    // An entry that cannot be read is left out and the rest of the list stays. An info line
+    // takes the path line after it (a broken one is passed over with its path); a path
+    // without an info line before it is an entry of unknown duration; other lines that
+    // begin with "#" are comments.
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::u16string const& info = lines[i];
-        if (!info.starts_with(u"#")) continue;
-        bool const has_path = i + 1 < lines.size() && !lines[i + 1].starts_with(info_tag);
-        std::u16string const path = has_path ? lines[++i] : std::u16string();
+        std::u16string const& line = lines[i];
+        if (line.empty()) continue;
         Entry entry;
-        if (parse_entry(info, path, entry)) get_entries().push_back(std::move(entry));
+        if (line.starts_with(info_tag)) {
+            bool const has_path = i + 1 < lines.size() && !lines[i + 1].starts_with(info_tag);
+            std::u16string const path = has_path ? lines[++i] : std::u16string();
+            if (!parse_entry(line, path, entry)) continue;
+        } else if (line.starts_with(u"#")) {
+            continue;
+        } else {
+            entry.path = line;
+            entry.duration = -1.0;
+        }
+        get_entries().push_back(std::move(entry));
     }
     return true;
 }

@@ -381,6 +381,30 @@ TEST_F(DocumentRecording, ARecorderThatCannotStartLeavesNoRecordingAndNoFile) {
     }
 }
 
+TEST_F(DocumentRecording, AFormatTheRecorderCannotMakeStartsNoRecordingAndLeavesNoFile) {
+    struct Format {
+        const char16_t* codec;
+        int channels, bits, samples;
+    };
+    Format const formats[] = {
+        {u"GSM", 1, 16, 22050}, {u"GSM", 2, 16, 8000}, {u"ADPCM", 1, 8, 11025}, {u"OGG", 1, 16, 22050},
+    };
+    Document document;
+    for (Format const& format : formats) {
+        SCOPED_TRACE(testing::Message() << std::string(format.codec, format.codec + std::char_traits<char16_t>::length(format.codec))
+                                        << " " << format.channels << "ch " << format.bits << "bit " << format.samples);
+        Settings settings = document.get_settings();
+        settings.record.codec = format.codec;
+        settings.record.channels = format.channels;
+        settings.record.bits = format.bits;
+        settings.record.samples = format.samples;
+        document.set_settings(settings);
+        EXPECT_FALSE(document.record_new_file(u"\\Recordings"));
+        EXPECT_FALSE(document.is_recording());
+        EXPECT_TRUE(std::filesystem::is_empty(device.host_path("Recordings")));
+    }
+}
+
 TEST_F(DocumentRecording, AnEditedSettingsFileIsNeitherLostNorTakenOutOfRange) {
     std::string const host = device.host_path("Program Files/Sonbrix/Sonbrix.xml");
     write_host_file(host, "<Settings><Record Channels=\"-5\" Bits=\"7\" Samples=\"99999999999999\"/><Play Speed=\"0\"/></Settings>");

@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(M3U, ReadsListsWithTheHeaderAndLeavesOutEntriesThatCannotBeRead) {
+TEST_F(M3U, ReadsListsWithOrWithoutTheHeaderAndLeavesOutEntriesThatCannotBeRead) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -65,19 +65,25 @@ TEST_F(M3U, ReadsListsWithTheHeaderAndLeavesOutEntriesThatCannotBeRead) {
         {"a negative duration", "#EXTM3U\n#EXTINF:-1,\na.mp3\n", true, {{u"a.mp3", -1.0}}},
         {"a comma in the title", "#EXTM3U\n#EXTINF:5,a, b\nc.mp3", true, {{u"c.mp3", 5.0}}},
         {"the text ends after an info line", "#EXTM3U\n#EXTINF:5,T\n", true, {{u"", 5.0}}},
-        {"a blank after the header", "#EXTM3U \n", false, {}},
-        {"a lower-case header", "#extm3u\n", false, {}},
-        {"no header", "#EXTINF:5,T\na.mp3\n", false, {}},
+        // Without the header, a file named ".m3u" is a plain list; other "#" lines are comments.
+        {"a blank after the header", "#EXTM3U \n", true, {}},
+        {"a lower-case header", "#extm3u\n", true, {}},
+        {"no header", "#EXTINF:5,T\na.mp3\n", true, {{u"a.mp3", 5.0}}},
+        {"paths alone", "\\Music\\a.mp3\r\nb.wav\r\n", true, {{u"\\Music\\a.mp3", -1.0}, {u"b.wav", -1.0}}},
+        {"paths, comments and blank lines", "# my list\n\na.mp3\n\n#EXTINF:7,T\nb.mp3\nc.mp3", true,
+         {{u"a.mp3", -1.0}, {u"b.mp3", 7.0}, {u"c.mp3", -1.0}}},
         {"an empty file", "", false, {}},
+        {"control characters", std::string("a.mp3\0\x01\x02", 8), false, {}},
         // An entry that cannot be read is left out; the rest of the list stays.
         {"an empty line after the last pair", "#EXTM3U\n#EXTINF:5,T\na.mp3\n\n", true, {{u"a.mp3", 5.0}}},
-        {"a path where an info line is due", "#EXTM3U\na.mp3\nb.mp3\n", true, {}},
+        {"paths where an info line is due", "#EXTM3U\na.mp3\nb.mp3\n", true, {{u"a.mp3", -1.0}, {u"b.mp3", -1.0}}},
         {"no comma", "#EXTM3U\n#EXTINF:5\na.mp3\n", true, {}},
         {"another tag", "#EXTM3U\n#EXTINFO:5,T\na.mp3\n", true, {}},
-        {"a good pair, then a bad one", "#EXTM3U\n#EXTINF:5,T\na.mp3\nb.mp3\nc.mp3\n", true, {{u"a.mp3", 5.0}}},
+        {"a good pair, then paths alone", "#EXTM3U\n#EXTINF:5,T\na.mp3\nb.mp3\nc.mp3\n", true,
+         {{u"a.mp3", 5.0}, {u"b.mp3", -1.0}, {u"c.mp3", -1.0}}},
         {"one bad entry among good ones",
          "#EXTM3U\n#EXTINF:1,A\na.mp3\n#EXTINF:2\nbad.mp3\n\n# a comment\n#EXTINF:3,C\nc.mp3\nstray\n#EXTINF:4,D\nd.mp3\n",
-         true, {{u"a.mp3", 1.0}, {u"c.mp3", 3.0}, {u"d.mp3", 4.0}}},
+         true, {{u"a.mp3", 1.0}, {u"c.mp3", 3.0}, {u"stray", -1.0}, {u"d.mp3", 4.0}}},
         {"an info line without its path before the next", "#EXTM3U\n#EXTINF:1,A\n#EXTINF:2,B\nb.mp3\n", true,
          {{u"", 1.0}, {u"b.mp3", 2.0}}},
     };
@@ -89,6 +95,16 @@ TEST_F(M3U, ReadsListsWithTheHeaderAndLeavesOutEntriesThatCannotBeRead) {
         }
         EXPECT_EQ(list.get_format_extension(), u"m3u");
     }
+}
+
+TEST_F(M3U, APlainListIsOnlyTakenFromAFileNamedM3u) {
+    write_host_file(device.host_path("list.txt"), "a.mp3\nb.mp3\n");
+    EXPECT_FALSE(playlist::ListM3U(u"\\list.txt").is_loaded());
+    EXPECT_EQ(playlist::open(u"\\list.txt"), nullptr);
+    write_host_file(device.host_path("LIST.M3U"), "a.mp3\nb.mp3\n");
+    auto const list = playlist::open(u"\\LIST.M3U");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(items_of(*list), (std::vector<Item>{{u"a.mp3", -1.0}, {u"b.mp3", -1.0}}));
 }
 
 TEST_F(M3U, EveryKindOfLineEndSeparatesLines) {

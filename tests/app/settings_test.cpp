@@ -120,7 +120,7 @@ TEST_F(SettingsFile, NumbersAreWrittenWithAPointWhateverTheLocale) {
 
 TEST_F(SettingsFile, EveryFieldReadsBackAsSaved) {
     Settings changed;
-    changed.record = RecordSettings{u"ADPCM", 2, 8, 11025, 64000, true, u"\\Storage Card\\Rec", true, u"memo",
+    changed.record = RecordSettings{u"PCM", 2, 8, 11025, 64000, true, u"\\Storage Card\\Rec", true, u"memo",
                                     true, 30, true, 0.125, 0.75};
     changed.play.volume = 0.5;
     changed.play.mode = 4;
@@ -156,7 +156,7 @@ TEST_F(SettingsFile, EveryFieldReadsBackAsSaved) {
 
     Settings read;
     read.load(settings_path);
-    EXPECT_EQ(read.record.codec, u"ADPCM");
+    EXPECT_EQ(read.record.codec, u"PCM");
     EXPECT_EQ(read.play.mode, 4);
     EXPECT_EQ(read.play.limiter, 3);
     EXPECT_EQ(read.file_explorer.sort, 6);
@@ -348,6 +348,54 @@ TEST_F(SettingsFile, NumbersAreBroughtIntoTheRangeTheProgramCanUse) {
                 EXPECT_EQ(values[i], c.expected) << c.attribute << "=" << c.text;
             }
         }
+    }
+}
+
+TEST_F(SettingsFile, AStoredRecordingFormatIsOneTheRecorderCanMake) {
+    struct Format {
+        const char* codec;
+        int channels, bits, samples, bitrate;
+    };
+    struct Case {
+        Format stored;
+        Format loaded;
+    };
+    Case const cases[] = {
+        // What the recording page writes stays as it is.
+        {{"PCM", 1, 16, 22050, 344000}, {"PCM", 1, 16, 22050, 344000}},
+        {{"PCM", 1, 16, 44100, 688000}, {"PCM", 1, 16, 44100, 688000}},
+        {{"PCM", 2, 16, 48000, 1536000}, {"PCM", 2, 16, 48000, 1536000}},
+        {{"ADPCM", 1, 16, 44100, 176000}, {"ADPCM", 1, 16, 44100, 176000}},
+        {{"GSM", 1, 16, 8000, 13000}, {"GSM", 1, 16, 8000, 13000}},
+        {{"mp3", 1, 16, 44100, 96000}, {"mp3", 1, 16, 44100, 96000}},
+        // GSM is coded from 16-bit mono at 8000 Hz only.
+        {{"GSM", 2, 16, 22050, 13000}, {"GSM", 1, 16, 8000, 13000}},
+        {{"GSM", 1, 8, 8000, 13000}, {"GSM", 1, 16, 8000, 13000}},
+        // ADPCM is coded from 16-bit samples.
+        {{"ADPCM", 2, 8, 11025, 44000}, {"ADPCM", 2, 16, 11025, 44000}},
+        // The encoder's bit rates end at 320 kbit/s; a WAV format's bit rate only describes it.
+        {{"mp3", 1, 16, 44100, 688000}, {"mp3", 1, 16, 44100, 320000}},
+        {{"PCM", 1, 16, 44100, 99000000}, {"PCM", 1, 16, 44100, 1536000}},
+        // An unknown codec becomes the default one; the rest is kept as far as it fits.
+        {{"FLAC", 1, 16, 11025, 32000}, {"mp3", 1, 16, 11025, 32000}},
+        {{"pcm", 1, 8, 22050, 176000}, {"mp3", 1, 8, 22050, 176000}},
+    };
+    for (Case const& c : cases) {
+        Format const& in = c.stored;
+        write_file("<Settings><Record Codec=\"" + std::string(in.codec) + "\" Channels=\"" +
+                   std::to_string(in.channels) + "\" Bits=\"" + std::to_string(in.bits) + "\" Samples=\"" +
+                   std::to_string(in.samples) + "\" Bitrate=\"" + std::to_string(in.bitrate) + "\"/></Settings>");
+        Settings settings;
+        settings.load(settings_path);
+        SCOPED_TRACE(testing::Message() << in.codec << " " << in.channels << "ch " << in.bits << "bit " << in.samples
+                                        << "Hz " << in.bitrate);
+        RecordSettings const& r = settings.record;
+        EXPECT_EQ(narrow(r.codec), c.loaded.codec);
+        EXPECT_EQ(r.channels, c.loaded.channels);
+        EXPECT_EQ(r.bits, c.loaded.bits);
+        EXPECT_EQ(r.samples, c.loaded.samples);
+        EXPECT_EQ(r.bitrate, c.loaded.bitrate);
+        EXPECT_TRUE(is_recordable_format(r));
     }
 }
 

@@ -181,6 +181,53 @@ TEST_F(FileReaderMP3Test, VariableBitRateFramesAllComeButTimesUseTheFirstFrame) 
     EXPECT_EQ(lengths, got);
 }
 
+// A big-endian word.
+std::string be32(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+TEST_F(FileReaderMP3Test, AnEncoderTagGivesTheLengthOfAVariableBitRateStream) {
+    // Frames of 32 and 320 kbit/s in turn after a 128 kbit/s tag frame: the first frame's
+    // rate would make the 40 frames (1.045 s) last 1.46 s.
+    std::string sound;
+    for (int i = 0; i < 40; ++i) sound += mp3_frame(MpegVersion::mpeg1, 3, i % 2 == 0 ? 1 : 14, 0);
+    double const seconds = 40 * 1152 / 44100.0;
+    auto const stream_bytes = static_cast<std::uint32_t>(417 + sound.size());
+    auto const half_bytes = static_cast<std::uint32_t>(417 + sound.size() / 2);
+    auto tag_frame = [](const std::string& tag_text, std::size_t at, const std::string& fields) {
+        std::string frame = silent_frames(1);
+        frame.replace(at, tag_text.size() + fields.size(), tag_text + fields);
+        return frame;
+    };
+    struct Case {
+        const char* what;
+        std::string before;  // other data before the stream
+        std::string tag;
+        double expected;
+    };
+    Case const cases[] = {
+        {"Xing, frames and bytes", "", tag_frame("Xing", 36, be32(3) + be32(40) + be32(stream_bytes)), seconds},
+        {"Xing, frames alone", "", tag_frame("Xing", 36, be32(1) + be32(40)), seconds},
+        {"VBRI", "", tag_frame("VBRI", 36, std::string(6, '\0') + be32(stream_bytes) + be32(40)), seconds},
+        {"after a tag of other data", std::string(3000, 'x'), tag_frame("Xing", 36, be32(1) + be32(40)), seconds},
+        // Appended to after the tag was written: the rest has the tagged part's mean rate.
+        {"a tag for the first half", "", tag_frame("Info", 36, be32(3) + be32(20) + be32(half_bytes)), seconds},
+        {"no frame count", "", tag_frame("Xing", 36, be32(2) + be32(stream_bytes)), 23377 / 16000.0},
+        {"no tag", "", silent_frames(1), 23377 / 16000.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        audio::FileReaderMP3 reader(make(c.before + c.tag + sound));
+        ASSERT_TRUE(reader.is_valid());
+        EXPECT_NEAR(reader.get_duration(), c.expected, 0.03);
+        EXPECT_NEAR(reader.bytes_to_time(reader.time_to_bytes(0.5)), 0.5, 0.001);
+        reader.set_time(0.0);
+        std::size_t const frames = c.tag == silent_frames(1) ? 41 : 40;  // a tag frame is no sound
+        EXPECT_EQ(pull_all(reader).size(), frames) << "time 0 is the stream's start";
+    }
+}
+
 TEST_F(FileReaderMP3Test, FramesOfAnotherFormatInsideTheStreamAreSkipped) {
     std::string const other = mp3_frame(MpegVersion::mpeg2, 3, 8, 0);
     audio::FileReaderMP3 reader(make(silent_frames(3) + other + silent_frames(3)));

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/equalizer.h"
+#include "tests/audio/filter_fixture.h"
 #include "tests/skin/control_kinds_fixture.h"
 
 namespace form_test {
@@ -204,16 +207,44 @@ TEST_F(EqualizerTest, MissesDoubleTapsAndRemovedBandsRaiseNothing) {
     EXPECT_TRUE(log.empty()) << "the band went away under the stylus";
 }
 
-TEST_F(EqualizerTest, TheCurvePassesThroughALoneBandAndIsFlatBeyondItsReach) {
-    editor->set_band(u"Eq1", 200, 10, 1.0);  // at x 30, y 25; reach 16 + 8
-    std::vector<int> const curve = editor->response_curve();
-    ASSERT_EQ(curve.size(), 120u);
-    EXPECT_EQ(curve[30], 25);
-    EXPECT_EQ(curve[30 - 12], curve[30 + 12]) << "symmetric";
-    EXPECT_LT(curve[30 - 12], 50);
-    EXPECT_GT(curve[30 - 12], 25);
-    for (int x : {0, 6, 54, 119}) EXPECT_EQ(curve[static_cast<std::size_t>(x)], 50) << x;
+// The gain in dB that a band gives a sine of the frequency, measured on its output.
+double heard_decibels(double centre, double gain, double octaves, double tone) {
+    constexpr std::uint32_t rate = 44100;
+    audio::EqualizerPCM band;
+    band.set_frequency(centre);
+    band.set_gain(gain);
+    band.set_bandwidth(octaves);
+    std::vector<std::int32_t> out;
+    std::vector<std::int32_t> const in = filter_test::sine(rate, tone, 2000.0, rate);
+    for (std::size_t start = 0; start < in.size(); start += 4410) {
+        std::vector<std::int32_t> const part(in.begin() + static_cast<std::ptrdiff_t>(start),
+                                             in.begin() + static_cast<std::ptrdiff_t>(start + 4410));
+        auto const got = filter_test::values16(band.process(filter_test::pcm16(part, 1, rate)));
+        out.insert(out.end(), got.begin(), got.end());
+    }
+    // After the band's delay of a tenth of a second and the filter's settling.
+    std::int32_t peak = 0;
+    for (std::size_t i = rate / 2; i < out.size(); ++i) peak = std::max(peak, std::abs(out[i]));
+    return 20.0 * std::log10(peak / 2000.0);
+}
 
+TEST_F(EqualizerTest, TheCurveIsWhatTheBandDoesToTheSound) {
+    // The band at 200 Hz (x 30), 10 dB up; the gain scale is 20 dB to half the height (50).
+    for (double const width : {0.0, 1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        editor->set_band(u"Eq1", 200, 10, width);
+        std::vector<int> const curve = editor->response_curve();
+        ASSERT_EQ(curve.size(), 120u);
+        for (int const x : {10, 20, 30, 40, 50, 70}) {  // 100, 141, 200, 282, 400 and 800 Hz
+            double const heard = heard_decibels(200, 10, width, editor->x_to_frequency(x));
+            // The drawn height is truncated to whole pixels.
+            EXPECT_NEAR(curve[static_cast<std::size_t>(x)], 50 - heard / 20.0 * 50, 1.5) << "x " << x;
+        }
+    }
+    editor->set_band(u"Eq1", 200, 10, 0.0);
+    EXPECT_EQ(editor->response_curve(), std::vector<int>(120, 50)) << "a band of width 0 changes nothing";
+
+    editor->set_band(u"Eq1", 200, 10, 1.0);
     editor->set_band(u"Eq2", 200, 10, 1.0);
     EXPECT_EQ(editor->response_curve()[30], 0) << "two equal bands add up";
 }

@@ -231,27 +231,67 @@ TEST_F(MainFormDeviceTest, TheLevelChoicesShowTheSettingsAndStoreTheUsersChoice)
     EXPECT_EQ(combo(u"cmbNoise").get_selected_index(), 3) << "a level beyond the list";
 }
 
-// A stream that fails is stopped at the next timer step; only a WMA file is reported.
-TEST_F(MainFormDeviceTest, AFileThatCannotBePlayedIsStoppedAndOnlyAWmaFileIsReported) {
+// A file that cannot be played is reported by name at the next timer step, a WMA file with
+// its own text; then nothing is asked to play any more.
+TEST_F(MainFormDeviceTest, AFileThatCannotBePlayedIsReportedByName) {
     make_form();
     answer_error_forms();
     std::filesystem::create_directories(device.host_path("My Documents"));
     struct Case {
         const char* name;
-        bool reported;
+        std::string bytes;
+        std::string error;
     };
-    for (Case const& c : {Case{"broken.wma", true}, Case{"broken.mp3", false}}) {
+    std::string const noise(4000, '\x5a');
+    std::string const cannot = " cannot be played: it is no sound file the program reads, or it is damaged or empty.";
+    Case const cases[] = {
+        {"broken.wma", noise, "Cannot play / This Windows Media file cannot be played."},
+        {"broken.mp3", noise, "Cannot play / \\My Documents\\broken.mp3" + cannot},
+        {"noise.wav", noise, "Cannot play / \\My Documents\\noise.wav" + cannot},
+        {"empty.wav", "", "Cannot play / \\My Documents\\empty.wav" + cannot},
+    };
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        write_host_file(device.host_path(std::string("My Documents/") + c.name), std::string(4000, '\x5a'));
+        write_host_file(device.host_path(std::string("My Documents/") + c.name), c.bytes);
         form().get_explorer().select_file(u"\\My Documents\\" + std::u16string(c.name, c.name + std::strlen(c.name)));
         form().on_command(u"Play");
         errors_shown.clear();
         timer_step();
-        std::vector<std::string> const expected = {"Cannot play / This Windows Media file cannot be played."};
-        EXPECT_EQ(errors_shown, c.reported ? expected : std::vector<std::string>{});
+        EXPECT_EQ(errors_shown, std::vector<std::string>{c.error});
         EXPECT_FALSE(document().is_playing());
         EXPECT_TRUE(document().is_stream_ok()) << "nothing asked to play any more";
+        std::filesystem::remove(device.host_path(std::string("My Documents/") + c.name));
     }
+}
+
+// In a playlist, each file that cannot be played is reported before the next one plays; a
+// list of which nothing plays ends after one report per file.
+TEST_F(MainFormDeviceTest, APlaylistGoesOnOnlyAfterReportingAFileThatCannotBePlayed) {
+    Settings settings;
+    settings.play.mode = 3;  // PlaylistRepeat: the list would go round for ever
+    make_form(&settings);
+    answer_error_forms();
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    write_host_file(device.host_path("My Documents/a.wav"), "");
+    write_host_file(device.host_path("My Documents/b.mp3"), std::string(4000, '\x5a'));
+    write_host_file(device.host_path("My Documents/c.wav"), wav_fixture::pcm_file(1, 8, 8000, std::string(8000 * 60, '\x80')));
+    form().get_explorer().select_file(u"\\My Documents\\a.wav");
+    form().on_command(u"Play");
+    timer_step();
+    EXPECT_EQ(errors_shown.size(), 2u);
+    EXPECT_TRUE(document().is_playing());
+    EXPECT_EQ(document().get_play_file().path, u"\\My Documents\\c.wav");
+    document().stop();
+
+    std::filesystem::remove(device.host_path("My Documents/c.wav"));
+    form().get_explorer().run_command(u"Refresh");
+    errors_shown.clear();
+    form().get_explorer().select_file(u"\\My Documents\\a.wav");
+    form().on_command(u"Play");
+    timer_step();
+    EXPECT_EQ(errors_shown.size(), 2u);
+    EXPECT_FALSE(document().is_playing());
+    EXPECT_TRUE(document().is_stream_ok());
 }
 
 // A recording whose device stops taking buffers is paused, reported and stopped by the next
@@ -272,6 +312,68 @@ TEST_F(MainFormDeviceTest, ARecordingWhoseDeviceFailsIsReportedAndStopped) {
                                                      "stopped. What was recorded is kept."});
     EXPECT_FALSE(document().is_recording());
     EXPECT_GT(os::FileInfo(file).get_size(), 44u) << "the recorded sound is kept";
+}
+
+// A card that fills up stops a new recording, an append and an insert with the error form,
+// as a failing device does; what was recorded stays a whole file.
+TEST_F(MainFormDeviceTest, ARecordingThatFillsTheCardIsReportedAndStopped) {
+    platform::set_virtual_wave_speed(20);
+    std::filesystem::create_directories(device.host_path("Storage Card"));
+    write_host_file(device.host_path("Storage Card/old.wav"),
+                    wav_fixture::pcm_file(1, 16, 22050, std::string(20000, '\0')));
+    write_host_file(device.host_path("Storage Card/long.wav"),
+                    wav_fixture::pcm_file(1, 16, 22050, std::string(22050 * 2 * 20, '\0')));
+    Settings settings;
+    settings.record.codec = u"PCM";
+    settings.record.samples = 22050;
+    settings.record.bitrate = 344000;
+    make_form(&settings);
+    answer_error_forms();
+    auto const card_bytes = [&] {
+        std::uint64_t total = 0;
+        for (auto const& entry : std::filesystem::directory_iterator(device.host_path("Storage Card")))
+            total += entry.file_size();
+        return total;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> start;
+        std::string file;  // what must stay a whole WAV file
+    };
+    Case const cases[] = {
+        {"new", [&] { return document().record_new_file(u"\\Storage Card"); }, ""},
+        {"append", [&] { return document().start_recording_append(u"\\Storage Card\\old.wav"); }, "old.wav"},
+        {"insert",
+         [&] {
+             form().get_explorer().select_file(u"\\Storage Card\\long.wav");
+             form().on_command(u"Play");
+             return document().insert_at_play_position();
+         },
+         "long.wav"},
+    };
+    std::string const stopped = "Recording stopped / The recording could not go on and was stopped. What was recorded is kept.";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.set_write_budget("\\Storage Card", card_bytes() + 40000);
+        ASSERT_TRUE(c.start());
+        std::string file = "Storage Card/" + c.file;
+        if (c.file.empty()) {
+            std::u16string const made = os::get_file_name(document().get_record_file());
+            file = "Storage Card/" + std::string(made.begin(), made.end());
+        }
+        ASSERT_TRUE(testing_support::eventually([&] { return !document().is_stream_ok(); }));
+        errors_shown.clear();
+        timer_step();
+        ASSERT_FALSE(errors_shown.empty());
+        EXPECT_EQ(errors_shown.front(), stopped);
+        EXPECT_FALSE(document().is_recording());
+        std::string const bytes = read_host_file(device.host_path(file));
+        ASSERT_GE(bytes.size(), 44u) << file;
+        std::uint32_t data_size = 0;
+        std::memcpy(&data_size, bytes.data() + 40, 4);
+        EXPECT_EQ(data_size + 44u, bytes.size()) << file << ": the header tells the data that reached the card";
+        device.set_write_budget("\\Storage Card", 1u << 30);
+    }
 }
 
 // "Help" opens the language's help file beside the program with the shell.

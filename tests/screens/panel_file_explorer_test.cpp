@@ -20,7 +20,9 @@
 #include "screens/explorer_manager.h"
 #include "tests/screens/fixed_dates.h"
 #include "tests/screens/screens_fixture.h"
+#include "platform/wave_testing.h"
 #include "tests/support/eventually.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/expected_image.h"
 
 namespace screens_test {
@@ -519,6 +521,147 @@ TEST_F(PanelFileExplorerTest, ThePanelLooksRight) {
     expect_looks_like("explorer_panel_240x320");
     painted();
     expect_context_menu_looks_like("b.wav", "explorer_menu_240x320");
+}
+
+// The panel with the Document on the virtual sound device.
+class PanelWithSoundTest : public PanelFileExplorerTest {
+protected:
+    void SetUp() override {
+        platform::reset_virtual_wave();
+        platform::set_virtual_wave_speed(50);
+        PanelFileExplorerTest::SetUp();
+    }
+    void TearDown() override {
+        if (document) document->stop();
+        PanelFileExplorerTest::TearDown();
+        platform::reset_virtual_wave();
+    }
+    void play(const std::string& name) {
+        select({name});
+        panel->get_shown_list().set_current_row(row_of(name));
+        ASSERT_TRUE(panel->play_selected(false, 0));
+        ASSERT_EQ(narrow(document->get_play_file().path), "\\My Documents\\" + name);
+    }
+
+    testing_support::ScopedEnvironment audio{"SONBRIX_AUDIO", "virtual"};
+};
+
+// A file in use cannot be removed on the device: the playback of a file that is deleted,
+// moved or renamed stops first, and nothing writes its bookmarks under the old name later.
+TEST_F(PanelWithSoundTest, DeletingMovingOrRenamingThePlayingFileStopsItFirst) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> gone;
+    };
+    Case const cases[] = {
+        {"delete", [&] { answers = {CONFIRM_YES}; panel->run_command(u"Delete"); },
+         {"My Documents/a.wav", "My Documents/a.wav.bm"}},
+        {"rename", [&] { typed = {u"renamed"}; run_typed(u"Rename"); }, {"My Documents/a.wav"}},
+        {"move",
+         [&] {
+             panel->run_command(u"Cut");
+             tap_row("Music");
+             panel->run_command(u"Paste");
+         },
+         {"My Documents/a.wav"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("My Documents/a.wav", wav_file(8000 * 60));
+        put("My Documents/a.wav.bm", "bookmarks of a");
+        panel->open_folder(u"\\My Documents", false);
+        play("a.wav");
+        c.act();
+        EXPECT_FALSE(document->is_playing());
+        document->add_bookmark(u"late");
+        for (const std::string& path : c.gone) EXPECT_FALSE(has(path)) << path;
+        std::filesystem::remove_all(device.host_path("My Documents/Music/a.wav"));
+        std::filesystem::remove_all(device.host_path("My Documents/Music/a.wav.bm"));
+    }
+    put("My Documents/a.wav", wav_file(8000 * 60));
+    panel->open_folder(u"\\My Documents", false);
+    play("a.wav");
+    answers = {CONFIRM_YES};
+    select({"c.wav"});
+    panel->run_command(u"Delete");
+    EXPECT_TRUE(document->is_playing()) << "another file went";
+}
+
+// The record operations: Overwrite records over the selected file without asking, so a
+// wrong gate destroys a file.
+class RecordOperationTest : public PanelWithSoundTest {
+protected:
+    void SetUp() override {
+        PanelWithSoundTest::SetUp();
+        put("My Documents/list.m3u", "\\My Documents\\a.wav\n");
+        panel->refresh_file_list();
+        panel->run_command(u"RecordOperation");
+        ASSERT_TRUE(panel->is_record_operation_mode());
+    }
+};
+
+TEST_F(RecordOperationTest, OverwriteAndAppendOnlyWhenIdleWithOneFileSelectedInsertOnlyWhilePlaying) {
+    enum State { idle, playing, recording };
+    struct Case {
+        State state;
+        Names selected;
+        bool record_into_file;  // Overwrite and Append
+        bool insert;
+    };
+    Case const cases[] = {
+        {idle, {"a.wav"}, true, false},
+        {idle, {}, false, false},
+        {idle, {"a.wav", "b.wav"}, false, false},
+        {idle, {"Music"}, false, false},
+        {idle, {"list.m3u"}, false, false},
+        {playing, {"a.wav"}, false, true},
+        {playing, {}, false, true},
+        {recording, {"a.wav"}, false, false},
+    };
+    std::string const original = content("My Documents/a.wav");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << ", " << c.selected.size() << " selected");
+        if (c.state == playing) {
+            select({"c.wav"});
+            ASSERT_TRUE(panel->play_selected(false, 0));
+        } else if (c.state == recording) {
+            ASSERT_TRUE(document->record_new_file(u"\\My Documents\\Music"));
+        }
+        select(c.selected);
+        EXPECT_EQ(menu_enabled(u"Overwrite"), c.record_into_file);
+        EXPECT_EQ(menu_enabled(u"Append"), c.record_into_file);
+        EXPECT_EQ(menu_enabled(u"Insert"), c.insert);
+
+        // The commands keep the same gate whatever runs them.
+        for (const char16_t* command : {u"Overwrite", u"Append", u"Insert"}) {
+            bool const allowed = std::u16string(command) == u"Insert" ? c.insert : c.record_into_file;
+            bool const was_recording = document->is_recording();
+            panel->run_command(command);
+            bool const started = document->is_recording() && !was_recording;
+            EXPECT_EQ(started, allowed) << narrow(command);
+            if (started) document->stop();
+            if (c.state == playing && !document->is_playing()) {
+                select({"c.wav"});
+                ASSERT_TRUE(panel->play_selected(false, 0));
+                select(c.selected);
+            }
+        }
+        document->stop();
+        document->stop();
+        put("My Documents/a.wav", original);
+        EXPECT_FALSE(document->is_playing() || document->is_recording());
+    }
+}
+
+TEST_F(RecordOperationTest, OverwriteThatCannotStartSaysSoAndLeavesTheFileAsItWas) {
+    std::string const original = content("My Documents/a.wav");
+    select({"a.wav"});
+    platform::set_virtual_wave_refusals(true, false);
+    run_closing_error(u"Overwrite");
+    platform::set_virtual_wave_refusals(false, false);
+    EXPECT_FALSE(document->is_recording());
+    EXPECT_EQ(content("My Documents/a.wav"), original);
 }
 
 class PanelFileExplorerLargeTest : public PanelFileExplorerTest {
