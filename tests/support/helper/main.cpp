@@ -6,6 +6,7 @@
 //                              <wParam> <lParam>" for WM_WININICHANGE, "mark" for
 //                              WM_USER + 5 and "activate <wParam> <lParam as %p>" for
 //                              WM_ACTIVATE
+//   later-window <class>       prints "waiting", then on an input line does as window <class>
 //   painted <left> <top> <right> <bottom> <rrggbb>
 //                              a shown top-level window at that place, its background of
 //                              that colour; prints "ready <handle>", then "paint" for every
@@ -226,6 +227,12 @@ int run_play(const std::string& path) {
 int main(int argc, char** argv) {
     std::string const mode = argc > 1 ? argv[1] : "";
     if (mode == "window" && argc >= 3) return run_window(argv[2], argc > 3 && std::string(argv[3]) == "owned");
+    if (mode == "later-window" && argc == 3) {
+        say("waiting");
+        std::string line;
+        std::getline(std::cin, line);
+        return run_window(argv[2], false);
+    }
     if (mode == "painted" && argc == 7) {
         return run_painted(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]),
                            static_cast<unsigned>(std::stoul(argv[6], nullptr, 16)));
