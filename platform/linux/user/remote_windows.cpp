@@ -98,6 +98,7 @@ bool is_postable(HWND window) {
 
 // Runs a sent message with its by-value arguments rebuilt in this process's memory.
 LRESULT serve_send(const LinkRequest& request, std::string& answer) {
+    SendingForOtherProcess const for_other_process;
     HWND const window = reinterpret_cast<HWND>(request.header.window);
     UINT const message = request.header.message;
     auto const wparam = static_cast<WPARAM>(request.header.wparam);
