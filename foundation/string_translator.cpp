@@ -22,8 +22,8 @@ StringTranslator::StringTranslator(const std::u16string& path) : path_(path) { l
 
 bool StringTranslator::load(const std::u16string& path) {
     os::File file(path, 0);
-    if (file.has_errors()) return false;
-    parse(read_text(file, 0x7FFFFFFF));
+    if (file.has_errors() || file.get_size() > max_file_bytes) return false;
+    parse(read_text(file, max_file_bytes));
     path_ = path;
     return true;
 }

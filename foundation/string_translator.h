@@ -1,6 +1,7 @@
 // The texts that the user reads, looked up by key in the current language file.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -24,8 +25,12 @@ public:
     explicit StringTranslator(const std::u16string& path);
     virtual ~StringTranslator() = default;
 
+    // A language file holds a few thousand texts; a larger one is no language file.
+    static constexpr std::uint32_t max_file_bytes = 1024 * 1024;
+
     // Adds the file's entries to the table (replacing equal keys) and keeps the path;
-    // false, with nothing changed, when the file cannot be opened.
+    // false, with nothing changed, when the file cannot be opened or is larger than
+    // max_file_bytes.
     bool load(const std::u16string& path);
     // The text stored for the key, else the very default text passed in.
     const std::u16string& translate(const std::u16string& key, const std::u16string& default_text) const;

@@ -5,6 +5,7 @@
 
 #include "native/date_names.h"
 #include "native/drawing_kit.h"
+#include "native/private_messages.h"
 
 namespace native {
 namespace {
@@ -38,6 +39,7 @@ LRESULT picker_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam
         return 0;
     }
     if (!picker) return DefWindowProcW(window, message, wparam, lparam);
+    if (is_refused_from_other_process(message)) return 0;
     return picker->on_message(message, wparam, lparam);
 }
 

@@ -9,6 +9,7 @@
 
 #include "native/drawing_kit.h"
 #include "native/menu_bar_resource.h"
+#include "native/private_messages.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/resources.h"
@@ -111,6 +112,7 @@ LRESULT bar_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         delete bar;
         return 0;
     }
+    if (is_refused_from_other_process(message)) return 0;
     return bar->on_message(message, wparam, lparam);
 }
 

@@ -5,6 +5,7 @@
 
 #include "native/date_names.h"
 #include "native/drawing_kit.h"
+#include "native/private_messages.h"
 
 namespace native {
 namespace {
@@ -44,6 +45,7 @@ LRESULT calendar_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         return 0;
     }
     if (!calendar) return DefWindowProcW(window, message, wparam, lparam);
+    if (is_refused_from_other_process(message)) return 0;
     return calendar->on_message(message, wparam, lparam);
 }
 

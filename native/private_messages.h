@@ -10,4 +10,10 @@ inline bool is_form_private_message(UINT message) {
     return message == WM_USER + 2 || message == WM_USER + 4 || message == WM_USER + 33;
 }
 
+// A control's own messages (WM_USER and above) read or write through their arguments. Sent
+// from another process, those arguments address nothing here: the control refuses them.
+inline bool is_refused_from_other_process(UINT message) {
+    return message >= WM_USER && platform::message_from_other_process();
+}
+
 }  // namespace native

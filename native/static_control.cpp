@@ -67,7 +67,7 @@ void paint(HWND window) {
 }  // namespace
 
 LRESULT static_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (is_form_private_message(message)) return 0;
+    if (is_form_private_message(message) || is_refused_from_other_process(message)) return 0;
     switch (message) {
     case WM_PAINT:
         paint(window);

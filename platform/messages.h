@@ -148,3 +148,12 @@ void PostQuitMessage(int exit_code);
 // window of another process that has not answered after 30 s is given up: 0 with the last
 // error ERROR_TIMEOUT (a hung program must not hang its senders).
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+namespace platform {
+// Whether the message that the calling thread's window procedure handles now was sent by
+// another process. Its arguments are then numbers from that process, never addresses in
+// this one (the few system messages that carry data, WM_COPYDATA, WM_SETTEXT and
+// WM_GETTEXT, arrive rebuilt here; the others that carry addresses do not cross): a window
+// class whose own messages read or write through an argument refuses such a message.
+bool message_from_other_process();
+}  // namespace platform

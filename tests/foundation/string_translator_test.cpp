@@ -123,6 +123,26 @@ TEST_F(StringTranslatorTest, AFileThatCannotBeOpenedChangesNothing) {
     EXPECT_EQ(constructed.translate(u"A", u"-"), u"-");
 }
 
+TEST_F(StringTranslatorTest, AFileOverTheSizeCapIsRefusedAndOneAtItLoads) {
+    std::uint32_t const cap = liba::StringTranslator::max_file_bytes;
+    auto const file_of = [](std::size_t size) {
+        std::string bytes(size, ' ');
+        bytes.replace(size - 8, 8, "\nEND yes");
+        return bytes.substr(0, size);
+    };
+    liba::StringTranslator translator;
+    std::u16string const base = language("Base.lng", "A one\n");
+    ASSERT_TRUE(translator.load(base));
+
+    EXPECT_FALSE(translator.load(language("Huge.lng", file_of(cap + 1))));
+    EXPECT_EQ(translator.get_path(), base);
+    EXPECT_EQ(translator.translate(u"END", u"-"), u"-");
+
+    EXPECT_TRUE(translator.load(language("Full.lng", file_of(cap))));
+    EXPECT_EQ(translator.translate(u"END", u"-"), u"yes");
+    EXPECT_EQ(translator.translate(u"A", u"-"), u"one");
+}
+
 TEST_F(StringTranslatorTest, AnEmptyOrBlankFileLoadsAsNoEntries) {
     for (std::string const bytes : {"", "\xFF\xFE", " \r\n\t\r\n"}) {
         liba::StringTranslator translator;

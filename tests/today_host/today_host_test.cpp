@@ -237,6 +237,22 @@ TEST_F(TodayHostTest, TheBroadcastReloadsEveryItemFromItsLibraryAndTheRegistry) 
         << "the library of two items is detached once, when both have gone";
 }
 
+// Its own messages carry the items' addresses; sent by another process, their arguments
+// address nothing in the host, which refuses them and goes on.
+TEST_F(TodayHostTest, ItsOwnMessagesFromAnotherProcessAreRefused) {
+    add({u"First", u"\\Windows\\a.dll", 1});
+    start_host();
+    HWND const host = reinterpret_cast<HWND>(host_window()->window);
+    LPARAM const unmapped = 0x1000;
+    for (UINT message = WM_USER; message < WM_USER + 256; ++message) {
+        SendMessageW(host, message, 0, unmapped);
+        SendMessageW(host, message, static_cast<WPARAM>(unmapped), unmapped);
+    }
+    EXPECT_EQ(quit_host(), 0);
+    EXPECT_EQ(host_->wait_for_exit(), 0);
+    host_.reset();
+}
+
 TEST_F(TodayHostTest, QuittingUnloadsTheItemsAndASecondStartLeavesTheFirst) {
     add({u"First", u"\\Windows\\a.dll", 1});
     start_host();

@@ -98,6 +98,9 @@ LRESULT TodayHost::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lp
     if (!host->window_) host->window_ = window;  // the messages of its creation
     if (host->log_.tracing())
         host->log_.trace("recv " + message_name(message) + " wParam=" + hex(wparam) + " lParam=" + hex(lparam));
+    // Its own messages pass the items' addresses (TODAYDRAWWATERMARKINFO, ...): only items
+    // loaded in this process send them.
+    if (message >= WM_USER && platform::message_from_other_process()) return 0;
     return host->on_message(message, wparam, lparam);
 }
 

@@ -19,7 +19,7 @@ namespace {
 using detail::infrared_device_folder;
 
 bool write_whole_file(const std::string& path, const std::string& bytes) {
-    int const descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int const descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (descriptor < 0) return false;
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -100,7 +100,7 @@ std::unique_ptr<InfraredPeer> InfraredPeer::start(const DeviceId& id, const std:
     // The lock comes first: a second peer with the same id stops here, before it touches
     // the running peer's files.
     std::string const name_path = folder + "/" + detail::infrared_name_file;
-    int const name_descriptor = open(name_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int const name_descriptor = open(name_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (name_descriptor < 0) {
         error = errno_text("cannot open " + name_path);
         return nullptr;

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/device.h"
+#include "platform/linux/kernel/owned_folders.h"
 
 namespace platform::detail {
 namespace {
@@ -106,7 +107,7 @@ int with_unix_address(const std::string& path, const std::function<int(const soc
 
 }  // namespace
 
-std::string infrared_run_folder() { return platform::device_folder() + "/run/irda"; }
+std::string infrared_run_folder() { return owned_device_subfolder("run") + "/irda"; }
 
 std::string infrared_device_folder(const InfraredDeviceId& id) {
     char name[9];

@@ -35,7 +35,7 @@ bool flock_retrying(int fd, int operation) {
     return true;
 }
 
-int open_file(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
+int open_file(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); }
 
 void close_if_open(int fd) {
     if (fd >= 0) ::close(fd);

@@ -5,15 +5,13 @@
 #include <functional>
 
 #include "platform/device.h"
+#include "platform/linux/kernel/owned_folders.h"
 #include "platform/unicode.h"
 
 namespace platform::detail {
 
 std::string run_subfolder(const std::string& name) {
-    std::filesystem::path const folder = std::filesystem::path(platform::device_folder()) / "run" / name;
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return folder.string();
+    return owned_device_subfolder("run/" + name);
 }
 
 std::string run_file_name(std::u16string_view object_name) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/device.h"
+#include "platform/linux/kernel/owned_folders.h"
 #include "platform/linux/kernel/errors.h"
 #include "platform/linux/files/host_io.h"
 #include "platform/linux/registry/registry_format.h"
@@ -96,7 +97,7 @@ DWORD keep_aside(const std::string& base) {
         // A folder without hard links: a copy does as well.
         std::string text;
         FileDescriptor from(::open(hive.c_str(), O_RDONLY | O_CLOEXEC));
-        FileDescriptor to(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        FileDescriptor to(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (!from.valid() || !to.valid() || !read_all(from.get(), text) || !write_all(to.get(), text) ||
             ::fsync(to.get()) != 0)
             return error_from_errno(errno);
@@ -119,7 +120,7 @@ void sync_folder(const std::string& folder) {
 // Replaces the hive file as one step; the stamp of the new file on success.
 DWORD store(const std::string& base, const std::string& text, FileStamp& stamp) {
     std::string const temporary = new_file(base);
-    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    FileDescriptor file(create_new_file(temporary, 0644));
     if (!file.valid()) return error_from_errno(errno);
     if (!write_all(file.get(), text) || ::fsync(file.get()) != 0 ||
         ::rename(temporary.c_str(), hive_file(base).c_str()) != 0) {
@@ -153,7 +154,7 @@ const char* root_name(HKEY root) {
 
 std::string hive_base_path(HKEY root) {
     char const* name = root_name(root);
-    return name ? platform::device_folder() + "/registry/" + name : std::string();
+    return name ? owned_device_subfolder("registry") + "/" + name : std::string();
 }
 
 RegistryKey& current_hive(const std::string& base_path) { return *load(base_path).root; }
@@ -172,7 +173,7 @@ FILETIME hive_last_write_time(const std::string& base_path) {
 DWORD change_hive(const std::string& base_path, const std::function<DWORD(RegistryKey& root)>& edit) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(base_path).parent_path(), ignored);
-    FileDescriptor lock_holder(::open(lock_file(base_path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    FileDescriptor lock_holder(open_lock_file(lock_file(base_path), 0644));
     if (!lock_holder.valid() || !lock(lock_holder.get())) return error_from_errno(errno);
 
     CachedHive& entry = load(base_path);

@@ -17,6 +17,9 @@ namespace platform::screen {
 namespace {
 
 constexpr int welcome_timeout_ms = 5000;
+// How long a screen that closes the link before its welcome (it is ending, or it has all
+// the links it takes) is asked again.
+constexpr auto welcome_retry_limit = std::chrono::seconds(10);
 
 std::uint64_t key(HWND window) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(window)); }
 HWND window_of(std::uint64_t key) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(key)); }
@@ -133,7 +136,12 @@ bool ScreenClient::connect_locked() {
         ::shutdown(link_->socket.get(), SHUT_RDWR);
         retired_.push_back(std::move(link_));
     }
-    for (int attempt = 0; attempt < 3 && !link_; ++attempt) {
+    auto const give_up = std::chrono::steady_clock::now() + welcome_retry_limit;
+    for (bool first = true; !link_; first = false) {
+        if (!first) {
+            if (std::chrono::steady_clock::now() > give_up) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         auto link = std::make_unique<Link>();
         link->socket = open_screen_socket();
         if (!link->socket) return false;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -70,6 +71,10 @@ std::uint32_t little_endian(const unsigned char* bytes) {
 
 constexpr auto start_limit = std::chrono::seconds(10);
 
+constexpr int foreign_server = -2;
+
+// A socket to the server at path; -1 when none answers there, foreign_server when the one
+// that answers runs as another user (it would see this user's windows and could send input).
 int connect_to(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -80,6 +85,12 @@ int connect_to(const std::string& path) {
     if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(socket);
         return -1;
+    }
+    unsigned uid = 0;
+    int pid = 0;
+    if (!peer_credentials(socket, uid, pid) || uid != ::geteuid()) {
+        ::close(socket);
+        return foreign_server;
     }
     return socket;
 }
@@ -93,6 +104,10 @@ UniqueFd open_screen_socket() {
     for (;;) {
         int const socket = connect_to(path);
         if (socket >= 0) return UniqueFd(socket);
+        if (socket == foreign_server) {
+            std::fprintf(stderr, "sonbrix: the screen at %s is served by another user: refused\n", path.c_str());
+            return UniqueFd();
+        }
         if (std::chrono::steady_clock::now() > limit) return UniqueFd();
         if (!started) ensure_screen_server();
         started = true;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/linux/display/display_driver.h"
+#include "platform/linux/kernel/owned_folders.h"
 #include "platform/linux/screen/screen_link.h"
 #include "platform/linux/screen/screen_state.h"
 #include "platform/linux/screen/shell_layout.h"
@@ -35,7 +36,11 @@ namespace platform::screen {
 namespace {
 
 constexpr const char* server_variable = "SONBRIX_SCREEN_SERVER";
+// Greeted links; and links not yet greeted, each of which says hello within hello_timeout_ms
+// or is closed, so that idle connections cannot keep programs off the screen.
 constexpr std::size_t max_links = 32;
+constexpr int max_pending_links = 128;
+constexpr int hello_timeout_ms = 2000;
 constexpr std::size_t max_queued_bytes = 32 * 1024 * 1024;
 constexpr int send_timeout_ms = 2000;
 constexpr auto grace = std::chrono::milliseconds(3000);
@@ -146,13 +151,13 @@ private:
             unsigned uid = 0;
             int pid = 0;
             std::lock_guard lock(mutex_);
-            if (ending_ || !peer_credentials(socket, uid, pid) || uid != ::getuid() || links_.size() >= max_links) {
+            if (ending_ || !peer_credentials(socket, uid, pid) || uid != ::getuid() || pending_links_ >= max_pending_links) {
                 ::close(socket);
                 continue;
             }
             LinkId const id = ++last_link_;
             auto link = std::make_shared<ServerLink>(socket);
-            set_receive_timeout(socket, message_timeout_ms);
+            set_receive_timeout(socket, hello_timeout_ms);
             set_send_timeout(socket, send_timeout_ms);
             links_[id] = link;
             pending_links_++;
@@ -168,15 +173,19 @@ private:
             MessageHeader header;
             std::string payload;
             UniqueFd passed;
-            if (read_message(link->socket(), header, payload, passed, max_request_bytes, true) != ReadResult::message) break;
+            if (read_message(link->socket(), header, payload, passed, max_request_bytes, greeted) != ReadResult::message)
+                break;
             auto request = decode_request(header.type, payload);
             if (!request) break;
             if (!greeted) {
                 if (request->type != MessageType::hello || request->version != protocol_version) break;
+                std::lock_guard lock(mutex_);
+                if (greeted_links_ >= max_links) break;
                 greeted = true;
                 role = request->role;
-                std::lock_guard lock(mutex_);
                 pending_links_--;
+                greeted_links_++;
+                set_receive_timeout(link->socket(), message_timeout_ms);
                 state_.add_link(id, pid, role);
                 changed();
                 continue;
@@ -185,7 +194,8 @@ private:
             answer(*link, id, *request, std::move(passed));
         }
         std::lock_guard lock(mutex_);
-        if (!greeted) pending_links_--;
+        if (greeted) greeted_links_--;
+        else pending_links_--;
         state_.remove_link(id);
         links_.erase(id);
         link->close();
@@ -307,6 +317,7 @@ private:
     std::map<LinkId, std::shared_ptr<ServerLink>> links_;
     LinkId last_link_ = 0;
     int pending_links_ = 0;
+    std::size_t greeted_links_ = 0;
     bool ending_ = false;
     std::unique_ptr<display::DisplayDriver> driver_;
     display::ScreenMode driver_mode_;
@@ -335,7 +346,7 @@ int listen_at(const std::string& path) {
     char const* device = std::getenv("SONBRIX_DEVICE");
     if (!device || !*device) ::_exit(0);
     std::string const lock_path = screen_lock_path();
-    int const lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int const lock = platform::detail::open_lock_file(lock_path, 0600);
     // Waits while another server ends; the lock is released when this process ends.
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0) ::_exit(0);
     // The lock file names the server, for users and tests that look for it.
@@ -411,7 +422,7 @@ void start_detached(std::string program) {
 }  // namespace
 
 void ensure_screen_server() {
-    int const lock = ::open(screen_lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int const lock = platform::detail::open_lock_file(screen_lock_path(), 0600);
     if (lock < 0) return;
     bool const free = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
     ::close(lock);

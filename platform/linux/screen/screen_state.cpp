@@ -8,6 +8,8 @@ namespace {
 
 // Far more top-level windows than a device shows; each holds a mapping in the server.
 constexpr std::size_t max_surfaces = 1024;
+// One process's share, so that one that leaks or hoards windows leaves room for the others.
+constexpr std::size_t max_surfaces_per_process = 256;
 
 bool contains(const ScreenRect& rect, int x, int y) {
     return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
@@ -174,7 +176,7 @@ bool ScreenState::handle_window_request(LinkId link, Link& linked, const Request
 
 bool ScreenState::create(LinkId link, const Request& request, std::unique_ptr<SurfacePixels> memory) {
     if (request.window <= place_bottom || find(request.window) != surfaces_.end()) return false;
-    if (surfaces_.size() >= max_surfaces) return false;
+    if (surfaces_.size() >= max_surfaces || surfaces_of_process(link) >= max_surfaces_per_process) return false;
     if (!memory || !fits(*memory, request.rect)) return false;
     Surface surface;
     surface.window = request.window;
@@ -189,6 +191,15 @@ bool ScreenState::create(LinkId link, const Request& request, std::unique_ptr<Su
     surfaces_.insert(surfaces_.begin(), std::move(surface));
     place(request.window, request.other);
     return true;
+}
+
+std::size_t ScreenState::surfaces_of_process(LinkId link) const {
+    auto const linked = links_.find(link);
+    if (linked == links_.end()) return 0;
+    return static_cast<std::size_t>(std::count_if(surfaces_.begin(), surfaces_.end(), [&](const Surface& surface) {
+        auto const owner = links_.find(surface.link);
+        return owner != links_.end() && owner->second.pid == linked->second.pid;
+    }));
 }
 
 bool ScreenState::set_rect(Surface& surface, const ScreenRect& rect, std::unique_ptr<SurfacePixels> memory) {

@@ -116,6 +116,8 @@ private:
     Surface* owned(LinkId link, std::uint64_t window);
     bool handle_window_request(LinkId link, Link& linked, const Request& request, std::unique_ptr<SurfacePixels> memory);
     bool create(LinkId link, const Request& request, std::unique_ptr<SurfacePixels> memory);
+    // The surfaces of the process behind the link, over all its links.
+    std::size_t surfaces_of_process(LinkId link) const;
     bool set_rect(Surface& surface, const ScreenRect& rect, std::unique_ptr<SurfacePixels> memory);
     void place(std::uint64_t window, std::uint64_t insert_after);
     void present(const Surface& surface, const std::vector<ScreenRect>& rects);

@@ -18,6 +18,7 @@
 #include "platform/linux/user/clipboard_store.h"
 #include "platform/linux/kernel/errors.h"
 #include "platform/linux/kernel/local_memory.h"
+#include "platform/linux/kernel/owned_folders.h"
 
 using platform::detail::ClipboardContents;
 
@@ -94,7 +95,7 @@ Session* own_session(ClipboardState& s) {
 int take_device_hold(const std::string& folder) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    int const fd = ::open(platform::detail::clipboard_lock_file(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int const fd = platform::detail::open_lock_file(platform::detail::clipboard_lock_file(folder), 0644);
     if (fd < 0) {
         platform::detail::set_last_error_from_errno();
         return -1;

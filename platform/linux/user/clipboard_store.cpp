@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/device.h"
+#include "platform/linux/kernel/owned_folders.h"
 #include "platform/linux/kernel/errors.h"
 #include "platform/linux/files/host_io.h"
 
@@ -59,7 +60,7 @@ ClipboardContents parse_contents(const std::string& in) {
 
 }  // namespace
 
-std::string clipboard_folder() { return platform::device_folder() + "/run"; }
+std::string clipboard_folder() { return owned_device_subfolder("run"); }
 
 std::string clipboard_lock_file(const std::string& folder) { return folder + "/clipboard.lock"; }
 
@@ -74,7 +75,7 @@ ClipboardContents read_clipboard(const std::string& folder) {
 
 DWORD write_clipboard(const std::string& folder, const ClipboardContents& contents) {
     std::string const temporary = new_file(folder);
-    int const fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int const fd = create_new_file(temporary, 0644);
     if (fd < 0) return error_from_errno(errno);
     bool stored = write_all(fd, format_contents(contents));
     DWORD error = stored ? ERROR_SUCCESS : error_from_errno(errno);

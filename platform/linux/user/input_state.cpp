@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/linux/kernel/owned_folders.h"
 #include "platform/linux/kernel/run_folder.h"
 #include "platform/linux/user/message_queue.h"
 #include "platform/linux/user/window_tree.h"
@@ -146,12 +147,12 @@ void set_device_foreground(HWND window) {
     }
     // Written beside and renamed over, so that a reader never sees half a number.
     std::string const partial = file + "." + std::to_string(getpid()) + "." + std::to_string(gettid());
-    {
-        std::ofstream out(partial, std::ios::trunc);
-        out << reinterpret_cast<std::uintptr_t>(window) << '\n';
-        if (!out.flush()) return;
-    }
-    std::rename(partial.c_str(), file.c_str());
+    std::string const text = std::to_string(reinterpret_cast<std::uintptr_t>(window)) + "\n";
+    int const fd = create_new_file(partial, 0600);
+    if (fd < 0) return;
+    bool const written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!written || std::rename(partial.c_str(), file.c_str()) != 0) ::unlink(partial.c_str());
 }
 
 void clear_device_foreground_if(HWND window) {

@@ -14,6 +14,7 @@ namespace platform::detail {
 namespace {
 
 HWND const thread_messages_only = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+thread_local bool sending_for_other_process = false;
 
 }  // namespace
 
@@ -148,7 +149,8 @@ void MessageQueue::serve_incoming() {
             sent_.pop_front();
         }
         LRESULT const result =
-            call_window_procedure(message->window, message->message, message->wparam, message->lparam);
+            call_window_procedure(message->window, message->message, message->wparam, message->lparam,
+                                  message->from_other_process);
         message->reply_to->complete(*message, result);
     }
 }
@@ -361,11 +363,15 @@ void wake_window_thread(HWND window) {
     }
 }
 
+SendingForOtherProcess::SendingForOtherProcess() : outer_(std::exchange(sending_for_other_process, true)) {}
+SendingForOtherProcess::~SendingForOtherProcess() { sending_for_other_process = outer_; }
+
 LRESULT send_to_thread(const std::shared_ptr<MessageQueue>& target, HWND window, UINT message,
                        WPARAM wparam, LPARAM lparam) {
     auto const own = current_queue();
     if (!own) return 0;
     auto const sent = std::make_shared<SentMessage>(SentMessage{window, message, wparam, lparam, own});
+    sent->from_other_process = sending_for_other_process;
     if (!target->deliver(sent)) return 0;
     own->wait_for_reply(*sent);
     return sent->result;

@@ -34,6 +34,20 @@ struct SentMessage {
     std::shared_ptr<MessageQueue> reply_to;  // the sender's queue, woken on completion
     LRESULT result = 0;
     bool done = false;  // guarded by reply_to's lock
+    bool from_other_process = false;
+};
+
+// While one lives, the calling thread's sends are made for another process (a window link
+// serving a request): their receivers are told so.
+class SendingForOtherProcess {
+public:
+    SendingForOtherProcess();
+    ~SendingForOtherProcess();
+    SendingForOtherProcess(const SendingForOtherProcess&) = delete;
+    SendingForOtherProcess& operator=(const SendingForOtherProcess&) = delete;
+
+private:
+    bool outer_;
 };
 
 // Which messages a retrieval takes (PeekMessageW and GetMessageW arguments).

@@ -1,9 +1,11 @@
 #include "platform/linux/user/remote_windows.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -36,6 +38,7 @@ struct Announcements {
     std::mutex lock;
     std::set<std::string> devices;
     bool listening = false;
+    bool refusal_told = false;
 };
 
 Announcements& announcements() {
@@ -95,6 +98,7 @@ bool is_postable(HWND window) {
 
 // Runs a sent message with its by-value arguments rebuilt in this process's memory.
 LRESULT serve_send(const LinkRequest& request, std::string& answer) {
+    SendingForOtherProcess const for_other_process;
     HWND const window = reinterpret_cast<HWND>(request.header.window);
     UINT const message = request.header.message;
     auto const wparam = static_cast<WPARAM>(request.header.wparam);
@@ -252,7 +256,18 @@ void announce_windows() {
     std::lock_guard guard(a.lock);
     if (a.devices.count(device)) return;
     if (!a.listening) a.listening = start_link_server(answer_request);
-    std::ofstream(marker_folder() + "/" + std::to_string(getpid()));
+    if (!a.listening) {
+        // Another process holds our link's name: whoever asked would reach it, not us.
+        if (!a.refusal_told)
+            std::fprintf(stderr, "sonbrix: the window link of process %d cannot be made (its name is taken): its "
+                                 "windows are not announced to the device's other programs\n",
+                         static_cast<int>(getpid()));
+        a.refusal_told = true;
+        return;
+    }
+    int const marker =
+        ::open((marker_folder() + "/" + std::to_string(getpid())).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (marker >= 0) ::close(marker);
     a.devices.insert(device);
 }
 

@@ -2,8 +2,10 @@
 // owning threads' messages.
 #include "platform/linux/user/screen_windows.h"
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -225,6 +227,7 @@ private:
         settings.title = window_text(window).value_or(u"");
         auto const flags = shell_flags_.find(window);
         if (flags != shell_flags_.end()) settings.shell_flags = flags->second;
+        if (!client_.connect()) end_without_screen();
         auto* const surface = client_.create_surface(window, settings);
         if (!surface) return;
         known_[window] = settings;
@@ -237,6 +240,15 @@ private:
         set_window_surface(window, std::shared_ptr<gdi::PixelSurface>(surface, [](gdi::PixelSurface*) {}));
         invalidate_window(window, nullptr, true);
         wake_window_thread(window);
+    }
+
+    // A program whose windows the screen does not take would live on unseen, and later
+    // starts would hand it their command lines.
+    [[noreturn]] static void end_without_screen() {
+        std::fprintf(stderr, "sonbrix: the device's screen (%s) did not take this program's window: ending\n",
+                     screen::screen_socket_path().c_str());
+        std::fflush(stderr);
+        ::_exit(1);
     }
 
     void forget(HWND window) {

@@ -67,7 +67,7 @@ private:
         limit_link_sends(fd, timeout_ms);
         socklen_t length;
         sockaddr_un const address = link_address(pid, length);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || !peer_is_same_user(fd)) {
             ::close(fd);
             return -1;
         }

@@ -1,5 +1,6 @@
 #include "platform/linux/user/window_link_protocol.h"
 
+#include "platform/common_controls.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
 
@@ -13,6 +14,7 @@ bool carries_addresses(UINT message) {
     switch (message) {
     case WM_CREATE:
     case WM_NCCREATE:
+    case WM_NOTIFY:
     case WM_SETTEXT:
     case WM_GETTEXT:
     case WM_SETTINGCHANGE:
@@ -25,6 +27,8 @@ bool carries_addresses(UINT message) {
 // that any process may pass on, as the installer and the screen-size change do.
 bool carries_addresses(UINT message, std::int64_t lparam) {
     if (message == WM_SETTINGCHANGE) return lparam != 0;
+    // A timer message with a procedure (lParam) runs that procedure when dispatched.
+    if (message == WM_TIMER) return lparam != 0;
     return carries_addresses(message);
 }
 

@@ -20,12 +20,6 @@ constexpr DWORD partial_request_ms = 2000;
 
 std::atomic<int> served_links{0};
 
-bool same_user(int fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
-}
-
 bool read_request(int fd, LinkRequest& request) {
     limit_link_wait(fd, idle_link_ms);
     if (!read_link_bytes(fd, &request.header, sizeof request.header)) return false;
@@ -59,7 +53,7 @@ void accept_links(int server, LinkHandler handler) {
             if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
             return;
         }
-        if (!same_user(fd) || served_links.load() >= max_served_links) {
+        if (!peer_is_same_user(fd) || served_links.load() >= max_served_links) {
             ::close(fd);
             continue;
         }

@@ -30,6 +30,12 @@ sockaddr_un link_address(pid_t pid, socklen_t& length) {
     return address;
 }
 
+bool peer_is_same_user(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+
 void limit_link_wait(int fd, DWORD timeout_ms) { limit(fd, SO_RCVTIMEO, timeout_ms); }
 void limit_link_sends(int fd, DWORD timeout_ms) { limit(fd, SO_SNDTIMEO, timeout_ms); }
 

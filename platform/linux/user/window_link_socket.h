@@ -13,6 +13,9 @@ namespace platform::detail {
 
 // Abstract socket names vanish with their process, so a dead process leaves no listener.
 sockaddr_un link_address(pid_t pid, socklen_t& length);
+// Whether the process at the other end of the link runs as this user. Abstract names are
+// open to every user: another user may have bound the name of a process of ours.
+bool peer_is_same_user(int fd);
 // Reads and writes fail after timeout_ms without progress (INFINITE: never).
 void limit_link_wait(int fd, DWORD timeout_ms);
 void limit_link_sends(int fd, DWORD timeout_ms);

@@ -423,9 +423,21 @@ std::shared_ptr<gdi::PixelSurface> window_surface(HWND window) {
     return with_node(window, [](WindowNode& node) { return node.surface; }).value_or(nullptr);
 }
 
-LRESULT call_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+namespace {
+thread_local bool handling_other_process = false;
+}  // namespace
+
+LRESULT call_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool from_other_process) {
     WNDPROC const procedure = window_procedure(window);
-    return procedure ? procedure(window, message, wparam, lparam) : 0;
+    if (!procedure) return 0;
+    bool const outer = std::exchange(handling_other_process, from_other_process);
+    LRESULT const result = procedure(window, message, wparam, lparam);
+    handling_other_process = outer;
+    return result;
 }
 
+bool handling_message_from_other_process() { return handling_other_process; }
+
 }  // namespace platform::detail
+
+bool platform::message_from_other_process() { return platform::detail::handling_message_from_other_process(); }

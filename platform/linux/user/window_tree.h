@@ -129,6 +129,10 @@ std::shared_ptr<gdi::PixelSurface> window_surface(HWND window);
 
 // Calls the window's current procedure (outside the tree's lock); 0 for a window that is
 // gone.
-LRESULT call_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// from_other_process: the message came from another process (message_from_other_process
+// answers so while the procedure runs; nested calls it makes answer for themselves).
+bool handling_message_from_other_process();
+LRESULT call_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                              bool from_other_process = false);
 
 }  // namespace platform::detail

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/datetime.h"
+#include "platform/linux/kernel/owned_folders.h"
 #include "platform/linux/kernel/run_folder.h"
 #include "platform/unicode.h"
 
@@ -53,14 +54,11 @@ std::optional<WakeUpRegistration> read_registration(const std::string& file) {
 }  // namespace
 
 std::string wake_up_folder(const std::string& device_folder) {
-    mkdir(device_folder.c_str(), 0777);
-    std::string const folder = device_folder + "/wakeup";
-    mkdir(folder.c_str(), 0777);
-    return folder;
+    return owned_device_subfolder(device_folder, "wakeup");
 }
 
 WakeUpLock::WakeUpLock(const std::string& path, bool wait) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) return;
     int result;
     while ((result = ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "platform/linux/screen/screen_link.h"
 #include "platform/linux/screen/screen_protocol.h"
@@ -201,6 +202,44 @@ TEST_F(ScreenTest, NobodyMovesOrPresentsAnotherProcesssWindow) {
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].rect.left, 0);
     EXPECT_TRUE(windows[0].visible);
+}
+
+// Links that never say hello are closed after a while and meanwhile keep no program off
+// the screen: only greeted links count against the screen's links.
+TEST_F(ScreenTest, LinksThatNeverSayHelloAreClosedAndKeepNoProgramOff) {
+    std::vector<UniqueFd> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(raw_link());
+        ASSERT_TRUE(idle.back());
+    }
+    ScreenProcess process;
+    ASSERT_TRUE(process.run("surface 9 0 0 10 10 00FF00"));
+    ASSERT_TRUE(screen.wait_idle());
+    EXPECT_EQ(screen.windows().size(), 1u);
+    for (auto& link : idle) {
+        set_receive_timeout(link.get(), 120000);
+        char byte = 0;
+        EXPECT_EQ(::recv(link.get(), &byte, 1, 0), 0);
+    }
+}
+
+// A program that the screen turns away (it has all the links it takes) says so and ends,
+// instead of living on without a window and taking later starts' command lines.
+TEST_F(ScreenTest, AProgramTheScreenTurnsAwayEndsWithAMessage) {
+    std::vector<UniqueFd> held;
+    for (;;) {
+        UniqueFd link = raw_link();
+        ASSERT_TRUE(link);
+        ASSERT_TRUE(send_message(link.get(), hello()));
+        MessageHeader header;
+        std::string payload;
+        UniqueFd passed;
+        if (read_message(link.get(), header, payload, passed, max_reply_bytes, false) != ReadResult::message) break;
+        held.push_back(std::move(link));
+        ASSERT_LT(held.size(), 100u) << "the screen takes links without end";
+    }
+    testing_support::ChildProcess program({"painted", "0", "0", "10", "10", "00FF00"});
+    EXPECT_EQ(program.wait_for_exit(), 1);
 }
 
 }  // namespace

@@ -192,3 +192,28 @@ TEST(ScreenState, WhileTheDisplayIsOffOnlyTheStartOfATapOrKeyCountsAndItOnlyWake
 
 }  // namespace
 }  // namespace screen_tests
+
+namespace screen_tests {
+namespace {
+
+// A process that hoards windows, over one link or several, fills its own share and leaves
+// room for the next program's window.
+TEST(ScreenState, AProcessThatHoardsSurfacesLeavesRoomForOthers) {
+    ScreenState state({240, 320, 96}, [](LinkId, std::string) { return true; });
+    state.add_link(1, 100, Role::client);
+    state.add_link(2, 100, Role::client);
+    state.add_link(3, 200, Role::client);
+    std::size_t taken = 0;
+    for (std::uint64_t window = 10; window < 10 + 2000; ++window) {
+        LinkId const link = window % 2 ? 1 : 2;
+        if (state.handle(link, create(window), std::make_unique<MemoryPixels>(10, 10))) ++taken;
+    }
+    EXPECT_LT(taken, 1024u);
+    EXPECT_TRUE(state.handle(3, create(5000), std::make_unique<MemoryPixels>(10, 10)));
+    state.remove_link(1);
+    state.remove_link(2);
+    EXPECT_EQ(state.surface_count(), 1u);
+}
+
+}  // namespace
+}  // namespace screen_tests

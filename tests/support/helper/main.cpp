@@ -6,6 +6,11 @@
 //                              <wParam> <lParam>" for WM_WININICHANGE, "mark" for
 //                              WM_USER + 5 and "activate <wParam> <lParam as %p>" for
 //                              WM_ACTIVATE
+//   later-window <class>       prints "waiting", then on an input line does as window <class>
+//   send <numbers> <handle>... sends each message (hexadecimal numbers, comma-separated) to
+//                              each window (given as %p prints them) with arguments that
+//                              look like addresses, once with wParam 0 and once with both;
+//                              prints "sent" and ends
 //   painted <left> <top> <right> <bottom> <rrggbb>
 //                              a shown top-level window at that place, its background of
 //                              that colour; prints "ready <handle>", then "paint" for every
@@ -35,7 +40,9 @@
 //                              and ends, on "die" ends without closing it
 #include <cstdio>
 #include <iostream>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/application.h"
 #include "platform/errors.h"
@@ -139,6 +146,25 @@ LRESULT painted_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+int run_send(const std::string& numbers, const std::vector<HWND>& windows) {
+    // An address that is never mapped: a receiver that wrote through it would fault.
+    auto const address = static_cast<std::uintptr_t>(0x1000);
+    std::vector<UINT> messages;
+    for (std::size_t at = 0; at < numbers.size();) {
+        std::size_t const comma = numbers.find(',', at);
+        messages.push_back(static_cast<UINT>(std::stoul(numbers.substr(at, comma - at), nullptr, 16)));
+        at = comma == std::string::npos ? numbers.size() : comma + 1;
+    }
+    for (HWND window : windows) {
+        for (UINT message : messages) {
+            SendMessageW(window, message, 0, static_cast<LPARAM>(address));
+            SendMessageW(window, message, static_cast<WPARAM>(address), static_cast<LPARAM>(address));
+        }
+    }
+    say("sent");
+    return 0;
+}
+
 int run_painted(int left, int top, int right, int bottom, unsigned colour) {
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = painted_proc;
@@ -226,6 +252,17 @@ int run_play(const std::string& path) {
 int main(int argc, char** argv) {
     std::string const mode = argc > 1 ? argv[1] : "";
     if (mode == "window" && argc >= 3) return run_window(argv[2], argc > 3 && std::string(argv[3]) == "owned");
+    if (mode == "send" && argc >= 4) {
+        std::vector<HWND> windows;
+        for (int i = 3; i < argc; ++i) windows.push_back(reinterpret_cast<HWND>(std::stoull(argv[i], nullptr, 16)));
+        return run_send(argv[2], windows);
+    }
+    if (mode == "later-window" && argc == 3) {
+        say("waiting");
+        std::string line;
+        std::getline(std::cin, line);
+        return run_window(argv[2], false);
+    }
     if (mode == "painted" && argc == 7) {
         return run_painted(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]),
                            static_cast<unsigned>(std::stoul(argv[6], nullptr, 16)));

@@ -1,0 +1,32 @@
+// The device's shared folders (inside the Linux back end only). The device folder, its run/,
+// registry/ and wakeup/ decide what every process of the device does and writes; another
+// user who could plant a link or a file there could make this user's processes overwrite
+// their files or talk to a stranger. So they are used only when they belong to this user
+// and no other user may write them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform::detail {
+
+// Why the folder is refused (it is not a folder, it belongs to another user, every user may
+// write it), or nullopt when it may be used.
+std::optional<std::string> folder_refusal(const std::string& folder);
+
+// The device folder's subfolder of that relative name ("run", "run/screen", "registry"),
+// every folder on the way from the device folder made (mode 0700) where missing. A device
+// folder or subfolder that is refused ends the process with exit code 1 and a line on
+// standard error that names the folder and says why: nothing of the device is touched then.
+std::string owned_device_subfolder(const std::string& name);
+std::string owned_device_subfolder(const std::string& device, const std::string& name);
+
+// Opens a file of a shared folder for writing as a new file: whatever is at its place (a
+// file left by a crash, a planted link) is removed first, and the file is made without
+// following a link; -1 with errno set when it cannot be made.
+int create_new_file(const std::string& path, int mode);
+
+// Opens, making it when missing, a lock file of a shared folder, never through a link.
+int open_lock_file(const std::string& path, int mode);
+
+}  // namespace platform::detail

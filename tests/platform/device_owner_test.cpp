@@ -1,0 +1,180 @@
+// The device folder belongs to one user. Another user who made the folder, or may write it,
+// could plant links that make this user's processes overwrite their own files, or serve a
+// screen that receives their windows: such a folder is refused before anything is touched,
+// and nothing in the run and registry folders is written through a link.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/kernel.h"
+#include "platform/mutex.h"
+#include "platform/registry.h"
+#include "platform/linux/screen/screen_client.h"
+#include "platform/linux/screen/screen_link.h"
+#include "platform/linux/screen/screen_server.h"
+#include "tests/support/forked_run.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/test_device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_host_file;
+using testing_support::run_forked;
+using testing_support::write_host_file;
+
+constexpr const char* precious = "the victim's own words\n";
+
+// What the device's user does first: stores a setting, takes a named mutex, starts the screen.
+void use_the_device() {
+    BYTE const value[] = {1, 0, 0, 0};
+    RegSetValueExW(HKEY_CURRENT_USER, u"Probe", 0, REG_DWORD, value, sizeof value);
+    CreateMutexW(nullptr, FALSE, u"ProbeMutex");
+    platform::screen::ensure_screen_server();
+}
+
+// Links that lead to the victim's file from where the device's processes write.
+void plant_links(const std::string& device, const std::string& victim) {
+    fs::create_directories(device + "/registry");
+    fs::create_directories(device + "/run/screen");
+    fs::create_symlink(victim, device + "/registry/HKEY_CURRENT_USER.new");
+    fs::create_symlink(victim, device + "/run/screen/server.lock");
+}
+
+enum class Foreign { device_folder, run_folder, registry_folder, writable_by_all };
+
+struct RefusedCase {
+    const char* name;
+    Foreign what;
+};
+
+class RefusedDeviceFolderTest : public testing_support::DeviceTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedDeviceFolderTest, IsRefusedWithAMessageAndNothingIsWrittenThroughIt) {
+    if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "needs the superuser, to run as another user";
+    std::string const victim = device.folder() + "/victim.txt";
+    write_host_file(victim, precious);
+    std::string const shared = device.folder() + "-shared";
+    fs::remove_all(shared);
+    Foreign const what = GetParam().what;
+    if (what == Foreign::device_folder) {
+        ::mkdir(shared.c_str(), 01777);
+        ::chmod(shared.c_str(), 01777);
+        auto const made = run_forked(
+            [&] {
+                std::string const theirs = shared + "/device";
+                ::mkdir(theirs.c_str(), 0755);
+                plant_links(theirs, victim);
+            },
+            true);
+        ASSERT_EQ(made.exit_code, 0) << made.error_output;
+    } else {
+        std::string const ours = shared + "/device";
+        fs::create_directories(ours);
+        ::chmod(ours.c_str(), 0777);
+        if (what != Foreign::writable_by_all) {
+            std::string const sub = ours + (what == Foreign::run_folder ? "/run" : "/registry");
+            auto const made = run_forked([&] { ::mkdir(sub.c_str(), 0777); }, true);
+            ASSERT_EQ(made.exit_code, 0) << made.error_output;
+            ::chmod(ours.c_str(), 0755);
+        }
+    }
+    std::string const device_folder = shared + "/device";
+    if (what != Foreign::device_folder) plant_links(device_folder, victim);
+
+    testing_support::ScopedEnvironment on_shared("SONBRIX_DEVICE", device_folder.c_str());
+    auto const used = run_forked(use_the_device);
+    EXPECT_EQ(used.exit_code, 1);
+    EXPECT_NE(used.error_output.find("refused"), std::string::npos) << used.error_output;
+    EXPECT_NE(used.error_output.find(shared + "/device"), std::string::npos) << used.error_output;
+    EXPECT_EQ(read_host_file(victim), precious);
+    fs::remove_all(shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, RefusedDeviceFolderTest,
+                         testing::Values(RefusedCase{"MadeByAnotherUser", Foreign::device_folder},
+                                         RefusedCase{"RunFolderOfAnotherUser", Foreign::run_folder},
+                                         RefusedCase{"RegistryFolderOfAnotherUser", Foreign::registry_folder},
+                                         RefusedCase{"WritableByEveryUser", Foreign::writable_by_all}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class OwnDeviceFolderTest : public testing_support::DeviceTest {};
+
+// A link left in the user's own folders (by an earlier user of a folder now taken back, say)
+// is never followed: the registry replaces it by its new file, the screen's lock refuses it.
+TEST_F(OwnDeviceFolderTest, LinksInItsFoldersAreNotWrittenThrough) {
+    std::string const victim = device.folder() + "/victim.txt";
+    write_host_file(victim, precious);
+    plant_links(device.folder(), victim);
+
+    BYTE const value[] = {7, 0, 0, 0};
+    EXPECT_EQ(RegSetValueExW(HKEY_CURRENT_USER, u"Probe", 0, REG_DWORD, value, sizeof value), ERROR_SUCCESS);
+    platform::screen::ensure_screen_server();
+
+    EXPECT_EQ(read_host_file(victim), precious);
+    DWORD stored = 0;
+    DWORD size = sizeof stored;
+    EXPECT_EQ(RegQueryValueExW(HKEY_CURRENT_USER, u"Probe", nullptr, nullptr, reinterpret_cast<BYTE*>(&stored), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(stored, 7u);
+}
+
+TEST_F(OwnDeviceFolderTest, ANewDeviceFolderIsTheUsersAlone) {
+    std::string const fresh = device.folder() + "/new-device";
+    testing_support::ScopedEnvironment on_fresh("SONBRIX_DEVICE", fresh.c_str());
+    BYTE const value[] = {1, 0, 0, 0};
+    ASSERT_EQ(RegSetValueExW(HKEY_CURRENT_USER, u"Probe", 0, REG_DWORD, value, sizeof value), ERROR_SUCCESS);
+    for (auto const* folder : {"", "/registry"}) {
+        struct stat status;
+        ASSERT_EQ(::stat((fresh + folder).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
+    }
+}
+
+// A screen served by another user would receive the windows' pixels and could send input:
+// the program asks who serves it before it sends anything.
+TEST_F(OwnDeviceFolderTest, AScreenServedByAnotherUserGetsNothing) {
+    if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "needs the superuser, to run as another user";
+    std::string const path = platform::screen::screen_socket_path();
+    int const listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    // The stranger listens (the peer's credentials are taken then) and counts what it receives.
+    pid_t const stranger = ::fork();
+    if (stranger == 0) {
+        if (::setgid(testing_support::other_user_id) != 0 || ::setuid(testing_support::other_user_id) != 0) ::_exit(125);
+        if (::listen(listener, 4) != 0) ::_exit(126);
+        ::write(ready[1], "r", 1);
+        int const link = ::accept(listener, nullptr, nullptr);
+        char buffer[256];
+        ssize_t received = 0;
+        for (ssize_t n; (n = ::read(link, buffer, sizeof buffer)) > 0;) received += n;
+        ::_exit(received > 100 ? 100 : static_cast<int>(received));
+    }
+    ::close(listener);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    platform::screen::ScreenClient client;
+    EXPECT_FALSE(client.connect());
+
+    int status = 0;
+    ::waitpid(stranger, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bytes the stranger received";
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+}  // namespace
