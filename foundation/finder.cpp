@@ -1,9 +1,27 @@
 #include "foundation/finder.h"
 
+#include "foundation/file_info.h"
 #include "foundation/find_handle.h"
 #include "foundation/paths.h"
 
 namespace os {
+
+// Shows the finder the entry being reported while its callback runs (a callback may start
+// a walk of its own with the same finder).
+class FoundEntryScope {
+public:
+    FoundEntryScope(Finder& finder, const FileInfo& entry) : finder_(finder), outer_(finder.found_entry_) {
+        finder_.found_entry_ = &entry;
+    }
+    ~FoundEntryScope() { finder_.found_entry_ = outer_; }
+    FoundEntryScope(const FoundEntryScope&) = delete;
+    FoundEntryScope& operator=(const FoundEntryScope&) = delete;
+
+private:
+    Finder& finder_;
+    const FileInfo* const outer_;
+};
+
 namespace {
 
 bool is_folder(const WIN32_FIND_DATAW& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
@@ -20,7 +38,10 @@ bool report_files(Finder& finder, const std::u16string& folder, const std::u16st
     FindHandle search(pattern_of(folder, mask), data);
     for (bool more = search.found(); more; more = search.next(data)) {
         if (is_folder(data)) continue;
-        if (!finder.on_file(join_path(folder, data.cFileName))) return false;
+        std::u16string const path = join_path(folder, data.cFileName);
+        FileInfo const entry(path, data);
+        FoundEntryScope const scope(finder, entry);
+        if (!finder.on_file(path)) return false;
     }
     return true;
 }
@@ -33,7 +54,13 @@ void report_folders(Finder& finder, const std::u16string& folder, const std::u16
         std::u16string const name = data.cFileName;
         if (!is_folder(data) || is_dot_name(name)) continue;
         std::u16string const path = join_path(folder, name);
-        if (!finder.on_folder(path)) return;
+        FileInfo const entry(path, data);
+        bool go_on;
+        {
+            FoundEntryScope const scope(finder, entry);
+            go_on = finder.on_folder(path);
+        }
+        if (!go_on) return;
         if (recursive) find_files(finder, path, file_mask, folder_mask, recursive);
     }
 }
