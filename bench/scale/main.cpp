@@ -2,6 +2,8 @@
 //
 //   bench-scale exists COUNT   one FileInfo of each of COUNT files, as a list made one per row
 //   bench-scale walk COUNT     a folder of COUNT files walked and a record made of each entry
+//                              (what the file list did for its rows)
+//   bench-scale list COUNT     the walk alone (the file list now takes the rows' details from it)
 //   bench-scale name COUNT     the free name after COUNT numbered recordings ("rec1.wav"...)
 //   bench-scale playlist COUNT a playlist of the COUNT files read, a record made of each entry
 //                              (what the playlist list does for its rows)
@@ -58,6 +60,20 @@ private:
     std::string folder_;
 };
 
+// The entries' paths alone.
+class NamesWalk : public os::Finder {
+public:
+    bool on_file(const std::u16string& path) override { return take(path); }
+    bool on_folder(const std::u16string& path) override { return take(path); }
+    std::vector<std::u16string> paths;
+
+private:
+    bool take(const std::u16string& path) {
+        paths.push_back(path);
+        return true;
+    }
+};
+
 class CountingWalk : public os::Finder {
 public:
     bool on_file(const std::u16string& path) override { return count(path); }
@@ -76,7 +92,7 @@ std::u16string device_name(const std::string& name) { return u"\\My Documents\\"
 std::string take_name(int i) { return "take " + std::to_string(i) + ".wav"; }
 
 int usage() {
-    std::fprintf(stderr, "usage: bench-scale exists|walk|name|playlist COUNT\n");
+    std::fprintf(stderr, "usage: bench-scale exists|walk|list|name|playlist COUNT\n");
     return 2;
 }
 
@@ -94,7 +110,8 @@ int main(int argc, char** argv) {
     }
     if (mode == "playlist") {
         std::ofstream list(device.documents() / "all.m3u");
-        for (int i = 1; i <= count; ++i) list << take_name(i) << "\r\n";
+        list << "#EXTM3U\r\n";
+        for (int i = 1; i <= count; ++i) list << "#EXTINF:1,\r\n\\My Documents\\" << take_name(i) << "\r\n";
     }
     os::FileInfo(u"\\My Documents").exists();  // the device set up, as a running program has it
 
@@ -106,11 +123,15 @@ int main(int argc, char** argv) {
         CountingWalk walk;
         os::find_files(walk, u"\\My Documents", u"*", u"*", false);
         found = walk.bytes == 0 ? static_cast<std::size_t>(count) : 0;
+    } else if (mode == "list") {
+        NamesWalk walk;
+        os::find_files(walk, u"\\My Documents", u"*", u"*", false);
+        found = walk.paths.size();
     } else if (mode == "name") {
-        found = find_free_numbered_name(u"\\My Documents", u"rec", u"wav") ==
-                        u"rec" + platform::utf8_to_utf16(std::to_string(count + 1))
-                    ? static_cast<std::size_t>(count)
-                    : 0;
+        std::u16string const expected =
+            count < 9999 ? u"rec" + platform::utf8_to_utf16(std::to_string(count + 1)) : u"";  // numbers end at 9999
+        found = find_free_numbered_name(u"\\My Documents", u"rec", u"wav") == expected ? static_cast<std::size_t>(count)
+                                                                                        : 0;
     } else if (mode == "playlist") {
         auto const list = playlist::open(u"\\My Documents\\all.m3u");
         if (list) {
@@ -121,7 +142,7 @@ int main(int argc, char** argv) {
     }
     double const spent = cpu_milliseconds() - start;
     if (found != static_cast<std::size_t>(count)) {
-        std::fprintf(stderr, "bench-scale: wrong result\n");
+        std::fprintf(stderr, "bench-scale: wrong result (%zu of %d)\n", found, count);
         return 1;
     }
     std::printf("%.3f\n", spent);
