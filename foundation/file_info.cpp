@@ -22,14 +22,18 @@ FileInfo::FileInfo(const std::u16string& path) : path_(path) {
     {
         WIN32_FIND_DATAW data;
         FindHandle const search(remove_trailing_separator(expanded_path(path)), data);
-        if (search.found()) {
-            attributes_ = data.dwFileAttributes;
-            size_ = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-            creation_time_ = local_time_of(data.ftCreationTime);
-            last_write_time_ = local_time_of(data.ftLastWriteTime);
-        }
+        if (search.found()) take(data);
     }
     last_error_ = GetLastError();
+}
+
+FileInfo::FileInfo(const std::u16string& path, const WIN32_FIND_DATAW& found) : path_(path) { take(found); }
+
+void FileInfo::take(const WIN32_FIND_DATAW& found) {
+    attributes_ = found.dwFileAttributes;
+    size_ = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    creation_time_ = local_time_of(found.ftCreationTime);
+    last_write_time_ = local_time_of(found.ftLastWriteTime);
 }
 
 bool FileInfo::is_directory() const { return exists() && (attributes_ & FILE_ATTRIBUTE_DIRECTORY) != 0; }

@@ -5,6 +5,8 @@
 
 #include "foundation/date_time.h"
 
+struct WIN32_FIND_DATAW;
+
 namespace os {
 
 // What the platform reports about one file or folder when the record is made, and the
@@ -17,6 +19,9 @@ public:
     // The path may begin with a path macro and end with a separator. A missing entry gives
     // the attributes not_found, size 0 and times of 1601-01-01.
     explicit FileInfo(const std::u16string& path);
+    // The record of an entry that a directory search has just reported, without asking
+    // the platform again.
+    FileInfo(const std::u16string& path, const WIN32_FIND_DATAW& found);
 
     bool exists() const { return attributes_ != not_found; }
     bool is_directory() const;
@@ -44,6 +49,7 @@ public:
     bool create_subfolder(const std::u16string& name);
 
 private:
+    void take(const WIN32_FIND_DATAW& found);
     bool succeeded(bool platform_result);
 
     std::u16string path_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "platform/messages.h"
@@ -67,5 +68,13 @@ namespace platform {
 // How many local memory blocks are live (made by LocalAlloc and not freed), so that a test
 // can see a block left behind.
 SIZE_T live_local_blocks();
+
+}  // namespace platform
+
+namespace platform {
+
+// How many times the file layer has read a whole folder to find a name in it ignoring case,
+// so that a test can see a lookup answered from the folder's index.
+std::uint64_t folder_index_reads();
 
 }  // namespace platform

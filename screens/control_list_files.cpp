@@ -11,23 +11,6 @@
 namespace screens {
 namespace {
 
-// Fills the list from a folder walk; never stops it.
-class FilesFinder : public os::Finder {
-public:
-    explicit FilesFinder(ControlListFiles& list) : list_(list) {}
-    bool on_file(const std::u16string& path) override {
-        list_.add_file(path);
-        return true;
-    }
-    bool on_folder(const std::u16string& path) override {
-        list_.add_folder(path);
-        return true;
-    }
-
-private:
-    ControlListFiles& list_;
-};
-
 std::u16string date_text(const os::DateTime& time) {
     if (time.get_year() == 0) return {};
     return two_digit_text(time.get_day()) + u"." + two_digit_text(time.get_month()) + u"." +
@@ -128,24 +111,56 @@ void ControlListFiles::clear_rows() {
     rows_removed_at(0, count);
 }
 
+// Fills the list from a folder walk, each row with what the walk found of its entry; never
+// stops the walk.
+class ControlListFiles::FolderWalk : public os::Finder {
+public:
+    explicit FolderWalk(ControlListFiles& list) : list_(list) {}
+    bool on_file(const std::u16string& path) override {
+        WalkedEntry const walked(list_, found_entry());
+        list_.add_file(path);
+        return true;
+    }
+    bool on_folder(const std::u16string& path) override {
+        WalkedEntry const walked(list_, found_entry());
+        list_.add_folder(path);
+        return true;
+    }
+
+private:
+    class WalkedEntry {
+    public:
+        WalkedEntry(ControlListFiles& list, const os::FileInfo* entry) : list_(list) { list_.walked_entry_ = entry; }
+        ~WalkedEntry() { list_.walked_entry_ = nullptr; }
+        WalkedEntry(const WalkedEntry&) = delete;
+        WalkedEntry& operator=(const WalkedEntry&) = delete;
+
+    private:
+        ControlListFiles& list_;
+    };
+
+    ControlListFiles& list_;
+};
+
 void ControlListFiles::set_folder(const std::u16string& path) {
     clear_rows();
     current_row_ = -1;
     folder_ = path;
-    FilesFinder finder(*this);
-    os::find_files(finder, path, u"*", u"*", false);
+    FolderWalk walk(*this);
+    os::find_files(walk, path, u"*", u"*", false);
     clear_selection();
     refresh();
     sort_rows();
 }
 
 ControlListFiles::Row ControlListFiles::make_row(const std::u16string& path, const std::u16string& type,
-                                                 const playlist::Entry& entry) {
+                                                 const playlist::Entry& entry) const {
     Row row;
     row.type = type;
     row.file_name = os::get_file_name(path);
     row.entry = entry;
-    os::FileInfo const info(path);
+    bool const walked = walked_entry_ && walked_entry_->get_path() == path;
+    os::FileInfo const info = walked ? *walked_entry_ : os::FileInfo(path);
     row.is_folder = info.is_directory();
     row.is_playlist = !row.is_folder && os::to_lower(os::get_extension(path)) == u"m3u";
     row.size = static_cast<std::int64_t>(info.get_full_size());

@@ -16,6 +16,10 @@
 #include "foundation/date_time.h"
 #include "skin/edit.h"
 #include "skin/font_ref.h"
+
+namespace os {
+class FileInfo;
+}
 #include "skin/grid.h"
 #include "skin/grid_selection.h"
 #include "skin/picture_ref.h"
@@ -114,12 +118,16 @@ public:
 
 protected:
     // The row of a path accepted under a type, with its texts made ready to draw.
-    static Row make_row(const std::u16string& path, const std::u16string& type, const playlist::Entry& entry);
+    // The details come from the folder walk that is filling the list when it found the path,
+    // else from the platform.
+    Row make_row(const std::u16string& path, const std::u16string& type, const playlist::Entry& entry) const;
     void append_row(Row row);
     // Removes every row and clears the selection.
     void clear_rows();
 
 private:
+    class FolderWalk;
+
     void load_skin_properties();
     void sort_rows();
     void show_row_and_next(int row);
@@ -135,6 +143,8 @@ private:
     int size_width_ = -1;
     int indent_width_ = 0;
     std::u16string folder_;
+    // While set_folder walks the folder: what the walk found of the entry being added.
+    const os::FileInfo* walked_entry_ = nullptr;
     skinner::FontRef current_font_;
     int current_row_ = -1;
     int sort_ = SORT_FOLDERS_FIRST;

@@ -110,7 +110,7 @@ PanelFileExplorer::PanelFileExplorer(skinner::Container* container, const std::u
     set_sort(settings_copy().file_explorer.sort);
     std::u16string const start = settings_copy().file_explorer.folder;
     if (!start.empty() && playlist_.load_playlist(start)) {
-        open_folder(start, true);
+        show_folder(start, true);  // loaded once: a long playlist takes its time
     } else if (!start.empty() && os::get_disk_free_space(start) != 0.0) {
         open_folder(start, false);
     } else {
@@ -145,16 +145,24 @@ void PanelFileExplorer::show_lists() {
     for (auto& button : sort_buttons_) button->set_enabled(!playlist_mode_);
 }
 
+namespace {
+
+std::u16string folder_target(const std::u16string& path) {
+    std::u16string const target = os::remove_trailing_separator(path);
+    return target.empty() ? u"\\" : target;
+}
+
+}  // namespace
+
 void PanelFileExplorer::open_folder(const std::u16string& path, bool as_playlist) {
-    std::u16string target = os::remove_trailing_separator(path);
-    if (target.empty()) target = u"\\";
     save_shown_playlist();
-    if (as_playlist) {
-        if (!playlist_.load_playlist(target)) return;
-        playlist_mode_ = true;
-    } else {
-        playlist_mode_ = false;
-    }
+    if (as_playlist && !playlist_.load_playlist(folder_target(path))) return;
+    show_folder(path, as_playlist);
+}
+
+void PanelFileExplorer::show_folder(const std::u16string& path, bool as_playlist) {
+    std::u16string const target = folder_target(path);
+    playlist_mode_ = as_playlist;
     std::u16string const old_folder = folder_;
     folder_ = target;
     folder_combo_.set_path(target);

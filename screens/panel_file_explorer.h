@@ -53,6 +53,8 @@ public:
     // A folder, or (as_playlist) a playlist file to show; a playlist that does not load
     // changes nothing.
     void open_folder(const std::u16string& path, bool as_playlist);
+    // As open_folder once a playlist to show is loaded.
+    void show_folder(const std::u16string& path, bool as_playlist);
     void refresh_file_list();
     void set_sort(int code);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,34 @@ TEST_F(NumberedNameTest, TakesTheFirstFreeNumber) {
     EXPECT_EQ(find_free_numbered_name(u"\\", u"Rec", u"wav"), u"Rec3");
     EXPECT_EQ(make_numbered_file_path(u"\\", u"Rec", u"wav"), u"\\Rec3.wav");
     EXPECT_EQ(make_numbered_file_path(u"\\", u"Rec", u"mp3"), u"\\Rec1.mp3");
+}
+
+TEST_F(NumberedNameTest, ANameIsTakenInAnyCaseByAFileOrAFolderAndGapsAreFilled) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> taken;  // below "t/"; a trailing '/' makes a folder
+        std::u16string free;
+    };
+    Case const cases[] = {
+        {"empty folder", {}, u"take1"},
+        {"other case", {"TAKE1.WAV", "Take2.Wav"}, u"take3"},
+        {"a folder of that name", {"take1.wav/"}, u"take2"},
+        {"a gap", {"take1.wav", "take3.wav", "take10.wav"}, u"take2"},
+        {"other names beside", {"take1.wav", "take1.wav.bm", "take2.mp3", "mistake1.wav", "take 2.wav"}, u"take2"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(device.host_path("t"));
+        std::filesystem::create_directories(device.host_path("t"));
+        for (auto const& name : c.taken) {
+            if (name.ends_with('/'))
+                std::filesystem::create_directories(device.host_path("t/" + name));
+            else
+                testing_support::write_host_file(device.host_path("t/" + name), "");
+        }
+        EXPECT_EQ(find_free_numbered_name(u"\\t", u"take", u"wav"), c.free);
+    }
+    EXPECT_EQ(find_free_numbered_name(u"\\missing", u"take", u"wav"), u"take1");
 }
 
 class RecordingSink : public TypeIconSink {

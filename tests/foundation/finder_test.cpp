@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_info.h"
 #include "foundation/finder.h"
 #include "tests/support/test_device.h"
 
@@ -105,6 +106,46 @@ TEST_F(Finder, TheBaseFinderGoesOnEverywhere) {
     os::Finder finder;
     EXPECT_TRUE(finder.on_file(u"\\a"));
     EXPECT_TRUE(finder.on_folder(u"\\s"));
+}
+
+// Compares what the walk found of each entry with what the platform says of it alone, in
+// a recursive walk (the entry of the enclosing folder must come back after the inner walk).
+class DetailsFinder : public os::Finder {
+public:
+    bool on_file(const std::u16string& path) override { return check(path); }
+    bool on_folder(const std::u16string& path) override {
+        os::find_files(*this, path, u"*", u"*", false);
+        return check(path);
+    }
+    std::vector<std::u16string> mismatches;
+    int checked = 0;
+
+private:
+    static bool same_time(const os::DateTime& a, const os::DateTime& b) {
+        return a.get_filetime().dwLowDateTime == b.get_filetime().dwLowDateTime &&
+               a.get_filetime().dwHighDateTime == b.get_filetime().dwHighDateTime;
+    }
+    bool check(const std::u16string& path) {
+        const os::FileInfo* found = found_entry();
+        os::FileInfo const asked(path);
+        ++checked;
+        if (!found || found->get_path() != path || found->get_attributes() != asked.get_attributes() ||
+            found->get_full_size() != asked.get_full_size() ||
+            !same_time(found->get_last_write_time(), asked.get_last_write_time()) ||
+            !same_time(found->get_creation_time(), asked.get_creation_time()))
+            mismatches.push_back(path);
+        return true;
+    }
+};
+
+TEST_F(Finder, EachEntryComesWithWhatTheWalkFoundOfIt) {
+    write_host_file(device.host_path("My Documents/w/big.wav"), std::string(3000, 'x'));
+    make_files({"a", "s/inner.txt"});
+    std::filesystem::permissions(device.host_path("My Documents/w/a"), std::filesystem::perms::owner_read);
+    DetailsFinder finder;
+    os::find_files(finder, u"%my_documents%\\w", u"*", u"*", false);
+    EXPECT_EQ(finder.checked, 4);
+    EXPECT_TRUE(finder.mismatches.empty());
 }
 
 }  // namespace

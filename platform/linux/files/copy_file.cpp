@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/file_ops.h"
 #include "platform/linux/files/entries.h"
+#include "platform/linux/files/folder_index.h"
 #include "platform/linux/kernel/errors.h"
 #include "platform/linux/files/host_copy.h"
 
@@ -69,5 +70,6 @@ BOOL CopyFileW(LPCWSTR existing_file_name, LPCWSTR new_file_name, BOOL fail_if_e
         unlink(copy.c_str());
         return fail_with(error == EEXIST ? ERROR_FILE_EXISTS : platform::detail::error_from_errno(error));
     }
+    platform::detail::forget_folder_index(folder);
     return TRUE;
 }

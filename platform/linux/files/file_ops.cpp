@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/linux/files/entries.h"
+#include "platform/linux/files/folder_index.h"
 #include "platform/linux/kernel/errors.h"
 
 using platform::detail::entry_error;
@@ -22,6 +23,7 @@ BOOL DeleteFileW(LPCWSTR file_name) {
     bool const read_only = !S_ISLNK(status.st_mode) && platform::detail::is_read_only(status.st_mode);
     if (read_only) return fail_with(ERROR_ACCESS_DENIED);
     if (unlink(path->c_str()) != 0) return fail_with(entry_error(errno, *path));
+    platform::detail::forget_folder_index_of(*path);
     return TRUE;
 }
 
@@ -33,6 +35,7 @@ BOOL CreateDirectoryW(LPCWSTR path_name, LPSECURITY_ATTRIBUTES) {
         if (error == ENOENT || error == ENOTDIR) return fail_with(ERROR_PATH_NOT_FOUND);
         return fail_with(platform::detail::error_from_errno(error));
     }
+    platform::detail::forget_folder_index_of(*path);
     return TRUE;
 }
 
@@ -49,5 +52,7 @@ BOOL RemoveDirectoryW(LPCWSTR path_name) {
         if (error == ENOTEMPTY || error == EEXIST) return fail_with(ERROR_DIR_NOT_EMPTY);
         return fail_with(entry_error(error, *path));
     }
+    platform::detail::forget_folder_index_of(*path);
+    platform::detail::forget_folder_index(*path);
     return TRUE;
 }

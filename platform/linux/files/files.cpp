@@ -12,6 +12,7 @@
 #include "platform/linux/kernel/errors.h"
 #include "platform/linux/files/entries.h"
 #include "platform/linux/files/file_object.h"
+#include "platform/linux/files/folder_index.h"
 #include "platform/linux/files/write_budget.h"
 
 namespace platform::detail {
@@ -134,6 +135,7 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES
     int const access_flags = can_write ? (can_read ? O_RDWR : O_WRONLY) : O_RDONLY;
     Opened const opened = open_by_disposition(*path, access_flags, creation);
     if (opened.descriptor < 0) return fail(open_error(errno, *path));
+    if (!opened.existed) platform::detail::forget_folder_index_of(*path);
     if (DWORD const error = check_opened(opened, can_write, creation); error != ERROR_SUCCESS) {
         close(opened.descriptor);
         return fail(error);

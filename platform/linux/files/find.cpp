@@ -17,6 +17,7 @@
 #include "platform/device.h"
 #include "platform/errors.h"
 #include "platform/linux/files/entries.h"
+#include "platform/linux/files/folder_index.h"
 #include "platform/linux/files/storage_cards.h"
 #include "platform/linux/kernel/errors.h"
 #include "platform/linux/kernel/handles.h"
@@ -138,6 +139,22 @@ std::optional<std::vector<FoundName>> matching_names(const std::string& folder, 
     return names;
 }
 
+// The names of the folder that equal name ignoring case, in order, from the folder's index
+// (no reading of the whole folder for each name looked up), or nullopt with the last error.
+std::optional<std::vector<FoundName>> names_equal_to(const std::string& folder, std::u16string_view name) {
+    auto host_names = host_names_ignoring_case(folder, name);
+    if (!host_names) {
+        int const error = errno;
+        SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND : error_from_errno(error));
+        return std::nullopt;
+    }
+    std::vector<FoundName> names;
+    for (auto& host_name : *host_names) {
+        if (auto device = device_name(host_name)) names.push_back({std::move(*device), std::move(host_name)});
+    }
+    return names;
+}
+
 }  // namespace
 }  // namespace platform::detail
 
@@ -171,7 +188,8 @@ HANDLE FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
     }
     auto const host_folder = platform::host_path(folder);
     if (!host_folder) return INVALID_HANDLE_VALUE;
-    auto names = platform::detail::matching_names(*host_folder, pattern);
+    auto names = platform::detail::has_wildcard(pattern) ? platform::detail::matching_names(*host_folder, pattern)
+                                                         : platform::detail::names_equal_to(*host_folder, pattern);
     if (!names) return INVALID_HANDLE_VALUE;
     auto search = std::make_shared<FindObject>(*host_folder, std::move(*names));
     if (!search->next(*find_data)) return fail_search(ERROR_FILE_NOT_FOUND);

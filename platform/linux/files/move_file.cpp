@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/file_ops.h"
 #include "platform/linux/files/entries.h"
+#include "platform/linux/files/folder_index.h"
 #include "platform/linux/kernel/errors.h"
 #include "platform/linux/files/host_copy.h"
 #include "platform/linux/files/write_budget.h"
@@ -16,6 +17,14 @@ namespace {
 
 using platform::detail::entry_error;
 using platform::detail::fail_with;
+
+// The folders on both sides of a move changed (whatever the move's result: a failed move
+// across file systems may leave part of a copy); passes the result on.
+BOOL after_move(BOOL result, const std::string& from, const std::string& to) {
+    platform::detail::forget_folder_index_of(from);
+    platform::detail::forget_folder_index_of(to);
+    return result;
+}
 
 std::u16string_view without_trailing_separators(std::u16string_view path) {
     while (!path.empty() && (path.back() == u'\\' || path.back() == u'/')) path.remove_suffix(1);
@@ -32,6 +41,7 @@ BOOL rename_to_other_case(const std::string& host_path, std::u16string_view new_
     if (rename(host_path.c_str(), (folder + "/" + new_host_name).c_str()) != 0) {
         return fail_with(entry_error(errno, host_path));
     }
+    platform::detail::forget_folder_index(folder);
     return TRUE;
 }
 
@@ -74,9 +84,9 @@ BOOL MoveFileW(LPCWSTR existing_file_name, LPCWSTR new_file_name) {
     if (lstat(to->c_str(), &status) == 0) return fail_with(ERROR_ALREADY_EXISTS);
     if (platform::detail::budget_refuses_move(*from, *to)) return fail_with(ERROR_DISK_FULL);
     int const error = platform::detail::rename_without_replacing(*from, *to);
-    if (error == 0) return TRUE;
+    if (error == 0) return after_move(TRUE, *from, *to);
     if (error == EEXIST || error == ENOTEMPTY) return fail_with(ERROR_ALREADY_EXISTS);
-    if (error == EXDEV) return move_across_file_systems(*from, *to);
+    if (error == EXDEV) return after_move(move_across_file_systems(*from, *to), *from, *to);
     return fail_with(entry_error(error, *from));
 }
 
@@ -92,7 +102,7 @@ BOOL MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD flags)
     if (S_ISDIR(status.st_mode) || platform::detail::is_host_folder(*to)) return fail_with(ERROR_ACCESS_DENIED);
     if (*to == *from) return TRUE;
     if (platform::detail::budget_refuses_move(*from, *to)) return fail_with(ERROR_DISK_FULL);
-    if (rename(from->c_str(), to->c_str()) == 0) return TRUE;
+    if (rename(from->c_str(), to->c_str()) == 0) return after_move(TRUE, *from, *to);
     int const error = errno;
     return fail_with(error == EXDEV ? ERROR_NOT_SAME_DEVICE : entry_error(error, *from));
 }

@@ -1,6 +1,5 @@
 #include "platform/device.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "platform/linux/kernel/process_state.h"
+#include "platform/linux/files/folder_index.h"
 #include "platform/linux/shell/special_folders.h"
 #include "platform/linux/sound/system_sound_files.h"
 #include "platform/unicode.h"
@@ -60,17 +60,9 @@ bool is_folder(const std::string& host_path) {
 // The entry of the folder whose name equals name ignoring case. When several do (the host
 // may hold names that differ only in case), the smallest host name, so the choice is stable.
 std::optional<std::string> find_ignoring_case(const std::string& folder, std::u16string_view name) {
-    DIR* const dir = opendir(folder.c_str());
-    if (!dir) return std::nullopt;
-    std::optional<std::string> found;
-    while (dirent const* entry = readdir(dir)) {
-        std::string_view const entry_name = entry->d_name;
-        if (entry_name == "." || entry_name == "..") continue;
-        if (!equal_ignore_case(utf8_to_utf16(entry_name), name)) continue;
-        if (!found || entry_name < *found) found = std::string(entry_name);
-    }
-    closedir(dir);
-    return found;
+    auto found = detail::host_names_ignoring_case(folder, name);
+    if (!found || found->empty()) return std::nullopt;
+    return std::move(found->front());
 }
 
 std::string join(const std::string& root, const std::vector<std::string>& names) {
