@@ -1,9 +1,11 @@
 #include "native/menu_tracker.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "native/private_messages.h"
 #include "platform/messages.h"
+#include "platform/shell_ui.h"
 
 namespace native {
 namespace {
@@ -70,6 +72,24 @@ int kept_on_screen(int start, int length, int screen_length) {
     return std::max(0, std::min(start, screen_length - length));
 }
 
+// The work area: the screen less the shell's bars (and a raised input panel).
+RECT work_area() {
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT reported{};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &reported, 0) && reported.right > reported.left &&
+        reported.bottom > reported.top)
+        area = reported;
+    return area;
+}
+
+// Where a menu of that length starts along one side of the area: at the point when it fits
+// there, else flipped to end at the point, else as near as the area lets it.
+int placed_in(int start, int length, int area_start, int area_end, bool flip) {
+    if (start + length <= area_end && start >= area_start) return start;
+    if (flip && start - length >= area_start && start <= area_end) return start - length;
+    return std::max(area_start, std::min(start, area_end - length));
+}
+
 }  // namespace
 
 MenuTracker::MenuTracker(HWND owner, HFONT font, int scale) : owner_(owner), font_(font), scale_(scale) {
@@ -79,6 +99,7 @@ MenuTracker::MenuTracker(HWND owner, HFONT font, int scale) : owner_(owner), fon
 MenuTracker::~MenuTracker() { close_levels_above(0); }
 
 UINT_PTR MenuTracker::track(HMENU menu, UINT flags, int x, int y) {
+    opened_at_ = POINT{x, y};
     MenuTracker* const outer = open_tracker;
     open_tracker = this;
     if (open_level(menu, x, y, flags, -1)) {
@@ -110,15 +131,20 @@ bool MenuTracker::open_level(HMENU menu, int x, int y, UINT flags, int parent_in
     Level level;
     level.menu = menu;
     level.items = std::move(*items);
-    SIZE const size = lay_out(level);
-    int const screen_width = GetSystemMetrics(SM_CXSCREEN);
-    int const screen_height = GetSystemMetrics(SM_CYSCREEN);
+    SIZE size = lay_out(level);
+    RECT const area = work_area();
+    // A menu taller than the area shows the items that fit.
+    size.cy = std::min<LONG>(size.cy, area.bottom - area.top);
+    // A menu at a point (not a submenu) flips to the point's other side when there is no room.
+    bool const at_point = parent_index < 0;
+    bool const flip_x = at_point && !(flags & (TPM_RIGHTALIGN | TPM_CENTERALIGN));
+    bool const flip_y = at_point && !(flags & (TPM_BOTTOMALIGN | TPM_VCENTERALIGN));
     if (flags & TPM_RIGHTALIGN) x -= size.cx;
     else if (flags & TPM_CENTERALIGN) x -= size.cx / 2;
     if (flags & TPM_BOTTOMALIGN) y -= size.cy;
     else if (flags & TPM_VCENTERALIGN) y -= size.cy / 2;
-    x = kept_on_screen(x, size.cx, screen_width);
-    y = kept_on_screen(y, size.cy, screen_height);
+    x = placed_in(x, size.cx, area.left, area.right, flip_x);
+    y = placed_in(y, size.cy, area.top, area.bottom, flip_y);
     level.place = {x, y, x + size.cx, y + size.cy};
     levels_.push_back(std::move(level));
     Level& opened = levels_.back();
@@ -264,6 +290,13 @@ void MenuTracker::on_stylus(UINT message, POINT point) {
     }
     auto const index = static_cast<std::size_t>(level_index);
     int const item = item_at(levels_[index], point);
+    if (message == WM_LBUTTONDOWN) pressed_ = true;
+    if (message != WM_LBUTTONUP) stylus_level_ = level_index;
+    // The stylus that held the menu open lifts where it was, or lifts over a submenu that opened
+    // under it: that chooses nothing.
+    bool const near_opening = std::abs(point.x - opened_at_.x) <= platform::gesture_move_tolerance * scale_ &&
+                              std::abs(point.y - opened_at_.y) <= platform::gesture_move_tolerance * scale_;
+    if (message == WM_LBUTTONUP && ((!pressed_ && near_opening) || level_index != stylus_level_)) return;
     if (message == WM_LBUTTONUP) {
         if (item >= 0 && !levels_[index].items[item].is_submenu()) choose(levels_[index].items[item]);
         return;

@@ -54,6 +54,9 @@ private:
     std::vector<Level> levels_;
     bool done_ = false;
     UINT_PTR chosen_ = 0;
+    POINT opened_at_{};     // the point the menu was opened at, in screen coordinates
+    bool pressed_ = false;  // the stylus went down in the menu since it opened
+    int stylus_level_ = -1;  // the level the stylus last went down or moved over
 };
 
 }  // namespace native

@@ -135,6 +135,13 @@ bool Id3TagForm::edit(audio::Id3Tag& tag) {
     return accepted_;
 }
 
+bool Id3TagForm::on_keydown(int key) {
+    if (skinner::Form::on_keydown(key)) return true;
+    if (key != skinner::KEY_ESCAPE) return false;
+    close();
+    return true;
+}
+
 void Id3TagForm::on_click(skinner::Control* sender) {
     if (sender == nullptr || sender->get_name() != u"btnOk") return;
     accepted_ = true;

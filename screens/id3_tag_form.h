@@ -51,6 +51,8 @@ public:
     bool edit(audio::Id3Tag& tag);
 
     void on_click(skinner::Control* sender) override;
+    // Escape closes the form without accepting it.
+    bool on_keydown(int key) override;
 
     skinner::ControlEdit& field(const std::u16string& name);
     GenreCombo& genre() { return genre_; }

@@ -44,6 +44,14 @@ std::int32_t ConfirmForm::run() {
     return answer_;
 }
 
+bool ConfirmForm::on_keydown(int key) {
+    if (skinner::Form::on_keydown(key)) return true;
+    if (key != skinner::KEY_ESCAPE) return false;
+    answer_ = find_control(u"btnCancel") != nullptr ? CONFIRM_CANCEL : CONFIRM_NO;
+    close();
+    return true;
+}
+
 void ConfirmForm::on_click(skinner::Control* sender) {
     static constexpr std::array<std::pair<const char16_t*, std::int32_t>, 5> buttons{{
         {u"btnYes", CONFIRM_YES},

@@ -48,6 +48,8 @@ public:
     // Runs the form modally; the answer of the button pressed.
     std::int32_t run();
     void on_click(skinner::Control* sender) override;
+    // Escape answers Cancel where the form offers it, else No.
+    bool on_keydown(int key) override;
 
     std::int32_t get_answer() const { return answer_; }
 

@@ -53,10 +53,22 @@ constexpr const char16_t* sort_button_names[3] = {u"btnSortName", u"btnSortDate"
 
 bool is_playable(const ControlListFiles::Row& row) { return !row.is_folder && !row.is_playlist; }
 
+constexpr const char16_t* mail_program = u"\\Windows\\Tmail.exe";
+
+// Mail is offered only on a device that has the mail program.
+bool mail_program_present() { return os::FileInfo(mail_program).exists(); }
+
+// The ways of the "Send" submenu.
+std::vector<PanelFileExplorer::MenuEntry> send_entries() {
+    std::vector<PanelFileExplorer::MenuEntry> ways{{u"Infrared"}};
+    if (mail_program_present()) ways.push_back({u"Mail"});
+    return ways;
+}
+
 void send_by_mail(const std::u16string& path) {
     std::u16string command_line = u"-attach \"" + path + u"\"";
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(u"\\Windows\\Tmail.exe", command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (CreateProcessW(mail_program, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                        nullptr, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
@@ -286,8 +298,12 @@ void PanelFileExplorer::on_item_click(skinner::Control* sender, skinner::Cell ce
     if (sender != &files_ && sender != &playlist_) return;
     auto& list = *static_cast<ControlListFiles*>(sender == &files_ ? &files_ : &playlist_);
     if (cell.row < 0 || cell.row >= list.get_row_count()) return;
-    // A tap on a folder or a playlist file opens it; a sound file is selected, and played by
-    // Enter or the play command.
+    // A double tap on a sound row plays from it; a tap on a folder or a playlist file opens it.
+    if (list.is_activating_click() && is_playable(list.get_row(cell.row))) {
+        list.set_current_row(cell.row);
+        play_selected(false, 0);
+        return;
+    }
     const ControlListFiles::Row* row = single_selected_row();
     if (sender == &files_ && row && !is_playable(*row)) {
         ControlListFiles::Row const opened = *row;
@@ -434,7 +450,7 @@ std::vector<PanelFileExplorer::MenuEntry> PanelFileExplorer::context_menu() {
             {u"Rename", one != nullptr, true},
             {u"NewFolder", settings_copy().file_explorer.show_folders},
             {u"NewPlaylist", true, true},
-            {u"Beam", one_file, false, {{u"Infrared"}, {u"Mail"}}},
+            {u"Beam", one_file, false, send_entries()},
             {u"Bookmarks", one_file},
             {u"Id3Tags", one_file && extension == u"mp3"},
             {u"WavToMp3", one_file && extension == u"wav", true},
@@ -806,8 +822,9 @@ void PanelFileExplorer::edit_id3_tags() {
     std::u16string const path = row->entry.path;
     std::u16string const name = os::get_file_name(path);
     // A file that cannot be read would show as having no tag, and confirming the form would
-    // then blank the tag it has.
-    if (os::File(path, 0).has_errors()) {
+    // then blank the tag it has; an empty file would become a tag alone.
+    bool const readable = !os::File(path, 0).has_errors();
+    if (!readable || os::FileInfo(path).get_full_size() == 0) {
         report(u"on_id3_read_error", name);
         return;
     }

@@ -91,7 +91,7 @@ void ControlGrid::Painter::on_stylus_down(Point point, unsigned) {
     if (at.area == AREA_ITEMS) grid_->on_press(at.column, at.row);
 }
 
-void ControlGrid::Painter::on_stylus_up(Point point, unsigned) {
+void ControlGrid::Painter::on_stylus_up(Point point, unsigned flags) {
     Point const origin = get_position();
     Hit const at = hit({point.x - origin.x, point.y - origin.y});
     int const pressed = press_area_;
@@ -105,7 +105,12 @@ void ControlGrid::Painter::on_stylus_up(Point point, unsigned) {
         grid_->notify_header_click(at.column, {point.x - cell.x, point.y - origin.y}, point);
     } else if (pressed == AREA_ITEMS) {
         grid_->on_release(at.column, at.row);
+        bool const double_tap = (flags & double_tap_flag) != 0;
+        int const row = at.area == AREA_ITEMS ? at.row : -1;
+        grid_->activating_click_ = double_tap && row >= 0 && row == grid_->first_tap_row_;
+        grid_->first_tap_row_ = double_tap ? -1 : row;
         if (at.area == AREA_ITEMS) grid_->notify_item_click(at.column, at.row, offset, point);
+        grid_->activating_click_ = false;
     }
 }
 
@@ -285,6 +290,7 @@ void ControlGrid::get_cell_rect(int column, int row, Point& position, Size& size
 }
 
 void ControlGrid::refresh() {
+    first_tap_row_ = -1;
     layout();
     repaint();
 }

@@ -48,6 +48,8 @@ public:
         int press_area_ = AREA_OUTSIDE;
         bool second_pressed_ = false;
     };
+    // The stylus-up flag of a double tap, which makes the item click an activating one.
+    static constexpr unsigned double_tap_flag = 1;
 
     enum LookIndex { ITEM_NORMAL = 0, ITEM_SELECTION = 1, ITEM_HIGHLIGHT = 2, ITEM_SELECTION_HIGHLIGHT = 3, HEADER_NORMAL = 4 };
 
@@ -106,6 +108,9 @@ public:
     void end_inplace_edit(bool accepted);
     Control* get_inplace_edit() const { return edit_; }
     Cell get_inplace_cell() const { return edit_cell_; }
+    // While an item click is raised: whether it is an activating one (the second tap of a
+    // double tap on the row the first tap met).
+    bool is_activating_click() const { return activating_click_; }
     void refresh();
     void set_top_row(int row);
     int get_top_row();
@@ -135,6 +140,10 @@ private:
     Point border_max_;
     Control* edit_ = nullptr;
     Cell edit_cell_;
+    // A double tap acts on a row only when both taps met the same row of the same rows (not
+    // the row that took the place of a folder the first tap opened).
+    int first_tap_row_ = -1;
+    bool activating_click_ = false;  // while such an item click is raised
     liba::Timer hold_timer_;
     std::vector<int> positions_;
     StateLook looks_[5];

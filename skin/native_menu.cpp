@@ -34,6 +34,18 @@ UINT vertical_flag(int alignment) {
     }
 }
 
+// A submenu made with its items: a popup menu that opens it sends no request to fill it.
+void append_submenu(const MenuItemInfo& item, const std::u16string& text, HMENU menu, MenuCommandList& commands,
+                    MenuIdList* ids) {
+    HMENU const submenu = CreatePopupMenu();
+    if (!submenu) return;
+    if (!AppendMenuW(menu, item_flags(item) | MF_POPUP, reinterpret_cast<UINT_PTR>(submenu), text.c_str())) {
+        DestroyMenu(submenu);
+        return;
+    }
+    append_menu_items(item.children, submenu, commands, ids);
+}
+
 }  // namespace
 
 void append_menu_items(const std::vector<MenuItemInfo>& items, HMENU menu, MenuCommandList& commands,
@@ -51,11 +63,7 @@ void append_menu_item(const MenuItemInfo& item, HMENU menu, MenuCommandList& com
         commands.push_back(item.command);
         if (ids) ids->push_back(item.id);
     } else {
-        HMENU const submenu = CreatePopupMenu();
-        if (!AppendMenuW(menu, item_flags(item) | MF_POPUP, reinterpret_cast<UINT_PTR>(submenu), text.c_str()) &&
-            submenu) {
-            DestroyMenu(submenu);
-        }
+        append_submenu(item, text, menu, commands, ids);
     }
     if (item.separator_after && !is_last) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
 }

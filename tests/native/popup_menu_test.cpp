@@ -14,6 +14,7 @@
 #include "platform/gdi.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
+#include "platform/shell_ui.h"
 #include "platform/timers.h"
 #include "tests/support/message_loop.h"
 #include "tests/support/expected_image.h"
@@ -93,7 +94,7 @@ private:
 
 class PopupMenuTest : public testing_support::DeviceTest {
 protected:
-    explicit PopupMenuTest(const char* size = "240x320") : screen(size) {}
+    explicit PopupMenuTest(const char* size = "240x320", bool shell = false) : screen(size, shell) {}
     void SetUp() override {
         ASSERT_TRUE(screen.connected());
         ticks = 0;
@@ -279,7 +280,8 @@ TEST_F(PopupMenuTest, TheMenuIsPlacedByItsAlignmentAndKeptOnTheScreen) {
         {TPM_RIGHTALIGN | TPM_BOTTOMALIGN, 200, 300, [](const ScreenRect& r) { EXPECT_EQ(r.right, 200); EXPECT_EQ(r.bottom, 300); }},
         {TPM_CENTERALIGN | TPM_VCENTERALIGN, 120, 160,
          [](const ScreenRect& r) { EXPECT_LE(std::abs((r.left + r.right) / 2 - 120), 1); EXPECT_LE(std::abs((r.top + r.bottom) / 2 - 160), 1); }},
-        {TPM_LEFTALIGN | TPM_TOPALIGN, 235, 315, [](const ScreenRect& r) { EXPECT_EQ(r.right, 240); EXPECT_EQ(r.bottom, 320); }},
+        // No room right of and below the point: the menu opens to its left and above it.
+        {TPM_LEFTALIGN | TPM_TOPALIGN, 235, 315, [](const ScreenRect& r) { EXPECT_EQ(r.right, 235); EXPECT_EQ(r.bottom, 315); }},
         {TPM_RIGHTALIGN | TPM_BOTTOMALIGN, 5, 5, [](const ScreenRect& r) { EXPECT_EQ(r.left, 0); EXPECT_EQ(r.top, 0); }},
     };
     for (auto const& c : cases) {
@@ -289,6 +291,46 @@ TEST_F(PopupMenuTest, TheMenuIsPlacedByItsAlignmentAndKeptOnTheScreen) {
             user.press(VK_ESCAPE);
         });
     }
+}
+
+class ShellPopupMenuTest : public PopupMenuTest {
+protected:
+    ShellPopupMenuTest() : PopupMenuTest("240x320", true) {}
+};
+
+// The shell's bars take 26 pixels at the top and at the bottom: menus stay between them.
+TEST_F(ShellPopupMenuTest, MenusStayInsideTheWorkArea) {
+    RECT area{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+    ASSERT_GT(area.top, 0);
+    ASSERT_LT(area.bottom, 320);
+    HMENU const tall = CreatePopupMenu();
+    for (UINT id = 1; id <= 30; ++id) AppendMenuW(tall, MF_STRING, id, u"Item");
+    struct Case {
+        const char* what;
+        HMENU menu;
+        int x, y;
+        std::function<void(const ScreenRect&)> check;
+    };
+    MenuFixture small;
+    std::vector<Case> const cases = {
+        {"taller than the area", tall, 100, 100,
+         [&](const ScreenRect& r) {
+             EXPECT_EQ(r.top, area.top);
+             EXPECT_EQ(r.bottom, area.bottom);
+         }},
+        {"no room below the point: above it", small.root, 40, area.bottom - 10,
+         [&](const ScreenRect& r) { EXPECT_EQ(r.bottom, area.bottom - 10); }},
+        {"at the top bar: below it", small.root, 40, 2, [&](const ScreenRect& r) { EXPECT_EQ(r.top, area.top); }},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        track(c.menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, c.x, c.y, [&](User& user) {
+            c.check(user.menus(1)[0]);
+            user.press(VK_ESCAPE);
+        });
+    }
+    DestroyMenu(tall);
 }
 
 TEST_F(PopupMenuTest, ASubmenuWithoutRoomOnTheRightOpensOnTheLeft) {

@@ -220,6 +220,23 @@ TEST_F(WindowInputTest, ConsecutiveMouseMovesToOneWindowAreMerged) {
     EXPECT_FALSE(platform::post_input_message(move(reinterpret_cast<HWND>(0x77), 1)));
 }
 
+TEST_F(WindowInputTest, InputPastTheQueuesBoundIsRefusedAndNothingEarlierIsLost) {
+    HWND const window = make();
+    constexpr int bound = 10000;  // more than a person gives before a thread takes it
+    for (int i = 0; i < bound; ++i) ASSERT_TRUE(platform::post_input_message(MSG{window, WM_KEYDOWN, 'A', i, 0, {}}));
+    EXPECT_FALSE(platform::post_input_message(MSG{window, WM_KEYDOWN, 'B', bound, 0, {}})) << "refused, not dropped";
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(message.lParam, 0) << "the oldest is still there";
+    EXPECT_TRUE(platform::post_input_message(MSG{window, WM_KEYDOWN, 'C', bound + 1, 0, {}})) << "room again";
+    LPARAM expected = 1;
+    while (PeekMessageW(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+        if (message.lParam == bound + 1) break;
+        ASSERT_EQ(message.lParam, expected++) << "in order";
+    }
+    EXPECT_EQ(expected, bound);
+}
+
 TEST_F(WindowInputTest, KeyStateFollowsTheKeyMessagesTaken) {
     HWND const window = make();
     platform::post_input_message(MSG{window, WM_KEYDOWN, VK_SHIFT, 0, 0, {}});

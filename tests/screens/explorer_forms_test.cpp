@@ -283,6 +283,7 @@ TEST_F(ExplorerFormsTest, AnId3TagThatCannotBeReadOrWrittenIsReported) {
         std::u16string caption;
         bool kept;           // false: the file is gone and not made anew
         const char* look;    // the error form's expected picture, or null
+        bool emptied = false;  // the file was made empty before the command
     };
     auto const make_read_only = [&] { ASSERT_EQ(chmod(song.c_str(), 0444), 0); };
     auto const remove_song = [&] { std::filesystem::remove(song); };
@@ -290,6 +291,8 @@ TEST_F(ExplorerFormsTest, AnId3TagThatCannotBeReadOrWrittenIsReported) {
         {"read-only", make_read_only, [] {}, true, u"Tag not saved", true, "explorer_id3_write_error"},
         {"gone while the form is open", [] {}, remove_song, true, u"Tag not saved", false, nullptr},
         {"gone before the command", remove_song, [] {}, false, u"Cannot read tag", false, nullptr},
+        {"empty: it would become a tag alone", [&] { testing_support::write_host_file(song, ""); }, [] {}, false,
+         u"Cannot read tag", true, nullptr, true},
     };
     // Kept for the whole test: an answer still waiting when a case fails must not outlive them.
     const Case* current = nullptr;
@@ -334,7 +337,7 @@ TEST_F(ExplorerFormsTest, AnId3TagThatCannotBeReadOrWrittenIsReported) {
         EXPECT_NE(message.find(u"song.mp3"), std::u16string::npos) << narrow(message);
         ASSERT_EQ(std::filesystem::exists(song), c.kept);
         if (c.kept) {
-            EXPECT_EQ(testing_support::read_host_file(song), before);
+            EXPECT_EQ(testing_support::read_host_file(song), c.emptied ? "" : before);
             ASSERT_EQ(chmod(song.c_str(), 0644), 0);
         }
     }
@@ -379,6 +382,56 @@ TEST_F(ExplorerFormsTest, InfraredBeamsTheFileThroughTheBeamForm) {
     panel->run_command(u"Infrared");
     EXPECT_EQ(testing_support::read_host_file(received + "/short.wav"),
               testing_support::read_host_file(device.host_path("My Documents/short.wav")));
+}
+
+// The open popup menus on the screen, the first opened first.
+std::vector<platform::screen::ScreenRect> open_menus(testing_support::TestScreen& screen) {
+    std::vector<platform::screen::ScreenRect> menus;
+    for (const auto& window : screen.windows())
+        if (window.class_name == "sonbrix_popup_menu" && window.visible) menus.insert(menus.begin(), window.rect);
+    return menus;
+}
+
+// The file row's context menu: "Send" opens its submenu, whose "Infrared" beams the
+// file. "Mail" is there only on a device with the mail program.
+TEST_F(ExplorerFormsTest, SendInTheContextMenuOpensItsWaysAndInfraredBeamsTheFile) {
+    std::string const received = device.folder() + "/received";
+    std::filesystem::create_directories(received);
+    testing_support::ChildProcess receiver(SONBRIX_OBEX_RECEIVE,
+                                           std::vector<std::string>{"--name", "Desktop", "--into", received});
+    ASSERT_NE(receiver.read_line().find("in range"), std::string::npos);
+    form->set_visible(true);
+    settle();
+    select({"short.wav"});
+    auto const row = panel->get_file_list().get_first_selected_index();
+    // Rows of 20, separators of 7 and a 1-pixel frame: Cut, Copy, Paste, Delete, Rename | New
+    // folder, New playlist | Send.
+    int const send_middle = 1 + 7 * 20 + 2 * 7 + 10;
+    std::size_t ways = 0;
+    when([&] { return open_menus(screen).size() == 1; },
+         [&] {
+             auto const menu = open_menus(screen).front();
+             tap_at(menu.left + 30, menu.top + send_middle);
+             when([&] { return open_menus(screen).size() == 2; },
+                  [&] {
+                      auto const submenu = open_menus(screen).back();
+                      ways = static_cast<std::size_t>((submenu.bottom - submenu.top - 2) / 20);
+                      tap_at(submenu.left + 30, submenu.top + 1 + 10);  // Infrared
+                  });
+         });
+    when([] { return modal<screens::BeamForm>() && modal<screens::BeamForm>()->get_state() == screens::BeamForm::State::choosing; },
+         [&] { tap(*modal<screens::BeamForm>()->find_control(u"btnBeam")); });
+    panel->on_item_context(&panel->get_file_list(), {2, row});
+    EXPECT_EQ(ways, 1u) << "Infrared alone: this device has no mail program";
+    EXPECT_EQ(testing_support::read_host_file(received + "/short.wav"),
+              testing_support::read_host_file(device.host_path("My Documents/short.wav")));
+
+    testing_support::write_host_file(device.host_path("Windows/Tmail.exe"), "#!/bin/sh\n");
+    std::vector<std::u16string> offered;
+    for (const auto& entry : panel->context_menu())
+        if (entry.command == u"Beam")
+            for (const auto& way : entry.children) offered.push_back(way.command);
+    EXPECT_EQ(offered, (std::vector<std::u16string>{u"Infrared", u"Mail"}));
 }
 
 class ExplorerPlaylistTest : public ExplorerFormsTest {

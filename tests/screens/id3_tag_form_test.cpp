@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "audio/id3_tag.h"
@@ -93,6 +94,23 @@ TEST_F(Id3TagFormTest, ATagTypedInIsReadBackByAnotherProgram) {
     EXPECT_NE(tags.find("TAG:genre=Jazz\n"), std::string::npos) << tags;
 }
 
+// The form is busy while the letters come: every one waits, in order, for its turn.
+TEST_F(Id3TagFormTest, LettersTypedFasterThanTheFormTakesThemAreAllKeptInOrder) {
+    std::u16string const alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    audio::Id3Tag tag;
+    Id3TagForm form(nullptr, dialogs.get());
+    post_action([&] {
+        tap(form.field(u"txtAlbum"));
+        settle();
+        for (char16_t c : alphabet) EXPECT_TRUE(screen.control().press(c, c));
+        settle();
+        EXPECT_EQ(form.field(u"txtAlbum").get_text(), alphabet);
+        form.on_click(form.find_control(u"btnOk"));
+    });
+    ASSERT_TRUE(form.edit(tag));
+    EXPECT_EQ(tag.album, alphabet);
+}
+
 TEST_F(Id3TagFormTest, TheTrackFieldGivesItsLeadingNumber) {
     struct Case {
         const char16_t* text;
@@ -125,14 +143,29 @@ TEST_F(Id3TagFormTest, AnUnknownGenreShowsNoneAndIsWrittenAsNone) {
 }
 
 TEST_F(Id3TagFormTest, ClosingWithoutSaveIsNotAccepted) {
-    audio::Id3Tag tag;
-    tag.title = u"Old";
-    Id3TagForm form(nullptr, dialogs.get());
-    post_action([&] {
-        form.field(u"txtTitle").set_text(u"New");
-        PostMessageW(form.get_window(), WM_CLOSE, 0, 0);
-    });
-    EXPECT_FALSE(form.edit(tag));
+    struct Case {
+        const char* what;
+        std::function<void(Id3TagForm&)> close;
+    };
+    Case const cases[] = {
+        {"the platform's close", [](Id3TagForm& form) { PostMessageW(form.get_window(), WM_CLOSE, 0, 0); }},
+        {"Escape while typing in a field",
+         [this](Id3TagForm& form) {
+             tap(form.field(u"txtTitle"));
+             ASSERT_TRUE(pump_until_in_front(form.get_window()));
+             EXPECT_TRUE(screen.control().press(VK_ESCAPE));
+         }},
+    };
+    for (const Case& c : cases) {
+        audio::Id3Tag tag;
+        tag.title = u"Old";
+        Id3TagForm form(nullptr, dialogs.get());
+        post_action([&] {
+            form.field(u"txtTitle").set_text(u"New");
+            c.close(form);
+        });
+        EXPECT_FALSE(form.edit(tag)) << c.what;
+    }
 }
 
 }  // namespace

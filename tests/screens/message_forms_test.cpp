@@ -58,6 +58,22 @@ TEST_F(MessageFormsTest, TheConfirmationClosedWithoutAButtonAnswersNoAndItsTexts
     EXPECT_EQ(form.run(), screens::CONFIRM_NO);
 }
 
+TEST_F(MessageFormsTest, EscapeAnswersCancelWhereTheConfirmationOffersItElseNo) {
+    struct Case {
+        const char16_t* form;
+        std::int32_t answer;
+    };
+    for (Case const c : {Case{u"ConfirmYesNo", screens::CONFIRM_NO}, Case{u"Confirm5Way", screens::CONFIRM_CANCEL}}) {
+        screens::ConfirmForm form(nullptr, dialogs.get(), c.form);
+        screens::set_form_texts(form, u"Delete", u"Delete a.wav?");
+        post_action([&] {
+            ASSERT_TRUE(pump_until_in_front(form.get_window()));
+            EXPECT_TRUE(screen.control().press(VK_ESCAPE));
+        });
+        EXPECT_EQ(form.run(), c.answer) << std::string(c.form, c.form + 12);
+    }
+}
+
 TEST_F(MessageFormsTest, TheErrorBoxShowsItsTextsAndEndsWithOk) {
     screens::ErrorForm form(nullptr, dialogs.get());
     screens::set_form_texts(form, dialogs->translate(u"on_failed_to_beam_caption"),

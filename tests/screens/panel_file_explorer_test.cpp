@@ -234,6 +234,40 @@ TEST_F(PanelFileExplorerTest, BrowsingWithTheStylus) {
     EXPECT_TRUE(shown().empty());
 }
 
+// A tap chooses a sound row; a double tap on it plays from it, in the folder and in a
+// playlist.
+TEST_F(PanelFileExplorerTest, ADoubleTapOnASoundRowPlaysIt) {
+    testing_support::ScopedEnvironment const audio{"SONBRIX_AUDIO", "virtual"};
+    put("My Documents/Mix.m3u", "#EXTM3U\r\n#EXTINF:1,\r\n\\My Documents\\c.wav\r\n#EXTINF:1,\r\n"
+                                "\\My Documents\\Music\\x.wav\r\n");
+    panel->set_sort(screens::SORT_NAME_DESCENDING);
+    form->set_visible(true);
+    painted();
+    auto const playing = [&] { return narrow(document->get_play_file().path); };
+    auto const chosen = [&](const char* name) { return panel->get_shown_list().get_first_selected_index() == row_of(name); };
+    auto const taps = [&](int count, int x, int y, const std::function<bool()>& done) {
+        as_user(
+            [&] {
+                for (int i = 0; i < count; ++i) tap(x, y);
+            },
+            [&] { EXPECT_TRUE(pump_until(done)); });
+    };
+    // Rows of 20 from y 154: Music, Empty, c.wav.
+    ASSERT_EQ(shown(), (Names{"Music", "Empty", "c.wav", "b.wav", "a.wav"}));
+    taps(1, 60, 204, [&] { return chosen("c.wav"); });
+    EXPECT_FALSE(document->is_playing()) << "one tap only chooses";
+    taps(2, 60, 204, [&] { return document->is_playing(); });
+    EXPECT_EQ(playing(), "\\My Documents\\c.wav");
+    document->stop();
+
+    panel->open_folder(u"\\My Documents\\Mix.m3u", true);
+    ASSERT_EQ(shown(), (Names{"c.wav", "x.wav"}));
+    painted();
+    taps(2, 60, 184, [&] { return document->is_playing(); });
+    EXPECT_EQ(playing(), "\\My Documents\\Music\\x.wav");
+    document->stop();
+}
+
 TEST_F(PanelFileExplorerTest, TheFolderComboShowsTheFolderAndOpensTheOneChosen) {
     auto& combo = panel->get_folder_combo();
     EXPECT_EQ(narrow(combo.get_path()), "\\My Documents");

@@ -126,6 +126,7 @@ bool ScreenState::handle_window_request(LinkId link, Link& linked, const Request
     if (request.type == MessageType::set_foreground) {
         if (find(request.window) == surfaces_.end()) return false;
         foreground_ = request.window;
+        raise_above_other_programs(request.window);
         return true;
     }
     if (request.type == MessageType::set_capture && request.window == 0) {
@@ -226,6 +227,22 @@ void ScreenState::place(std::uint64_t window, std::uint64_t insert_after) {
     }
     surfaces_.insert(surfaces_.begin() + static_cast<std::ptrdiff_t>(index), std::move(moving));
     damage(surfaces_[index]);
+}
+
+// The window comes above every other program's windows; its own program's windows keep their
+// order (a dialog stays above its form).
+void ScreenState::raise_above_other_programs(std::uint64_t window) {
+    auto const found = find(window);
+    if (found == surfaces_.end()) return;
+    LinkId const link = found->link;
+    auto const other = std::find_if(surfaces_.begin(), found, [link](const Surface& s) { return s.link != link; });
+    if (other == found) return;
+    Surface moving = std::move(*found);
+    surfaces_.erase(found);
+    auto const at = surfaces_.insert(std::find_if(surfaces_.begin(), surfaces_.end(),
+                                                  [link](const Surface& s) { return s.link != link; }),
+                                     std::move(moving));
+    damage(*at);
 }
 
 void ScreenState::present(const Surface& surface, const std::vector<ScreenRect>& rects) {

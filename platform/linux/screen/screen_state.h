@@ -120,6 +120,7 @@ private:
     std::size_t surfaces_of_process(LinkId link) const;
     bool set_rect(Surface& surface, const ScreenRect& rect, std::unique_ptr<SurfacePixels> memory);
     void place(std::uint64_t window, std::uint64_t insert_after);
+    void raise_above_other_programs(std::uint64_t window);
     void present(const Surface& surface, const std::vector<ScreenRect>& rects);
     void damage(const Surface& surface);
     void forget(std::uint64_t window);

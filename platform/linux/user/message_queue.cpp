@@ -44,16 +44,17 @@ bool MessageQueue::post(const MSG& message) {
     return true;
 }
 
-bool MessageQueue::post_input(const MSG& message, bool from_screen) {
+bool MessageQueue::post_input(const MSG& message, bool from_screen, char16_t character) {
     std::lock_guard guard(lock_);
     if (closed_) return false;
-    screen_waits_ = screen_waits_ || from_screen;
     if (message.message == WM_MOUSEMOVE && !input_.empty() && input_.back().message.message == WM_MOUSEMOVE &&
         input_.back().message.hwnd == message.hwnd) {
-        input_.back() = Input{message, from_screen};
+        input_.back() = Input{message, from_screen, 0};
     } else {
-        input_.push_back(Input{message, from_screen});
+        if (input_.size() >= max_pending_input) return false;
+        input_.push_back(Input{message, from_screen, character});
     }
+    screen_waits_ = screen_waits_ || from_screen;
     changed();
     return true;
 }
@@ -179,8 +180,18 @@ bool MessageQueue::take_input(MSG& message, const MessageFilter& filter, bool re
     if (!remove) return true;
     bool const stylus_down = message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONDBLCLK;
     if (it->from_screen && stylus_down) tapped_ = message.hwnd;
+    if (message.message == WM_KEYDOWN) typed_ = *it;
     input_.erase(it);
     return true;
+}
+
+char16_t MessageQueue::take_typed_character(const MSG& key_down) {
+    std::lock_guard guard(lock_);
+    MSG const& taken = typed_.message;
+    if (!typed_.character || taken.hwnd != key_down.hwnd || taken.wParam != key_down.wParam ||
+        taken.lParam != key_down.lParam)
+        return 0;
+    return std::exchange(typed_, Input{}).character;
 }
 
 HWND MessageQueue::take_tapped_window() {

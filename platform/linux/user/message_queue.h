@@ -62,6 +62,8 @@ struct MessageFilter {
 class MessageQueue {
 public:
     using Clock = std::chrono::steady_clock;
+    // More input than a person can give before a thread takes it; past it, input is refused.
+    static constexpr std::size_t max_pending_input = 10000;
 
     explicit MessageQueue(DWORD thread_id) : thread_id_(thread_id) {}
     DWORD thread_id() const { return thread_id_; }
@@ -71,7 +73,11 @@ public:
     // Stylus and key input for the thread; a mouse move right behind another one for the
     // same window replaces it.
     // from_screen: the screen waits for the thread to be idle again (screen_thread_idle).
-    bool post_input(const MSG& message, bool from_screen = false);
+    // character: what a key-down types, handed to TranslateMessage when the key is taken.
+    // False, and nothing kept, when the thread has max_pending_input input messages waiting.
+    bool post_input(const MSG& message, bool from_screen = false, char16_t character = 0);
+    // The character the key-down just taken types (once); 0 when it types none.
+    char16_t take_typed_character(const MSG& key_down);
     // The window a stylus-down from the screen went to, once taken by the owning thread
     // (null when none since the last call): the caller activates its top-level window.
     HWND take_tapped_window();
@@ -142,8 +148,10 @@ private:
     struct Input {
         MSG message;
         bool from_screen;
+        char16_t character = 0;
     };
     std::deque<Input> input_;
+    Input typed_{};  // the key-down last taken, while its character waits for TranslateMessage
     HWND tapped_ = nullptr;  // a window the stylus went down on, taken but not yet activated
     std::deque<std::shared_ptr<SentMessage>> sent_;
     std::vector<Timer> timers_;

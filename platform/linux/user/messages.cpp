@@ -86,7 +86,7 @@ BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, UINT remove
 // before any later input.
 BOOL TranslateMessage(const MSG* message) {
     if (!message || message->message != WM_KEYDOWN) return FALSE;
-    char16_t const character = take_typed_character(GetCurrentThreadId(), static_cast<UINT>(message->wParam));
+    char16_t const character = current_queue()->take_typed_character(*message);
     if (!character) return FALSE;
     return PostMessageW(message->hwnd, WM_CHAR, character, message->lParam);
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -35,7 +34,6 @@ namespace {
 constexpr WPARAM stylus_pressed = 0x0001;  // MK_LBUTTON
 constexpr WPARAM screen_size_setting = 0x3002;
 constexpr WPARAM input_panel_setting = 224;  // SPI_SETSIPINFO
-constexpr std::size_t typed_characters_kept = 16;
 
 LPARAM pack(int low, int high) {
     return static_cast<LPARAM>((static_cast<DWORD>(high & 0xFFFF) << 16) | static_cast<DWORD>(low & 0xFFFF));
@@ -194,18 +192,6 @@ public:
         if (busy_threads_.erase(thread_id) && busy_threads_.empty()) client_.set_busy(false);
     }
 
-    // The character of the oldest waiting key of that code, with the older ones nobody took.
-    // A key without one (an arrow) leaves the characters of the keys typed after it.
-    char16_t take_character(DWORD thread_id, UINT vk) {
-        std::lock_guard lock(input_mutex_);
-        auto& typed = typed_[thread_id];
-        auto const found = std::find_if(typed.begin(), typed.end(), [vk](const auto& entry) { return entry.first == vk; });
-        if (found == typed.end()) return 0;
-        char16_t const character = found->second;
-        typed.erase(typed.begin(), found + 1);
-        return character;
-    }
-
 private:
     struct Tap {
         HWND window = nullptr;
@@ -346,12 +332,7 @@ private:
         message.message = down ? WM_KEYDOWN : WM_KEYUP;
         message.wParam = event.vk;
         message.lParam = static_cast<LPARAM>(1u | (was_down ? 1u << 30 : 0u) | (down ? 0u : 1u << 31));
-        if (down && event.character) {
-            auto& typed = typed_[*thread];
-            typed.emplace_back(event.vk, event.character);
-            if (typed.size() > typed_characters_kept) typed.pop_front();
-        }
-        post_input(message);
+        post_input(message, down ? event.character : u'\0');
     }
 
     void on_size_changed(const ScreenEvent& event) {
@@ -363,14 +344,17 @@ private:
         for (HWND top : top_level_windows()) PostMessageW(top, WM_SETTINGCHANGE, screen_size_setting, 0);
     }
 
-    // With input_mutex_ held.
-    void post_input(MSG message) {
+    // With input_mutex_ held. Input a thread has left waiting past any person's pace is
+    // refused whole, and said, rather than kept without its character or order.
+    void post_input(MSG message, char16_t character = 0) {
         auto const thread = window_thread(message.hwnd);
         auto const queue = thread ? find_queue(*thread) : nullptr;
         if (!queue) return;
         message.time = GetTickCount();
         mark_busy(*thread);
-        queue->post_input(message, true);
+        if (!queue->post_input(message, true, character))
+            std::fprintf(stderr, "screen: input refused, thread %lu has %zu input messages waiting\n",
+                         static_cast<unsigned long>(*thread), MessageQueue::max_pending_input);
     }
 
     // With input_mutex_ held.
@@ -393,7 +377,6 @@ private:
     HWND stylus_owner_ = nullptr;
     Tap last_tap_;
     std::set<std::uint32_t> keys_down_;
-    std::map<DWORD, std::deque<std::pair<UINT, char16_t>>> typed_;
     std::set<DWORD> busy_threads_;
     std::set<HWND> on_screen_;
 };
@@ -477,9 +460,5 @@ bool screen_paint_pending(HWND window) { return ScreenWindows::instance().paint_
 bool sync_screen() { return ScreenWindows::instance().client().sync(); }
 
 void screen_thread_idle(DWORD thread_id) { ScreenWindows::instance().thread_idle(thread_id); }
-
-char16_t take_typed_character(DWORD thread_id, UINT vk) {
-    return ScreenWindows::instance().take_character(thread_id, vk);
-}
 
 }  // namespace platform::detail

@@ -78,8 +78,4 @@ bool sync_screen();
 // windows are painted.
 void screen_thread_idle(DWORD thread_id);
 
-// The character the key-down the thread has just taken types (TranslateMessage); 0 when
-// none.
-char16_t take_typed_character(DWORD thread_id, UINT vk);
-
 }  // namespace platform::detail

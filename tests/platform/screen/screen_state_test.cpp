@@ -67,6 +67,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, Placement,
                                            PlacementCase{"below_an_unknown_window", 99, {40, 30, 20, 10}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Program 1 has windows 10 and 11, program 2 windows 20 and 21; the foreground comes above
+// the other program's windows, and its own program's windows keep their order.
+TEST(ScreenState, TheForegroundWindowComesAboveOtherProgramsWindows) {
+    struct Case {
+        const char* what;
+        LinkId link;
+        std::uint64_t window;
+        std::vector<std::uint64_t> expected;
+    };
+    Case const cases[] = {
+        {"the other program's lower window", 2, 20, {20, 11, 10, 21}},
+        {"another program's window", 1, 21, {21, 11, 10, 20}},
+        {"a window already in front", 1, 11, {11, 10, 21, 20}},
+        {"below its own program's window", 1, 10, {11, 10, 21, 20}},
+    };
+    for (const Case& c : cases) {
+        ScreenState state({240, 320, 96}, [](LinkId, std::string) { return true; });
+        state.add_link(1, 1, Role::client);
+        state.add_link(2, 2, Role::client);
+        ASSERT_TRUE(state.handle(2, create(20), std::make_unique<MemoryPixels>(10, 10)));
+        ASSERT_TRUE(state.handle(2, create(21), std::make_unique<MemoryPixels>(10, 10)));
+        ASSERT_TRUE(state.handle(1, create(10), std::make_unique<MemoryPixels>(10, 10)));
+        ASSERT_TRUE(state.handle(1, create(11), std::make_unique<MemoryPixels>(10, 10)));
+        ASSERT_EQ(z_order(state), (std::vector<std::uint64_t>{11, 10, 21, 20}));
+        Request request;
+        request.type = MessageType::set_foreground;
+        request.window = c.window;
+        ASSERT_TRUE(state.handle(c.link, request, nullptr));
+        EXPECT_EQ(z_order(state), c.expected) << c.what;
+    }
+}
+
 TEST(ScreenState, AnEventTheClientsQueueDroppedIsNotWaitedFor) {
     bool full = false;
     ScreenState state({240, 320, 96}, [&](LinkId, std::string) { return !full; });
