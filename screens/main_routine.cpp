@@ -45,6 +45,7 @@ int run_main_routine(HINSTANCE__* instance, const std::u16string& command_line) 
     {
         Document document;
         skinner::Size const screen = skinner::get_screen_size();
+        skinner::supply_skin_work_area();
         skinner::Properties skin(document.get_settings().skin, screen);
         if (!choose_main_skin(skin, screen)) {
             MessageBoxW(nullptr, u"Skin not found or it is incompatible with this version of Sonbrix", u"Warning",

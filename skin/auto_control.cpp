@@ -4,6 +4,8 @@
 #include "skin/container.h"
 #include "skin/edit.h"
 #include "skin/frame.h"
+#include "skin/panel.h"
+#include "skin/picture_control.h"
 #include "skin/properties.h"
 
 namespace skinner {
@@ -29,6 +31,8 @@ Control* create_auto_control(const std::u16string& kind, Container* container, c
     if (kind == u"Auto.Edit") return make_auto<ControlEdit>(container, name, kind);
     // The labels of a dialog, which its code never touches.
     if (kind == u"Auto.Frame") return make_auto<ControlFrame>(container, name, kind);
+    if (kind == u"Auto.Picture") return make_auto<ControlPicture>(container, name, kind);
+    if (kind == u"Auto.Panel") return make_auto<ControlPanel>(container, name, kind);
     return nullptr;
 }
 

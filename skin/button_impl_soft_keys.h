@@ -7,12 +7,10 @@
 #include "skin/button_impl.h"
 #include "skin/control_subclass.h"
 #include "skin/menu_manager.h"
+#include "skin/platform_kind.h"
 #include "skin/soft_key_lists.h"
 
 namespace skinner {
-
-// Whether the device has two soft keys under the screen; not the device this build serves.
-constexpr bool has_soft_keys() { return false; }
 
 // A button as a menu item of its form, listed while the button is shown, under a soft-key
 // tag (empty: the right key's plain items).

@@ -10,6 +10,8 @@
 #include "platform/windows.h"
 #include "skin/button.h"
 #include "skin/form_impl.h"
+#include "skin/menu_manager.h"
+#include "skin/menu_manager_impl.h"
 #include "skin/properties.h"
 #include "skin/shell_calls.h"
 
@@ -226,6 +228,7 @@ void Form::do_modal() {
         // The keys go to the window in front: a modal form that opens behind its disabled
         // owner would get none until the user tapped it. A drop-down leaves its owner in front.
         if (!impl_->is_popup() && is_window_visible()) impl_->bring_to_front();
+        if (MenuManagerImpl* const menus = impl_->get_menu_manager(); menus && menu_main_) menus->update();
         MSG message{};
         for (;;) {
             BOOL const got = GetMessageW(&message, nullptr, 0, 0);
@@ -248,7 +251,10 @@ void Form::do_modal() {
 }
 
 void Form::reactivate() {
-    if (menu_main_) menu_main_->repaint();
+    if (menu_main_) {
+        if (MenuManagerImpl* const menus = impl_->get_menu_manager()) menus->invalidate();
+        menu_main_->repaint();
+    }
     set_full_screen(full_screen_);
 }
 
@@ -281,11 +287,13 @@ void Form::on_picture_failed_to_load(const PictureRef& picture) {
 void Form::register_menu_main(Control* menu) {
     if (menu_main_) os::fatal_error(u"Form::register_menu_main", u"Menu main is already exists");
     menu_main_ = menu;
+    MenuManager::invalidate(this);
 }
 
 void Form::unregister_menu_main(Control* menu) {
     if (menu != menu_main_) os::fatal_error(u"Form::unregister_menu_main", u"Menus do not match");
     menu_main_ = nullptr;
+    MenuManager::invalidate(this);
 }
 
 bool Form::set_visible(bool visible) {
@@ -293,6 +301,7 @@ bool Form::set_visible(bool visible) {
     if (was == visible) return was;
     ShowWindow(get_window(), visible ? SW_SHOW : SW_HIDE);
     invalidate_rect({0, 0}, get_size());
+    if (MenuManagerImpl* const menus = impl_->get_menu_manager()) menus->set_visible(visible && !is_full_screen());
     return was;
 }
 

@@ -16,6 +16,7 @@
 #include "skin/button_impl_soft_keys.h"
 #include "skin/menu_manager_impl.h"
 #include "skin/shell_calls.h"
+#include "skin/skin_work_area.h"
 
 namespace skinner {
 
@@ -191,6 +192,7 @@ LRESULT FormImpl::on_message(UINT message, WPARAM wparam, LPARAM lparam, bool& h
         } else {
             form_->set_has_focus(true);
             form_->layout();
+            if (menu_manager_) menu_manager_->set_visible(IsWindowVisible(window_) && !is_full_screen());
         }
         break;
     case WM_SETFOCUS: handled = true; return 0;
@@ -217,6 +219,8 @@ LRESULT FormImpl::on_message(UINT message, WPARAM wparam, LPARAM lparam, bool& h
     case WM_TIMER: form_->on_timer_broadcast(wparam); break;
     default: break;
     }
+    // A menu button that changed without a repaint still shows in the bar.
+    if (form_ && menu_manager_) menu_manager_->update();
     return 0;
 }
 
@@ -479,6 +483,15 @@ void get_work_area(bool with_input_panel, Point& origin, Size& size) {
         return;
     }
     size = {screen.width, screen.height - 2 * top};
+}
+
+void supply_skin_work_area() {
+    set_work_area_source([](Size) {
+        Point origin;
+        Size size;
+        get_work_area(false, origin, size);
+        return size;
+    });
 }
 
 }  // namespace skinner

@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "skin/geometry.h"
+#include "skin/platform_kind.h"
 
 namespace skinner {
 
@@ -108,7 +109,9 @@ bool read_flicker();
 Size get_screen_size();
 // The part of the screen forms may use, with or without the input panel taken into account.
 void get_work_area(bool with_input_panel, Point& origin, Size& size);
-constexpr bool is_smartphone() { return false; }
+// Makes the skin reader measure form variants against get_work_area (without the input
+// panel) instead of the whole screen; the program calls it before it loads a skin.
+void supply_skin_work_area();
 // The window class name of the forms: "SkinnerClass_" + the application's name.
 std::u16string form_class_name();
 

@@ -102,6 +102,12 @@ void ControlFrame::layout_text(const std::u16string& text) {
     content_size_ = content;
 }
 
+void ControlFrame::set_rect(Point position, Size size) {
+    int const width_before = get_rect_size().width;
+    Control::set_rect(position, size);
+    if (wrap_ && get_rect_size().width != width_before) layout_text(text_);
+}
+
 Size ControlFrame::get_size() {
     Size const own = Control::get_size();
     return {std::max(own.width, content_size_.width), std::max(own.height, content_size_.height)};

@@ -20,6 +20,8 @@ public:
     void paint(Canvas& canvas, Point clip_position, Size clip_size) override;
     bool hit_test(Point) override { return false; }
     Size get_size() override;
+    // A wrapped text is laid out again when the width changes.
+    void set_rect(Point position, Size size) override;
     void load_properties() override;
     // Splits the text into the display lines and works out the content size.
     virtual void layout_text(const std::u16string& text);

@@ -6,6 +6,7 @@
 #include "foundation/registry.h"
 #include "platform/messages.h"
 #include "platform/module.h"
+#include "platform/resources.h"
 #include "skin/form.h"
 
 namespace skinner {
@@ -28,6 +29,27 @@ std::u16string read_text(const std::u16string& path, const std::u16string& value
     return text;
 }
 
+HICON small_system_icon(const std::u16string& path, int& system_index) {
+    SHFILEINFO info{};
+    system_index = SYSTEM_ICON_UNKNOWN;
+    if (SHGetFileInfo(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON) == 0)
+        return nullptr;
+    system_index = info.iIcon;
+    return info.hIcon;
+}
+
+// The small icon the "Icon" value names ("path,index"): first the icon of the path without
+// its index; when that path names nothing the shell knows, the icon of the whole value.
+HICON button_icon(const std::u16string& value) {
+    if (value.empty()) return nullptr;
+    std::size_t const comma = value.rfind(u',');
+    int system_index = SYSTEM_ICON_UNKNOWN;
+    HICON icon = small_system_icon(comma == std::u16string::npos ? value : value.substr(0, comma), system_index);
+    if (system_index != SYSTEM_ICON_UNKNOWN) return icon;
+    if (icon != nullptr) DestroyIcon(icon);
+    return small_system_icon(value, system_index);
+}
+
 }  // namespace
 
 std::uint32_t virtual_key_from_key_name(const std::u16string& name) {
@@ -44,12 +66,17 @@ HardwareKeysImpl::HardwareKeysImpl(Form* form) : listener_(form) {
     read_keys();
 }
 
-HardwareKeysImpl::~HardwareKeysImpl() { uninstall(); }
+HardwareKeysImpl::~HardwareKeysImpl() {
+    for (auto const& key : keys_)
+        if (key.icon != nullptr) DestroyIcon(key.icon);
+    uninstall();
+}
 
 void HardwareKeysImpl::read_keys() {
     for (auto const& subkey : os::enum_registry_subkeys(hardware_keys_registry_path)) {
         HardwareKey key;
         key.name = read_text(key_path(subkey), u"Name");
+        key.icon = button_icon(read_text(key_path(subkey), u"Icon"));
         key.virtual_key = virtual_key_from_key_name(subkey);
         keys_.push_back(key);
     }

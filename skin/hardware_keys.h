@@ -19,7 +19,7 @@ class Listener;
 
 struct HardwareKey {
     std::u16string name;
-    HICON icon = nullptr;  // no icon lookup on this platform yet: always null
+    HICON icon = nullptr;  // the small system icon of its "Icon" value; owned by the keys
     std::u16string action;  // the bound command; empty = not bound
     std::uint32_t virtual_key = 0;
 };

@@ -11,6 +11,7 @@
 #include "skin/form.h"
 #include "skin/menu_manager.h"
 #include "skin/native_menu.h"
+#include "skin/properties.h"
 #include "skin/resource_id_pool.h"
 #include "skin/soft_key_lists.h"
 
@@ -77,10 +78,19 @@ LRESULT MenuManagerImplPocket::on_message(UINT message, WPARAM wparam, LPARAM lp
 }
 
 void MenuManagerImplPocket::update() {
-    if (!MenuManager::take_dirty(form_) && !dirty_) return;
-    dirty_ = false;
+    // The bar's own messages to the form window come back here while it is being made.
+    if (updating_ || (!MenuManager::is_dirty(form_) && !dirty_)) return;
+    updating_ = true;
+    rebuild();
+    updating_ = false;
+}
+
+void MenuManagerImplPocket::rebuild() {
     build();
+    // Without a bar (the window is hidden, or there is nothing to show) the change waits.
     if (!info_.hwndMB) return;
+    MenuManager::take_dirty(form_);
+    dirty_ = false;
     clear_bar();
     int position = 0;
     if (soft_key_mode_) {
@@ -213,7 +223,10 @@ void MenuManagerImplPocket::add_button(const MenuItemInfo& entry, bool submenu, 
 }
 
 MenuItemInfo MenuManagerImplPocket::make_soft_key_entry(bool left) const {
-    auto const translate = [](const std::u16string&, const std::u16string& default_text) { return default_text; };
+    Properties& properties = form_->get_properties();
+    auto const translate = [&properties](const std::u16string& key, const std::u16string& default_text) {
+        return properties.translate(key, default_text);
+    };
     return build_soft_key(MenuManager::get_items(form_), left ? SoftKey::left : SoftKey::right, translate, fake_id);
 }
 

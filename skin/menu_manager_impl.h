@@ -48,6 +48,7 @@ public:
 
 private:
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam, bool& pass_on) override;
+    void rebuild();
     void build();
     void load_images();
     void clear_bar();
@@ -65,6 +66,7 @@ private:
     int image_count_ = 0;
     int resource_id_ = 0;
     bool dirty_ = true;
+    bool updating_ = false;
     std::size_t toolbar_entry_count_ = 0;
 };
 

@@ -38,6 +38,7 @@ Picture::Picture(const std::u16string& source, const std::u16string& name, int s
     if (auto images = loader->load(source, name, scale)) {
         images_ = std::move(*images);
         loaded_ = !images_.colour.empty();
+        if (loaded_ && has_alpha()) images_.colour = combined_with_alpha();
     }
 }
 
@@ -71,7 +72,12 @@ PixelImage Picture::combined_with_alpha() const {
 void Picture::render_with_alpha(PixelImage& target, const RECT& destination, const POINT points[4], bool stretch,
                                 bool smooth) const {
     if (!loaded_ || destination.right <= destination.left || destination.bottom <= destination.top) return;
-    PixelImage combined = combined_with_alpha();
+    if (has_alpha()) {
+        draw_frame(target, destination, points, stretch, {&images_.colour, nullptr}, ScaledPixelRule::repeat_edges,
+                   smooth);
+        return;
+    }
+    PixelImage const combined = combined_with_alpha();
     draw_frame(target, destination, points, stretch, {&combined, nullptr}, ScaledPixelRule::repeat_edges, smooth);
 }
 

@@ -25,6 +25,8 @@ public:
     const std::u16string& get_source() const { return source_; }
     bool has_mask() const { return images_.companion.has_value() && !images_.alpha; }
     bool has_alpha() const { return images_.companion.has_value() && images_.alpha; }
+    // With an alpha companion, the colour image carries the companion's alpha in its alpha
+    // byte from loading on, so that drawing any part of it copies nothing else.
     const PictureImages& get_images() const { return images_; }
     // A picture with the alternative-blit flag has its stretched pieces smoothed (each pixel
     // weighed from its source neighbours) when it is rendered at a size with its alpha.
@@ -49,6 +51,8 @@ private:
     // pixel; when rendered with alpha, edges are repeated and only the centre is filled.
     enum class ScaledPixelRule { fill, repeat_edges };
 
+    // The colour image with the companion's low byte as its alpha byte (255 without a
+    // companion).
     PixelImage combined_with_alpha() const;
     void draw_frame(PixelImage& target, const RECT& destination, const POINT points[4], bool stretch,
                     const BlitSource& source, ScaledPixelRule rule, bool smooth = false) const;

@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/menu_bar.h"
 #include "platform/windows.h"
 #include "skin/button.h"
 #include "skin/button_impl_pocket.h"
+#include "skin/button_impl_soft_keys.h"
+#include "skin/form_impl.h"
+#include "skin/menu_manager_impl.h"
+#include "skin/platform_kind.h"
 #include "skin/form.h"
 #include "skin/properties.h"
 #include "skin/shell_buttons.h"
@@ -67,6 +72,14 @@ protected:
         buttons.clear();
         form.reset();
         skinner::shell::set_title_ok_observer(nullptr);
+        skinner::set_platform_kind_for_testing(false, false);
+    }
+    // A new form on a device of that kind, whose window makes its menu bar for that kind.
+    void use_platform_kind(bool smartphone, bool soft_keys) {
+        buttons.clear();
+        form.reset();
+        skinner::set_platform_kind_for_testing(smartphone, soft_keys);
+        form = std::make_unique<KindsForm>(properties.get());
     }
     ControlButton& button(int action) {
         std::string const digits = std::to_string(action);
@@ -113,6 +126,65 @@ TEST_F(ButtonKindsTest, EachActionGetsItsKindAndLooks) {
         EXPECT_EQ(made.can_focus(), expected[action].focusable) << action_names[action];
         EXPECT_EQ(impl->get_button(), &made);
     }
+}
+
+TEST_F(ButtonKindsTest, SoftKeyDevicesAndSmartphonesMakeMenuItemsOfTheirButtons) {
+    struct Case {
+        const char* device;
+        bool smartphone, soft_keys;
+        int action;
+        const std::type_info* kind;
+    };
+    auto const& plain = typeid(skinner::ControlButtonImpl);
+    auto const& menu5 = typeid(skinner::ControlButtonImplMenu5Pocket);
+    auto const& smartphone_item = typeid(skinner::ControlButtonImplMenuSmartphone);
+    std::vector<Case> const cases = {
+        {"soft keys", false, true, 14, &typeid(skinner::ControlButtonImplMenu5PocketOK)},
+        {"soft keys", false, true, 15, &menu5},
+        {"soft keys", false, true, 16, &menu5},
+        {"soft keys", false, true, 17, &plain},
+        {"smartphone", true, false, 1, &typeid(skinner::ControlButtonImplCaptionSmartphone)},
+        {"smartphone", true, false, 10, &typeid(skinner::ControlButtonCloseSmartphone)},
+        {"smartphone", true, false, 14, &smartphone_item},
+        {"smartphone", true, false, 15, &smartphone_item},
+        {"smartphone", true, false, 11, &plain},
+        {"smartphone", true, false, 0, &smartphone_item},  // focusable, on the form itself
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + action_names[c.action]);
+        use_platform_kind(c.smartphone, c.soft_keys);
+        skinner::ControlButtonImpl* const impl = button(c.action).get_impl();
+        ASSERT_NE(impl, nullptr);
+        EXPECT_EQ(typeid(*impl), *c.kind);
+    }
+}
+
+TEST_F(ButtonKindsTest, WithSoftKeysTheOkAndCancelButtonsAreTheTwoKeys) {
+    use_platform_kind(false, true);
+    button(14);
+    button(15);
+    SendMessageW(form->get_window(), WM_NULL, 0, 0);  // the bar follows the form's messages
+    auto* const manager = dynamic_cast<skinner::MenuManagerImplPocket*>(form->get_impl()->get_menu_manager());
+    ASSERT_NE(manager, nullptr);
+    HWND const bar = manager->get_bar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::u16string> texts;
+    for (LRESULT index = 0; index < SendMessageW(bar, TB_BUTTONCOUNT, 0, 0); ++index) {
+        TBBUTTON key{};
+        SendMessageW(bar, TB_GETBUTTON, index, reinterpret_cast<LPARAM>(&key));
+        WCHAR text[64] = {};
+        TBBUTTONINFOW info{};
+        info.cbSize = sizeof info;
+        info.dwMask = TBIF_TEXT;
+        info.pszText = text;
+        info.cchText = 64;
+        SendMessageW(bar, TB_GETBUTTONINFOW, key.idCommand, reinterpret_cast<LPARAM>(&info));
+        texts.emplace_back(text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"Text 14", u"Text 15"}));
+    EXPECT_TRUE(title_ok.empty()) << "no OK in the title bar";
+    SendMessageW(form->get_window(), WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(form->clicked, (std::vector<std::u16string>{u"btn14"})) << "OK still clicks the left key's button";
 }
 
 TEST_F(ButtonKindsTest, TheTitleBarOkClicksTheOkButtonWhileItLives) {

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "skin/form.h"
+#include "skin/form_impl.h"
 #include "skin/properties.h"
+#include "tests/skin/form_fixture.h"
 #include "tests/skin/skin_fixture.h"
 
 namespace {
@@ -135,3 +138,25 @@ TEST(FormChoiceTest, EachChangeOfFormMakesANewChoiceAndAFailedChoiceIsTriedAgain
 }
 
 }  // namespace
+
+// The program's work area: what the form window tells, on the device's 240 x 320 screen
+// with its two bars.
+class ProgramWorkAreaTest : public form_test::FormTest {
+protected:
+    void TearDown() override {
+        skinner::set_full_screen(false);
+        skinner::set_work_area_source({});
+    }
+};
+
+TEST_F(ProgramWorkAreaTest, AVariantTallerThanTheWorkAreaIsLeftForTheOneThatFits) {
+    ASSERT_TRUE(screen.connected());
+    std::string const body = form("Main", size(240, 268)) + form("MainTall", size(240, 300), " variant-of=\"Main\"");
+    EXPECT_EQ(chosen(*skin_test::load(skin_test::compile(body), {240, 320}), u"Main"), "MainTall")
+        << "without the form window's work area, the whole screen";
+    skinner::supply_skin_work_area();
+    EXPECT_EQ(chosen(*skin_test::load(skin_test::compile(body), {240, 320}), u"Main"), "Main");
+    skinner::set_full_screen(true);
+    EXPECT_EQ(chosen(*skin_test::load(skin_test::compile(body), {240, 320}), u"Main"), "MainTall")
+        << "full screen: the bars give their room back";
+}

@@ -80,6 +80,18 @@ TEST_F(FrameTest, WrapLeavesTheBordersFree) {
     EXPECT_EQ(f->get_lines(), (Lines{u"one", u"two six"}));
 }
 
+TEST_F(FrameTest, AStretchingWrappedLabelIsWrappedAgainAtItsNewWidth) {
+    // Anchored on both sides in a form 240 wide: the form's width decides the label's.
+    int const two_words = width_of(u"one two");
+    auto const f = frame(two_words, 40, integer_xml("Wrap", 1) + string_xml("AnchorX", "BOTH_SIDE"));
+    f->set_text(u"one two six");
+    ASSERT_EQ(f->get_lines(), (Lines{u"one two", u"six"}));
+    form->Container::set_rect({0, 0}, {240 + width_of(u"one two six") - two_words, 200});
+    EXPECT_EQ(f->get_lines(), (Lines{u"one two six"})) << "wider: one line";
+    form->Container::set_rect({0, 0}, {240 - two_words + width_of(u"one"), 200});
+    EXPECT_EQ(f->get_lines(), (Lines{u"one", u"two", u"six"})) << "narrower: a word a line";
+}
+
 TEST_F(FrameTest, AutoSizeAsksForTheWidestLineAndAllLinesWithTheBorders) {
     std::string const borders = "<point name=\"BorderMin\" x=\"2\" y=\"3\"/><point name=\"BorderMax\" x=\"2\" y=\"3\"/>";
     int const line_height = font.measure_text(u"ab").cy;

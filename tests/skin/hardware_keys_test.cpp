@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "foundation/registry.h"
+#include "platform/gdi.h"
 #include "platform/messages.h"
+#include "platform/resources.h"
 #include "platform/windows.h"
 #include "skin/hardware_keys.h"
 #include "tests/skin/form_fixture.h"
@@ -36,7 +38,7 @@ protected:
         ASSERT_TRUE(screen.connected());
         // The device lists "40C1" to "40C6" ("Button 1" ...); these come after them.
         add_button(u"3FFF", u"Low");
-        add_button(u"40b0", u"Side");
+        add_button(u"40b0", u"Side", std::u16string(SYSTEM_ICON_LIBRARY) + u",-1");
         use_skin(form_xml("Keys", 200, 200, ""));
         form = std::make_unique<TestForm>(nullptr, properties.get(), u"Keys", log);
         SetForegroundWindow(form->get_window());
@@ -55,9 +57,12 @@ protected:
         form.reset();
     }
 
-    static void add_button(const std::u16string& subkey, const std::u16string& name) {
-        ASSERT_TRUE(os::write_registry_string(std::u16string(skinner::hardware_keys_registry_path) + u"\\" + subkey,
-                                              u"Name", name));
+    static void add_button(const std::u16string& subkey, const std::u16string& name, const std::u16string& icon = u"") {
+        std::u16string const path = std::u16string(skinner::hardware_keys_registry_path) + u"\\" + subkey;
+        ASSERT_TRUE(os::write_registry_string(path, u"Name", name));
+        if (!icon.empty()) {
+            ASSERT_TRUE(os::write_registry_string(path, u"Icon", icon));
+        }
     }
 
     // Whether some window holds the button: another window cannot take it then.
@@ -85,6 +90,44 @@ TEST_F(HardwareKeysTest, ReadsTheButtonsSortedByKey) {
     EXPECT_TRUE(entries[1].action.empty());
     EXPECT_EQ(skinner::HardwareKeys::count_keys(), 8);
     EXPECT_FALSE(held(0xC1)) << "an unbound button is not taken";
+}
+
+// The icon's pixels as DrawIconEx draws it on black.
+std::vector<std::uint32_t> drawn(HICON icon) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
+    std::vector<std::uint32_t> pixels(static_cast<std::uint32_t*>(bits), static_cast<std::uint32_t*>(bits) + 16 * 16);
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+std::vector<std::uint32_t> system_icon_pixels(int index) {
+    SHFILEINFO info{};
+    std::string const number = std::to_string(index);
+    std::u16string const path = std::u16string(SYSTEM_ICON_LIBRARY) + u"," + std::u16string(number.begin(), number.end());
+    SHGetFileInfo(path.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_ICON | SHGFI_SMALLICON);
+    std::vector<std::uint32_t> pixels = drawn(info.hIcon);
+    DestroyIcon(info.hIcon);
+    return pixels;
+}
+
+TEST_F(HardwareKeysTest, EachButtonHasTheSmallSystemIconItsIconValueNames) {
+    auto const& entries = keys->get_keys();
+    ASSERT_EQ(entries.size(), 8u);
+    // "Button 1" names icon 6 of the library, "Side" the library's last icon (11), "Low" none.
+    ASSERT_NE(entries[1].icon, nullptr);
+    EXPECT_EQ(drawn(entries[1].icon), system_icon_pixels(SYSTEM_ICON_BUTTON_FIRST));
+    EXPECT_NE(drawn(entries[2].icon), drawn(entries[1].icon)) << "each button its own icon";
+    ASSERT_NE(entries.front().icon, nullptr);
+    EXPECT_EQ(drawn(entries.front().icon), system_icon_pixels(SYSTEM_ICON_COUNT - 1));
+    EXPECT_EQ(entries.back().icon, nullptr);
 }
 
 TEST_F(HardwareKeysTest, BoundButtonsAreHeldWhileActiveAndReleasedOnDeactivationOnlyWhenAsked) {

@@ -83,8 +83,9 @@ protected:
     }
 
     // The bar's buttons: their texts, "|" for a separator.
-    std::vector<std::u16string> bar_texts() {
-        HWND const window = bar();
+    std::vector<std::u16string> bar_texts() { return texts_of(bar()); }
+
+    static std::vector<std::u16string> texts_of(HWND window) {
         std::vector<std::u16string> texts;
         auto const count = SendMessageW(window, TB_BUTTONCOUNT, 0, 0);
         for (LRESULT index = 0; index < count; ++index) {
@@ -211,6 +212,66 @@ TEST_F(MenuBarFormTest, ASubmenuIsFilledAnewAtEveryOpening) {
     choose(1, 1, 2);
     EXPECT_EQ(log, (Log{"command pick2.1"})) << "the second opening has two children";
     EXPECT_EQ(more->openings, 2);
+}
+
+TEST_F(MenuBarFormTest, TheBarFollowsAButtonThatChangedWithoutARepaint) {
+    add(u"first", u"First", 1);
+    auto* const second = add(u"second", u"Second", 2);
+    HWND const window = bar();
+    second->set_visible(false);
+    // Any message of the form window, not only a paint, brings the bar up to date.
+    SendMessageW(form->get_window(), WM_NULL, 0, 0);
+    EXPECT_EQ(texts_of(window), (std::vector<std::u16string>{u"First"}));
+}
+
+TEST_F(MenuBarFormTest, TheBarIsShownWithTheFormAndOnItsActivation) {
+    add(u"first", u"First", 1);
+    HWND const window = bar();
+    auto const shown = [&] { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; };
+    ASSERT_TRUE(shown());
+    form->set_visible(false);
+    EXPECT_FALSE(shown()) << "hidden with the form";
+    form->set_visible(true);
+    EXPECT_TRUE(shown()) << "shown with the form";
+    manager()->set_visible(false);
+    SendMessageW(form->get_window(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_TRUE(shown()) << "an activated form shows its bar";
+}
+
+TEST_F(MenuBarFormTest, TheMainMenuAndTheEndOfAChildFormMarkTheBarForRebuilding) {
+    auto* const first = add(u"first", u"First", 1);
+    bar();
+    ASSERT_FALSE(manager()->is_dirty());
+    form->register_menu_main(first);
+    EXPECT_TRUE(skinner::MenuManager::is_dirty(form.get())) << "registering the main menu";
+    bar();
+    TestForm child(form.get(), properties.get(), u"Menus", log);
+    bool dirty_after_child = false;
+    post_action([&] {
+        post_action([&] { PostMessageW(child.get_window(), skinner::WM_END_MODAL, 0, 0); });
+        child.do_modal();
+        dirty_after_child = manager()->is_dirty();
+        PostMessageW(form->get_window(), skinner::WM_END_MODAL, 0, 0);
+    });
+    form->do_modal();
+    EXPECT_TRUE(dirty_after_child) << "the owner's bar is rebuilt when it is in front again";
+    form->unregister_menu_main(first);
+    EXPECT_TRUE(skinner::MenuManager::is_dirty(form.get())) << "unregistering it";
+}
+
+TEST_F(MenuBarFormTest, SoftKeyLabelsComeFromTheLanguageFile) {
+    // Two items on each key, none with a text of its own: each key takes its language text.
+    testing_support::write_host_file(device.host_path("German.lng"), "menuSoftButtonOk Aktion\nmenuSoftButtonMenu Menue\n");
+    ASSERT_TRUE(properties->set_language(u"\\German.lng"));
+    std::vector<std::unique_ptr<skinner::MenuMainButton>> items;
+    for (auto const* name : {u"first", u"second"})
+        items.push_back(std::make_unique<skinner::MenuMainButton>(form.get(), name, name, 1, u"#smartphone_ok#"));
+    for (auto const* name : {u"more", u"icon"})
+        items.push_back(std::make_unique<skinner::MenuMainButton>(form.get(), name, name, 2));
+    skinner::MenuManagerImplPocket soft_keys(form.get(), true);
+    soft_keys.update();
+    ASSERT_NE(soft_keys.get_bar(), nullptr);
+    EXPECT_EQ(texts_of(soft_keys.get_bar()), (std::vector<std::u16string>{u"Aktion", u"Menue"}));
 }
 
 struct Density {

@@ -192,6 +192,30 @@ TEST_F(PictureTest, AlphaCompanionBlends) {
     EXPECT_NEAR(int(target.at(3, 0) & 0xFF), 0, 1);
 }
 
+TEST_F(PictureTest, APartOfAnAlphaStripBlendsWithItsOwnAlpha) {
+    // Three 4 x 3 icons side by side: alpha 0x80, 0xFF, and beyond the narrower companion (0).
+    PixelImage strip = image_of(12, 3, [](int x, int) { return x < 4 ? 0xFF0000 : 0x00FF00; });
+    PixelImage alpha = image_of(8, 3, [](int x, int) { return x < 4 ? 0x808080 : 0xFFFFFF; });
+    picture_fixture::write_skin(device, {ZipEntry("Strip.bmp", picture_fixture::bmp_of(strip)),
+                                         ZipEntry("Strip_8.bmp", picture_fixture::bmp_of(alpha))});
+    struct Case {
+        int left;
+        std::uint32_t red, green, blue;
+    };
+    for (Case const c : {Case{0, 128, 0, 127}, Case{4, 0, 255, 0}, Case{8, 0, 0, 255}}) {
+        SCOPED_TRACE(c.left);
+        PictureRef icon(picture_fixture::skin_path, u"Strip", false);
+        icon.set_points({c.left, 0}, {c.left, 0}, {c.left + 4, 3}, {c.left + 4, 3});
+        PixelImage target(6, 5, 0x000000FF);
+        icon.draw(target, {1, 1}, {4, 3});
+        std::uint32_t const drawn = target.at(2, 2);
+        EXPECT_NEAR(int(drawn >> 16 & 0xFF), int(c.red), 2);
+        EXPECT_NEAR(int(drawn >> 8 & 0xFF), int(c.green), 2);
+        EXPECT_NEAR(int(drawn & 0xFF), int(c.blue), 2);
+        EXPECT_EQ(target.at(0, 0), 0x000000FFu) << "nothing outside the destination";
+    }
+}
+
 TEST_F(PictureTest, CacheSharesOnePicturePerSourceNameAndScale) {
     picture_fixture::write_skin(device, {ZipEntry("A.bmp", picture_fixture::bmp_of(red))});
     held_.release();
