@@ -290,6 +290,7 @@ protected:
 
 TEST_F(ShippedSkinTest, EveryScreenFindsItsFormsControlsKindsAndPicturesAtEverySize) {
     for (const ShippedSkin& skin : shipped_skins()) {
+        auto const forms = read_source(skin.source).forms;
         for (skinner::Size screen : screens()) {
             SCOPED_TRACE(describe(skin, screen));
             skinner::Properties properties(skin.device_path, screen);
@@ -302,7 +303,7 @@ TEST_F(ShippedSkinTest, EveryScreenFindsItsFormsControlsKindsAndPicturesAtEveryS
                 ADD_FAILURE() << narrow(report.id) << ": " << narrow(report.message);
             }
             // A form that nothing reaches is one a screen's name misses, or one left behind.
-            for (const auto& form : read_source(skin.source).forms) {
+            for (const auto& form : forms) {
                 if (form.variant_of.empty()) {
                     EXPECT_TRUE(walk.visited().count(form.name)) << narrow(form.name);
                 }

@@ -78,12 +78,16 @@ TEST(Thread, BodyThatEndsByItselfLeavesTheObjectIdleAndRestartable) {
 
 TEST(Thread, JoinMeetingTheEndOfTheBodyReleasesOnceAndReturnsAfterIt) {
     std::atomic<int> ended{0};
-    LambdaThread thread([&](LambdaThread& self) {
-        // Vary the moment at which the body ends relative to the join.
-        for (std::uint32_t spin = self.get_id() % 64; spin != 0; --spin) liba::sleep(0);
+    std::atomic<int> spins{0};
+    LambdaThread thread([&](LambdaThread&) {
+        // Vary the moment at which the body ends relative to the join: every step of the
+        // range in turn, from at once to well after the join has begun to wait.
+        for (int spin = spins; spin != 0; --spin) liba::sleep(0);
         ++ended;
     });
-    for (int round = 1; round <= 2000; ++round) {
+    constexpr int steps = 64;
+    for (int round = 1; round <= steps * 4; ++round) {
+        spins = round % steps;
         ASSERT_TRUE(thread.start()) << "round " << round;
         thread.join();
         ASSERT_EQ(ended, round);

@@ -101,6 +101,12 @@ window=$(xdotool search --sync --name "Sonbrix screen" | head -n 1)
 [ -n "$window" ] || fail "no SDL window on the X server"
 [ -x "$program_folder/Sonbrix.exe" ] || fail "the package installed no program"
 [ -f "$program_folder/Deutsch.lng" ] || fail "updating the installation removed a file of the user's"
+# A second start while the device runs installs nothing under it and says that it runs.
+touch -d '2000-01-01' "$program_folder/Sonbrix.exe"
+"$top/scripts/start-device" "$build" >"$shots/second-start.log" 2>&1 || fail "a second start failed"
+grep -q "running already" "$shots/second-start.log" || fail "a second start did not say that the device runs"
+[ "$(stat -c %Y "$program_folder/Sonbrix.exe")" = "$(date -d '2000-01-01' +%s)" ] ||
+  fail "a second start installed the program again under the running device"
 
 # Real X input: a stylus tap at a point of the device's screen (240x320, the default skins).
 tap() { xdotool mousemove --window "$window" "$1" "$2" click 1; }

@@ -302,20 +302,40 @@ TEST(PngDecoderTest, UnknownInterlaceMethodWritesNoPixel) {
     EXPECT_EQ(ours.pixels, Bytes(4, 0));
 }
 
+// The pixels its header announces (0 when it has none).
+std::uint64_t announced_pixels(const Bytes& file) {
+    if (file.size() < 24) return 0;
+    auto const big_endian = [&](std::size_t at) {
+        return std::uint32_t(file[at]) << 24 | std::uint32_t(file[at + 1]) << 16 | std::uint32_t(file[at + 2]) << 8 |
+               file[at + 3];
+    };
+    return std::uint64_t(big_endian(16)) * big_endian(20);
+}
+
 // Real images that this project did not make: the icon theme and libpng's own test image.
+// Spread over every folder of the theme (every size and kind of icon); of the large ones a
+// few, which are enough for long streams over many chunks.
 TEST(PngDecoderTest, RealFilesDecodeAsLibpngOrAreRefused) {
-    std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::path> found;
     for (const char* root : {"/usr/share/icons/Adwaita", "/usr/share/doc/libpng-dev/examples"}) {
         std::error_code error;
         for (auto it = std::filesystem::recursive_directory_iterator(root, error);
              !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-            if (it->path().extension() == ".png" && files.size() < 200) files.push_back(it->path());
+            if (it->path().extension() == ".png") found.push_back(it->path());
     }
-    if (files.empty()) GTEST_SKIP() << "no real PNG files on this machine";
+    if (found.empty()) GTEST_SKIP() << "no real PNG files on this machine";
+    std::sort(found.begin(), found.end());
+    constexpr std::size_t wanted = 200;
+    constexpr std::uint64_t large = 128 * 128;
+    constexpr int large_wanted = 4;
+    std::size_t const stride = std::max<std::size_t>(1, found.size() / wanted);
     int matched = 0;
-    for (const auto& path : files) {
+    int large_taken = 0;
+    for (std::size_t i = 0; i < found.size(); i += stride) {
+        auto const& path = found[i];
         std::ifstream in(path, std::ios::binary);
         Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (announced_pixels(file) > large && large_taken++ >= large_wanted) continue;
         Decoded ours = decode(file);
         ASSERT_EQ(ours.result, 1) << path;
         if (ours.width == 0) continue;  // a format the decoder refuses

@@ -21,9 +21,10 @@ protected:
         for (const char* tool : {"bash", "dirname", "grep"})
             std::filesystem::create_symlink(std::filesystem::path("/usr/bin") / tool, bin + "/" + tool);
         write_script("id", "echo 1000");
+        // Asked once for the whole list, as "dpkg-query -W -f=FORMAT NAME...": a line per package.
         write_script("dpkg-query",
-                     "case \"$3\" in *missing*) echo 'unknown ok not-installed';; *) echo 'install ok installed';; "
-                     "esac");
+                     "shift 2; for name; do case \"$name\" in *missing*) echo \"$name unknown ok not-installed\";; "
+                     "*) echo \"$name install ok installed\";; esac; done");
     }
     void write_script(const std::string& name, const std::string& body) {
         write_host_file(bin + "/" + name, "#!/usr/bin/bash\n" + body + "\n");

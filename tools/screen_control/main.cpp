@@ -1,11 +1,13 @@
 // screen-control: drives the screen of the device that SONBRIX_DEVICE names, for tests,
 // scripts and users on a server.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/display/display_driver.h"
@@ -26,11 +28,40 @@ constexpr const char* usage =
     "  key VK                  a key down and up (VK decimal or 0x hex)\n"
     "  text \"...\"              the text's keys\n"
     "  button N                hardware button N (1-6)\n"
-    "  screenshot FILE.png     the screen as a PNG\n"
+    "  screenshot FILE.png     the screen as a PNG, once a window is on it and drawn\n"
     "  windows                 the top-level windows, top first\n"
     "  wait-idle [MS]          until nothing is left to paint (default 10000 ms)\n"
     "  size WxH                240x320, 480x640 or 480x800\n"
-    "The device is the folder SONBRIX_DEVICE names.\n";
+    "The device is the folder SONBRIX_DEVICE names. screenshot, windows and wait-idle need\n"
+    "its screen running (scripts/run starts it); the other commands start it when none runs.\n";
+
+// Long enough for a start screen on a busy machine, short enough for a script to report.
+constexpr std::uint32_t drawn_limit_ms = 30000;
+
+bool only_looks(const std::string& command) {
+    return command == "screenshot" || command == "windows" || command == "wait-idle";
+}
+
+bool shows_a_window(ScreenControl& control) {
+    std::vector<platform::screen::ScreenWindow> windows;
+    return control.windows(windows) &&
+           std::any_of(windows.begin(), windows.end(), [](const auto& window) { return window.visible; });
+}
+
+// Until a window is on the screen and every process has painted, at most drawn_limit_ms.
+bool wait_until_drawn(ScreenControl& control) {
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(drawn_limit_ms);
+    while (!shows_a_window(control)) {
+        if (std::chrono::steady_clock::now() > limit) {
+            std::fputs("screen-control: the screen shows no window yet (is the start screen still starting?)\n", stderr);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (control.wait_idle(drawn_limit_ms)) return true;
+    std::fputs("screen-control: the screen's windows are still painting\n", stderr);
+    return false;
+}
 
 bool number(const std::string& text, int& value) {
     char* end = nullptr;
@@ -104,7 +135,7 @@ int run(ScreenControl& control, const std::string& command, const Arguments& arg
         if (arguments.size() != 1) return 2;
         platform::screen::ScreenPicture picture;
         std::string error;
-        if (!control.screenshot(picture)) return 1;
+        if (!wait_until_drawn(control) || !control.screenshot(picture)) return 1;
         if (screen_control::write_png(arguments[0], picture, error)) return 0;
         std::fprintf(stderr, "screen-control: %s\n", error.c_str());
         return 1;
@@ -133,7 +164,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     ScreenControl control;
-    if (!control.connect()) {
+    if (only_looks(command) && !control.connect_if_running()) {
+        std::fprintf(stderr, "screen-control: no screen runs for the device %s (scripts/run starts it)\n", device);
+        return 1;
+    }
+    if (!only_looks(command) && !control.connect()) {
         std::fprintf(stderr, "screen-control: the screen of %s does not answer\n", device);
         return 1;
     }

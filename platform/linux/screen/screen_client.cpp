@@ -163,6 +163,10 @@ bool ScreenClient::connect_locked() {
         link_ = std::move(link);
     }
     if (!link_) return false;
+    // This link answers paint fences: said before anything else it sends (fence 0).
+    Request answers_fences;
+    answers_fences.type = MessageType::pass_fence;
+    link_->send(encode_request(answers_fences), -1);
     // A server that went away took the surfaces with it: the new one gets them again.
     for (auto const& surface : surfaces_) link_->send(surface->create_message(), surface->fd());
     if (cursor_ != 0) {
@@ -218,6 +222,13 @@ void ScreenClient::read_events(Link& link) {
             event.metrics = read_metrics(in);
             std::lock_guard lock(link.mutex);
             link.metrics = event.metrics;
+        } else if (header.type == static_cast<std::uint32_t>(MessageType::fence)) {
+            // Answered on the same link: the answer follows whatever this process sent before.
+            Request passed;
+            passed.type = MessageType::pass_fence;
+            if (!in.u64(passed.other)) break;
+            link.send(encode_request(passed), -1);
+            continue;
         } else if (header.type == static_cast<std::uint32_t>(MessageType::result)) {
             std::uint32_t value = 0;
             in.u32(value);

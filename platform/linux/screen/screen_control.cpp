@@ -28,9 +28,13 @@ std::uint32_t key_of(char16_t c, bool& shifted) {
 ScreenControl::ScreenControl() = default;
 ScreenControl::~ScreenControl() = default;
 
-bool ScreenControl::connect() {
+bool ScreenControl::connect() { return connect(true); }
+
+bool ScreenControl::connect_if_running() { return connect(false); }
+
+bool ScreenControl::connect(bool start_server) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        socket_ = open_screen_socket();
+        socket_ = start_server ? open_screen_socket() : open_running_screen_socket();
         if (!socket_) return false;
         set_send_timeout(socket_.get(), message_timeout_ms);
         set_receive_timeout(socket_.get(), reply_timeout_ms);

@@ -44,6 +44,8 @@ public:
 
     // Links to the device's screen, starting its server when none runs.
     bool connect();
+    // Links to the device's screen only when it runs now: starts none.
+    bool connect_if_running();
     ScreenMetrics metrics() const { return metrics_; }
 
     bool tap(int x, int y);
@@ -72,6 +74,7 @@ public:
     bool composed_area(std::vector<ScreenRect>& area);
 
 private:
+    bool connect(bool start_server);
     bool send(const Request& request);
     bool reply(MessageType type, std::string& payload);
     bool query(std::uint32_t what, std::uint32_t& value);

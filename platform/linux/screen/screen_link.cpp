@@ -115,6 +115,11 @@ UniqueFd open_screen_socket() {
     }
 }
 
+UniqueFd open_running_screen_socket() {
+    int const socket = connect_to(screen_socket_path());
+    return socket >= 0 ? UniqueFd(socket) : UniqueFd();
+}
+
 bool screen_server_running() {
     int const socket = connect_to(screen_socket_path());
     if (socket < 0) return false;

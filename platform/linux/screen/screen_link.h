@@ -17,6 +17,8 @@ std::string screen_lock_path();
 // A socket to the device's screen server, starting the server when none runs; empty when
 // none answers within ten seconds.
 UniqueFd open_screen_socket();
+// A socket to the device's screen server when one runs now; starts none.
+UniqueFd open_running_screen_socket();
 // Whether the device's screen server runs now (its socket answers); starts none.
 bool screen_server_running();
 

@@ -58,6 +58,8 @@ bool decode_fields(MessageReader& in, Request& request) {
     }
     case MessageType::report_idle:
         return in.u64(request.other) && in.flag(request.flag);
+    case MessageType::pass_fence:
+        return in.u64(request.other);
     case MessageType::register_hotkey:
         return in.u64(request.window) && in.u32(request.id) && in.u32(request.modifiers) &&
                (request.modifiers & ~0x100Fu) == 0 && in.u32(request.vk) && request.vk > 0 && request.vk <= 0xFF;
@@ -131,6 +133,9 @@ void encode_fields(MessageWriter& out, const Request& request) {
         break;
     case MessageType::report_idle:
         out.u64(request.other).u8(request.flag);
+        break;
+    case MessageType::pass_fence:
+        out.u64(request.other);
         break;
     case MessageType::register_hotkey:
         out.u64(request.window).u32(request.id).u32(request.modifiers).u32(request.vk);

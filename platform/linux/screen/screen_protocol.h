@@ -51,6 +51,8 @@ enum class MessageType : std::uint32_t {
     set_cursor = 27,
     set_display_power = 28,
     query_state = 29,
+    // The answer to a fence (its number): every message sent before it has been read.
+    pass_fence = 30,
     // server -> client
     welcome = 100,
     event = 101,
@@ -59,6 +61,8 @@ enum class MessageType : std::uint32_t {
     windows = 104,
     result = 105,
     rectangles = 106,
+    // A paint fence (a number), which the client answers with pass_fence on the same link.
+    fence = 107,
 };
 
 struct MessageHeader {

@@ -197,6 +197,7 @@ private:
         if (greeted) greeted_links_--;
         else pending_links_--;
         state_.remove_link(id);
+        fences_passed_.erase(id);
         links_.erase(id);
         link->close();
         changed();
@@ -232,10 +233,20 @@ private:
             link.enqueue(MessageWriter(MessageType::result).u32(value).finish());
             return;
         }
+        case MessageType::pass_fence: {
+            std::lock_guard lock(mutex_);
+            // The first answer (0) says that the link answers fences: those raised before it
+            // do not concern it.
+            auto const entry = fences_passed_.try_emplace(id, last_fence_).first;
+            entry->second = std::max(entry->second, request.other);
+            idle_changed_.notify_all();
+            return;
+        }
         case MessageType::wait_idle: {
             std::unique_lock lock(mutex_);
+            std::uint64_t const fence = raise_fence();
             bool const idle = idle_changed_.wait_for(lock, std::chrono::milliseconds(request.timeout_ms),
-                                                     [&] { return state_.idle(); });
+                                                     [&] { return fence_passed(fence) && state_.idle(); });
             link.enqueue(MessageWriter(MessageType::result).u32(idle ? 1 : 0).finish());
             return;
         }
@@ -254,6 +265,20 @@ private:
         if (request.type == MessageType::set_input_panel || request.type == MessageType::input_panel_state)
             link.enqueue(MessageWriter(MessageType::result).u32(state_.input_panel_up() ? 1 : 0).finish());
         changed();
+    }
+
+    // A paint fence to every link that answers fences, with mutex_ held. A process's busy reports travel
+    // on its own link, so without it a wait that comes first on the control link could find
+    // the screen idle before it has read that a window waits to be painted.
+    std::uint64_t raise_fence() {
+        std::uint64_t const fence = ++last_fence_;
+        for (auto const& entry : fences_passed_) deliver(entry.first, MessageWriter(MessageType::fence).u64(fence).finish());
+        return fence;
+    }
+
+    bool fence_passed(std::uint64_t fence) const {
+        return std::all_of(fences_passed_.begin(), fences_passed_.end(),
+                           [fence](const auto& entry) { return entry.second >= fence; });
     }
 
     bool device_gone() const {
@@ -315,6 +340,9 @@ private:
     std::condition_variable idle_changed_;
     ScreenState state_;
     std::map<LinkId, std::shared_ptr<ServerLink>> links_;
+    // The last fence each link that answers fences has passed, and the last one raised.
+    std::map<LinkId, std::uint64_t> fences_passed_;
+    std::uint64_t last_fence_ = 0;
     LinkId last_link_ = 0;
     int pending_links_ = 0;
     std::size_t greeted_links_ = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/linux/screen/screen_link.h"
 #include "tests/platform/screen/screen_fixture.h"
 
 namespace screen_tests {
@@ -66,7 +67,20 @@ TEST_F(ScreenTest, TheToolRefusesWrongArgumentsWithUsage) {
              {"button", "7"}, {"key", "256"}}) {
         EXPECT_EQ(run_tool(arguments).status, 2) << (arguments.empty() ? "" : arguments[0]);
     }
+    ScreenProcess a;
+    ASSERT_TRUE(a.run("surface 11 20 30 100 90 3366CC"));
     EXPECT_EQ(run_tool({"screenshot", device.folder() + "/no/such/folder/shot.png"}).status, 1);
+}
+
+// A device whose screen does not run: looking at it starts none, and says so.
+class NoScreenTest : public testing_support::DeviceTest {};
+
+TEST_F(NoScreenTest, TheToolLooksAtNoScreenThatDoesNotRunAndStartsNone) {
+    std::string const file = device.folder() + "/shot.png";
+    for (auto const& arguments : std::vector<std::vector<std::string>>{{"screenshot", file}, {"windows"}, {"wait-idle"}})
+        EXPECT_EQ(run_tool(arguments).status, 1) << arguments[0];
+    EXPECT_FALSE(platform::screen::screen_server_running());
+    EXPECT_EQ(std::fopen(file.c_str(), "rb"), nullptr);
 }
 
 }  // namespace
