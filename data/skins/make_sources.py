@@ -433,6 +433,7 @@ def buttons_page(skin, art):
     form = page(skin, "PageButtons")
     # The button's name, then the command it runs in the rest of the row.
     buttons = form.add(stretch_down(grid(art, "lstButtons", EDGE, 4, 232, 130).integer("Indent", 6)))
+    buttons.integer("IconWidth", 20).integer("IconResolution", 16)
     buttons.integer("NameWidth", 110)
     form.add(stick_bottom(label(skin, form, form.name, "lblAssign", "Command", EDGE, 140, 78, 24)))
     form.add(stick_bottom(combo(art, "cbAssign", 84, 140, 152)))

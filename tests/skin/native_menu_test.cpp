@@ -66,8 +66,8 @@ TEST(NativeMenuTest, ItemsBecomeMenuEntriesWithTheirIndexAsCommandId) {
         {MF_SEPARATOR, 0, u"", u""},
         {MF_GRAYED | MF_CHECKED, 3, u"Save", u""},
         {MF_POPUP, 0, u"More", u""},
-        {MF_STRING, 4, u"Copy", u""},
-        {MF_STRING, 5, u"Copy again", u""},
+        {MF_STRING, 5, u"Copy", u""},
+        {MF_STRING, 6, u"Copy again", u""},
     };
     for (std::size_t index = 0; index < expected.size(); ++index) {
         auto const& entry = (*entries)[index];
@@ -80,10 +80,12 @@ TEST(NativeMenuTest, ItemsBecomeMenuEntriesWithTheirIndexAsCommandId) {
     }
     auto const submenu = native::menu_items((*entries)[3].submenu);
     ASSERT_TRUE(submenu) << "the submenu exists";
-    EXPECT_TRUE(submenu->empty()) << "filled when it opens";
+    ASSERT_EQ(submenu->size(), 1u) << "made with its items";
+    EXPECT_EQ((*submenu)[0].text, u"Alpha");
+    EXPECT_EQ((*submenu)[0].id, 4u) << "its index in the same command list";
 
-    EXPECT_EQ(commands, (skinner::MenuCommandList{u"", u"earlier", u"open", u"save", u"copy", u"copy"}));
-    EXPECT_EQ(ids, (skinner::MenuIdList{0, 99, 1, 2, 5, 6}));
+    EXPECT_EQ(commands, (skinner::MenuCommandList{u"", u"earlier", u"open", u"save", u"alpha", u"copy", u"copy"}));
+    EXPECT_EQ(ids, (skinner::MenuIdList{0, 99, 1, 2, 4, 5, 6}));
 
     skinner::MenuCommandList without_ids;
     skinner::append_menu_item(item(u"x", u"X"), menu, without_ids, nullptr, true);

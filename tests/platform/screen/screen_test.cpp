@@ -103,14 +103,15 @@ TEST_F(TwoProcesses, AStoppedProcessDoesNotStopTheOthersPresenting) {
     // Input for the stopped process piles up at the screen, not in front of B.
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(screen.control().drag(30, 30, 40, 40));
     ASSERT_TRUE(b.run("fill 22 00FF00"));
-    EXPECT_TRUE(eventually([&] { return screen_differs_from({{20, 20, 120, 120, red}, {60, 60, 160, 160, green}}).empty(); }));
-    ASSERT_TRUE(screen.control().tap(100, 100));
+    // A's window came to the front with the foreground; B's shows around it.
+    EXPECT_TRUE(eventually([&] { return screen_differs_from({{60, 60, 160, 160, green}, {20, 20, 120, 120, red}}).empty(); }));
+    ASSERT_TRUE(screen.control().tap(140, 140));
     EXPECT_FALSE(screen.control().wait_idle(200));  // A has not handled its input
     ::kill(a.process().pid(), SIGCONT);
     EXPECT_TRUE(screen.wait_idle());
     auto const events = b.events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], "1 22 100 100 0 0");
+    EXPECT_EQ(events[0], "1 22 140 140 0 0");
 }
 
 struct RoutingCase {
