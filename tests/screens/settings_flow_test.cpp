@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/text_utils.h"
+#include "audio/pcm_player.h"
 #include "foundation/paths.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"
@@ -250,8 +251,9 @@ TEST_F(SettingsFlowTest, ThePlayModeChosenDecidesWhatFollowsTheFirstOfTwoFiles) 
         std::vector<std::u16string> started;
         while (document().is_playing() && started.size() < c.started.size()) {
             started.push_back(document().get_current_file());
-            ASSERT_TRUE(testing_support::eventually(
-                [&] { return document().get_position() >= document().get_length(); }));
+            // The entry ends once the device has played its last sample.
+            audio::PlayerPCM& player = document().get_player();
+            ASSERT_TRUE(testing_support::eventually([&] { return player.has_played_all() || player.has_device_failed(); }));
             document().on_timer();
         }
         EXPECT_EQ(started, c.started);
