@@ -87,7 +87,11 @@ void apply_file_association(bool associate, const std::u16string& extension, con
         std::u16string current_command;
         std::u16string current_icon;
         bool const read = read_file_association(extension, current_command, current_icon);
-        if (read && current_command == command && current_icon == icon) return;
+        if (read && current_command == command && current_icon == icon) {
+            // Already the program's (say, the record that said so was lost): the tick stays.
+            if (remembered_command.empty()) remembered_command = command;
+            return;
+        }
         write_file_association(extension, class_name, description, command, icon);
         if (!read) {
             current_command.clear();

@@ -13,7 +13,7 @@ class Settings;
 void update_file_associations(Settings& settings, bool wav, bool mp3, bool m3u, bool ogg, bool wma);
 
 // One type. Associating remembers the opener found (or the program's own command when there
-// was none). Giving back writes the remembered opener back, or, when the program's own
+// was none, or when the type already opens with the program). Giving back writes the remembered opener back, or, when the program's own
 // command was remembered, removes the program's command and icon from the type; the
 // remembered values are emptied only when that succeeded.
 void apply_file_association(bool associate, const std::u16string& extension, const std::u16string& class_name,

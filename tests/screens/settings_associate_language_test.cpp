@@ -62,6 +62,30 @@ TEST_F(SettingsAssociateTest, TickingWavRegistersTheProgramAndUntickingGivesItBa
     EXPECT_TRUE(settings.play.associate_wav_cmd.empty());
 }
 
+// The type already opens with the program, but the record does not say so (a settings file
+// that was lost): a tick then must still read back as a tick, and untick must give it back.
+TEST_F(SettingsAssociateTest, TickingATypeThatAlreadyOpensWithTheProgramKeepsTheTickAfterARestart) {
+    std::u16string const ours = os::expanded_path(get_program_open_command());
+    ASSERT_TRUE(os::write_registry_string(u"HKEY_CLASSES_ROOT\\.wav", u"", u"wavfile"));
+    ASSERT_TRUE(os::write_registry_string(u"HKEY_CLASSES_ROOT\\wavfile\\Shell\\Open\\Command", u"", ours));
+    ASSERT_TRUE(os::write_registry_string(u"HKEY_CLASSES_ROOT\\wavfile\\DefaultIcon", u"", get_program_icon()));
+
+    open().get_associate().get_box(SettingsAssociate::wav).set_checked(true);
+    close();
+    std::u16string const file = os::join_path(u"%app_path%", u"Sonbrix.xml");
+    ASSERT_TRUE(settings.save(file));
+    Settings restarted;
+    restarted.load(file);
+    settings = restarted;
+
+    SettingsAssociate& again = open().get_associate();
+    EXPECT_TRUE(again.get_box(SettingsAssociate::wav).is_checked());
+    again.get_box(SettingsAssociate::wav).set_checked(false);
+    close();
+    EXPECT_TRUE(wav_command().empty());
+    EXPECT_TRUE(settings.play.associate_wav_cmd.empty());
+}
+
 // A second language: the English file with every text of the settings skin changed.
 void write_second_language(const std::string& english, const std::string& path) {
     std::ifstream in(english);
