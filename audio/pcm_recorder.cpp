@@ -1,7 +1,5 @@
 #include "audio/pcm_recorder.h"
 
-#include <algorithm>
-#include <atomic>
 #include <mutex>
 
 #include "audio/pcm_recorder_impl.h"
@@ -135,14 +133,12 @@ void RecorderPCMImpl::on_data(WAVEHDR* header) {
         owner_.push_data(PCMData(bytes, static_cast<std::uint32_t>(channels_),
                                  static_cast<std::uint32_t>(bits_per_sample_), static_cast<std::uint32_t>(sample_rate_)));
     }
-    running_ = !all_buffers_done();
-    if (running_ && !closing_) give_back(*header);
-}
-
-bool RecorderPCMImpl::all_buffers_done() {
-    return std::all_of(buffers_.begin(), buffers_.end(), [](WAVEHDR& header) {
-        return (std::atomic_ref<DWORD>(header.dwFlags).load() & WHDR_DONE) != 0;
-    });
+    if (closing_) return;
+    // A thread that fell behind finds every buffer done: the device dropped the sound it had
+    // no buffer for, and recording goes on as soon as the buffers are back. Only a device
+    // that takes none of them back any more ends the recording.
+    if (!give_back(*header)) ++refused_buffers_;
+    running_ = refused_buffers_ < buffer_count;
 }
 
 bool RecorderPCMImpl::start() {

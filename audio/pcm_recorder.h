@@ -13,8 +13,9 @@ class RecorderPCMImpl;
 // buffers of 5000 sample frames at construction; start and stop run on the calling thread.
 // A thread of the recorder's own copies each filled buffer into a block, pushes it to the
 // linked consumer (so the whole record graph runs on that thread) and gives the buffer
-// back. When all twenty buffers are waiting at once the device is starved for good and
-// is_recording turns false.
+// back. A thread that falls behind by all twenty buffers loses the sound the device had no
+// buffer for and goes on recording; is_recording turns false when the device takes none of
+// the buffers back.
 class RecorderPCM : public Recorder {
 public:
     RecorderPCM(std::int32_t channels, std::int32_t sample_rate, std::int32_t bits_per_sample);

@@ -39,7 +39,6 @@ private:
     void open(UINT device_id);
     void on_data(WAVEHDR* header);
     bool give_back(WAVEHDR& header);
-    bool all_buffers_done();
 
     liba::CriticalSection lock_;
     RecorderPCM& owner_;
@@ -48,6 +47,7 @@ private:
     HWAVEIN device_ = nullptr;
     std::uint32_t buffer_size_ = 0;
     bool running_ = true;
+    int refused_buffers_ = 0;  // done buffers that the device would not take back
     bool stopped_ = false;
     bool closing_ = false;
     std::int32_t channels_;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,54 @@ TEST_F(DocumentRecording, NewRecordingsAreNamedFromTheSettings) {
         ASSERT_TRUE(host);
         EXPECT_TRUE(testing_support::host_file_exists(*host));
     }
+}
+
+// A scheduled task across a moment when the machine was too busy for the recorder thread:
+// the record graph's first stage is held while the device goes on for longer than the
+// recorder's twenty buffers last (4.5 s at the default 22050 Hz). The main form's timer
+// steps (stream check, then the timer step) find the recording well, and it ends with its
+// task, not with the busy moment.
+TEST_F(DocumentRecording, AScheduledRecordingGoesOnAcrossABusyMomentUntilItsTaskEnds) {
+    os::DateTime clock_time = at(2030, 6, 1, 12, 0);
+    Document document;
+    document.set_clock([&] { return clock_time; });
+    Settings settings = document.get_settings();
+    settings.record.folder = u"\\Recordings";
+    settings.schedule.insert(ScheduleTask(testing_support::make_time(2030, 6, 1, 12, 0),
+                                          testing_support::make_time(2030, 6, 1, 12, 1)));
+    document.set_settings(settings);
+    ASSERT_EQ(document.get_settings().record.samples, 22050);
+    std::u16string const path = document.start_scheduled_recording();
+    ASSERT_FALSE(path.empty());
+    bool failed = false;
+    auto const timer_steps_until = [&](const std::function<bool()>& done) {
+        return wait_until([&] {
+            if (document.is_recording() && !document.is_stream_ok()) failed = true;
+            document.on_timer();
+            return failed || done();
+        });
+    };
+    ASSERT_TRUE(timer_steps_until([&] { return document.get_time_meter().get_seconds() >= 0.5; }));
+
+    double before = 0;
+    {
+        std::lock_guard<liba::CriticalSection> const busy(document.get_muter().get_lock());
+        before = document.get_time_meter().get_seconds();
+        // 15 s of the device's sound at its speed of 50.
+        ASSERT_TRUE(testing_support::run_device_time_ahead(std::chrono::milliseconds(300)));
+    }
+    clock_time = os::DateTime(testing_support::make_time(2030, 6, 1, 12, 0, 30));
+    // Past the twenty buffers that waited, the sound goes on.
+    ASSERT_TRUE(timer_steps_until([&] { return document.get_time_meter().get_seconds() > before + 6.0; }));
+    EXPECT_FALSE(failed) << "the recording failed after the busy moment";
+    EXPECT_TRUE(document.is_recording());
+
+    clock_time = os::DateTime(testing_support::make_time(2030, 6, 1, 12, 1, 1));
+    ASSERT_TRUE(timer_steps_until([&] { return !document.is_recording(); }));
+    EXPECT_FALSE(failed);
+    auto const host = platform::host_path(path);
+    ASSERT_TRUE(host);
+    EXPECT_GT(std::filesystem::file_size(*host), 0u);
 }
 
 TEST_F(DocumentRecording, AnInsertThatCannotBeWrittenLeavesTheTargetAsItWas) {

@@ -127,23 +127,29 @@ TEST_F(RecorderTest, DestroyingACapturingRecorderDeliversWhatTheDeviceHeld) {
     for (auto const& block : blocks) EXPECT_FALSE(block.is_empty());
 }
 
-TEST_F(RecorderTest, AConsumerStalledLongerThanTwentyBuffersEndsTheRecording) {
+// A busy machine: the recorder thread waits longer than its twenty buffers last while the
+// device goes on. The sound the device had no buffer for is lost; the recording is not.
+TEST_F(RecorderTest, AConsumerStalledLongerThanTwentyBuffersLosesTheGapAndRecordingGoesOn) {
     platform::set_virtual_wave_speed(400);  // twenty buffers are 12.5 s of sound: about 30 ms here
     keeper.holding = true;
     RecorderPCM recorder(1, 8000, 16);
     audio::connect<PCMData>(&recorder, &keeper);
     ASSERT_TRUE(recorder.start());
     ASSERT_TRUE(eventually([&] { return keeper.count() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // 40 s of sound go by while the consumer holds the thread.
+    ASSERT_TRUE(testing_support::run_device_time_ahead(std::chrono::milliseconds(100)));
     keeper.release();
-    ASSERT_TRUE(eventually([&] { return !recorder.is_recording(); }));
-    // The buffers that waited are still delivered, and none is given back to the device.
-    ASSERT_TRUE(eventually([&] { return keeper.count() == 20; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(20u, keeper.count());
-    EXPECT_FALSE(recorder.is_recording());
+    ASSERT_TRUE(eventually([&] { return keeper.count() > 22; }));
+    EXPECT_TRUE(recorder.is_recording());
     recorder.stop();
     audio::connect<PCMData>(&recorder, nullptr);
+
+    // The buffers that waited hold the sound up to the stall, in order; then comes a gap.
+    auto const blocks = keeper.taken();
+    std::string const held = bytes_of(std::vector<PCMData>(blocks.begin(), blocks.begin() + 20));
+    EXPECT_TRUE(input.substr(0, held.size()) == held);
+    std::string const after = audio_test::bytes_of(blocks[20].buffer);
+    EXPECT_FALSE(input.substr(held.size(), after.size()) == after);
 }
 
 TEST_F(RecorderTest, ADeviceThatCannotBeOpenedOrArmedMeansNoRecording) {

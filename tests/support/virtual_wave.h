@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/testing.h"
+#include "platform/datetime.h"
 #include "platform/wave_testing.h"
+#include "tests/support/eventually.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 
@@ -26,5 +30,20 @@ protected:
 
     ScopedEnvironment audio{"SONBRIX_AUDIO", "virtual"};
 };
+
+// Runs the devices' clock fast until their waits have moved it at least `ahead` past the
+// host's clock (the sound of that time, times the device's speed, has gone through them
+// meanwhile), then returns it to real time; false when that does not come.
+inline bool run_device_time_ahead(std::chrono::milliseconds ahead) {
+    using Host = std::chrono::steady_clock;
+    auto const skipped = [host = Host::now(), tick = GetTickCount()] {
+        auto const host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Host::now() - host).count();
+        return static_cast<long long>(GetTickCount() - tick) - host_ms;
+    };
+    platform::set_test_clock(platform::TestClock::fast);
+    bool const moved = eventually([&] { return skipped() >= ahead.count(); });
+    platform::set_test_clock(platform::TestClock::real);
+    return moved;
+}
 
 }  // namespace testing_support
