@@ -17,7 +17,12 @@ struct MSG {
     LPARAM lParam;
     DWORD time;  // tick count when the message was taken from the queue
     POINT pt;
+    // Set by the platform, 0 otherwise: msg_posted_by_other_process for a message that
+    // another process posted. DispatchMessageW hands such a message to the window
+    // procedure as one from another process (platform::message_from_other_process).
+    DWORD lPrivate = 0;
 };
+constexpr DWORD msg_posted_by_other_process = 1;
 using LPMSG = MSG*;
 
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -150,8 +155,8 @@ void PostQuitMessage(int exit_code);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 namespace platform {
-// Whether the message that the calling thread's window procedure handles now was sent by
-// another process. Its arguments are then numbers from that process, never addresses in
+// Whether the message that the calling thread's window procedure handles now was sent or
+// posted by another process (a posted one: when DispatchMessageW hands it over). Its arguments are then numbers from that process, never addresses in
 // this one (the few system messages that carry data, WM_COPYDATA, WM_SETTEXT and
 // WM_GETTEXT, arrive rebuilt here; the others that carry addresses do not cross): a window
 // class whose own messages read or write through an argument refuses such a message.

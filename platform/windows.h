@@ -265,7 +265,9 @@ int GetSystemMetrics(int index);
 // z-order), then each other process's, until the callback answers FALSE.
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM parameter);
 // The first top-level window with that class (ignoring case; null: any) and that title
-// (exact; null: any).
+// (exact; null: any). Null when there is none (ERROR_FILE_NOT_FOUND), or none among the
+// windows of the processes that answered when one did not answer in time (ERROR_TIMEOUT:
+// the window may be there, in a stopped or hung process; see platform/message_timeout.h).
 HWND FindWindowW(LPCWSTR class_name, LPCWSTR title);
 
 // ---- Activation, focus and capture -----------------------------------------------------

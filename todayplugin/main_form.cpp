@@ -1,6 +1,8 @@
 #include "todayplugin/main_form.h"
 
 #include "app/comm/sonbrix_status.h"
+#include "platform/errors.h"
+#include "platform/message_timeout.h"
 #include "platform/today.h"
 #include "todayplugin/command_senders.h"
 #include "todayplugin/elapsed_text.h"
@@ -10,6 +12,8 @@ namespace todayplugin {
 namespace {
 
 constexpr double refresh_seconds = 0.5;
+// How long the refresh waits for each process of the device to tell its windows.
+constexpr DWORD refresh_search_ms = 300;
 constexpr std::uint32_t opaque = 0xFF000000u;
 
 bool is_playing(std::int32_t state) { return state == state_playing || state == state_play_paused; }
@@ -105,8 +109,11 @@ void MainForm::on_timer_broadcast(UINT_PTR id) {
 void MainForm::refresh() {
     file_name_.set_colour(text_colour_);
     file_name_.repaint();
+    // A stopped or hung process of the device must not hold up the start screen: a look
+    // that one of them did not answer in time is given up, and the next tick looks again.
+    platform::ShortWindowSearch const short_search(refresh_search_ms);
     if (!FindWindowW(program_window_class, nullptr)) {
-        show_program_not_running();
+        if (GetLastError() != ERROR_TIMEOUT) show_program_not_running();
         return;
     }
     // A program that closes after the look above answers no more; the refresh must not

@@ -108,6 +108,21 @@ TEST_F(SingleInstanceTest, TheMutexOfARunningInstanceDecidesWithoutItsWindow) {
     EXPECT_EQ(received.count, 0);
 }
 
+// A first instance stopped after its start-up answers no window search; its mutex still
+// keeps a second start from running beside it.
+TEST_F(SingleInstanceTest, AStoppedFirstInstanceStillKeepsASecondStartOut) {
+    ChildProcess first({"start", "Probe", "first", "stay"});
+    ASSERT_EQ(first.read_line(), "searching");
+    ASSERT_EQ(first.read_line(), "alone");
+    ASSERT_EQ(first.read_line(), "running");
+    ASSERT_TRUE(first.stop());
+    ChildProcess second({"start", "Probe", "second"});
+    EXPECT_EQ(run_until_exit(second), 1);
+    ASSERT_TRUE(first.resume());
+    first.write_line("");
+    EXPECT_EQ(first.wait_for_exit(), 0);
+}
+
 TEST_F(SingleInstanceTest, AnotherStartWaitsUntilThisOneHasFinishedItsStartUp) {
     EXPECT_FALSE(application.find_previous_instance(u""));
     ChildProcess start({"start", "Probe", "later"});

@@ -1,28 +1,21 @@
-// Another process may send any message number to any window of ours, with arguments that
-// would be addresses here. The controls refuse their own messages from another process and
+// Another process may send or post any message number to any window of ours, with arguments
+// that would be addresses here. The controls refuse their own messages from another process and
 // the platform lets no system message that carries an address cross: nothing is read or
 // written through such an argument (the sanitizer would stop the test at the first).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/linux/user/message_queue.h"
-#include "platform/linux/user/window_link_protocol.h"
 #include "platform/menu_bar.h"
 #include "platform/messages.h"
 #include "platform/today.h"
 #include "tests/native/date_controls_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/foreign_messages.h"
 
 namespace {
-
-// An address that is never mapped: a receiver that wrote through it would fault.
-constexpr std::uintptr_t address = 0x1000;
 
 std::string handle_text(HWND window) {
     char text[32];
@@ -56,33 +49,18 @@ protected:
     }
 };
 
-// Every message number, as the window link delivers what another process sends: from
-// another thread that serves the link, each marked as coming from another process. The
-// system messages that the link itself refuses (they carry addresses) never get there.
+// Every message number, sent and posted, as the window link delivers what another process
+// sends and posts: from another thread that serves the link, each marked as coming from
+// another process.
 TEST_F(ForeignMessagesTest, EveryMessageNumberFromAnotherProcessIsHandledWithoutHarm) {
     std::vector<HWND> const windows = windows_of_every_class();
     for (HWND window : windows) ASSERT_NE(window, nullptr);
-    std::atomic<bool> done{false};
-    std::thread link([&] {
-        platform::detail::SendingForOtherProcess const for_other_process;
-        for (HWND window : windows) {
-            for (UINT message = 0; message <= 0xFFFF; ++message) {
-                if (message == WM_CLOSE || message == WM_DESTROY || message == WM_NCDESTROY || message == WM_QUIT)
-                    continue;
-                if (platform::detail::carries_addresses(message, static_cast<std::int64_t>(address))) continue;
-                SendMessageW(window, message, 0, static_cast<LPARAM>(address));
-                SendMessageW(window, message, static_cast<WPARAM>(address), static_cast<LPARAM>(address));
-            }
-        }
-        done = true;
-    });
-    serve_until([&] { return done.load(); });
-    link.join();
+    testing_support::send_and_post_every_message_from_other_process(windows);
     for (HWND window : windows) EXPECT_TRUE(IsWindow(window));
 }
 
-// The same through the real link from another process, for the messages that wrote through
-// their argument before.
+// The same through the real link from another process, sent and posted, for the messages
+// that wrote through their argument before.
 TEST_F(ForeignMessagesTest, AnotherProcessGetsNoWriteThroughItsArguments) {
     std::vector<HWND> const windows = windows_of_every_class();
     for (HWND window : windows) ASSERT_NE(window, nullptr);
@@ -93,6 +71,7 @@ TEST_F(ForeignMessagesTest, AnotherProcessGetsNoWriteThroughItsArguments) {
     for (HWND window : windows) arguments.push_back(handle_text(window));
     testing_support::ChildProcess sender(arguments);
     serve_until([&] { return sender.exit_code_if_ended().has_value(); });
+    testing_support::serve_posted_messages();
     EXPECT_EQ(sender.read_line(), "sent");
     EXPECT_EQ(sender.wait_for_exit(), 0);
     for (HWND window : windows) EXPECT_TRUE(IsWindow(window));

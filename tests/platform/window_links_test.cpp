@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/message_timeout.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
@@ -191,6 +192,33 @@ TEST_F(WindowLinksTest, AStoppedPeerCostsAPostAtMostTheTimeOutAndIsLeftOutOfTheL
         reinterpret_cast<LPARAM>(&seen));
     EXPECT_EQ(std::find(seen.begin(), seen.end(), remote), seen.end());
     ASSERT_EQ(::kill(helper.pid(), SIGCONT), 0);
+}
+
+// A search that a stopped process did not answer says so (that process may hold the window
+// looked for); one that every process answered says there is none.
+TEST_F(WindowLinksTest, AFailedSearchTellsAStoppedProcessFromNoSuchWindow) {
+    platform::ShortWindowSearch const short_search(200);
+    EXPECT_EQ(FindWindowW(u"NoSuchClass", nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    ASSERT_TRUE(helper.stop());
+    EXPECT_EQ(FindWindowW(u"LinkProbeClass", nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    ASSERT_TRUE(helper.resume());
+    EXPECT_EQ(FindWindowW(u"LinkProbeClass", nullptr), remote);
+}
+
+// Asked again and again while it is stopped, a process soon takes no more links at all; it
+// is not taken for gone, and it is found again once it goes on.
+TEST_F(WindowLinksTest, AProcessStoppedLongIsFoundAgainOnceItGoesOn) {
+    ASSERT_TRUE(helper.stop());
+    {
+        platform::ShortWindowSearch const short_search(10);
+        for (int search = 0; search < 100; ++search) FindWindowW(u"LinkProbeClass", nullptr);
+    }
+    ASSERT_TRUE(helper.resume());
+    EXPECT_TRUE(testing_support::eventually([&] { return SendMessageW(remote, doubled, 21, 0) == 42; }))
+        << "it has taken the links that waited for it";
+    EXPECT_EQ(FindWindowW(u"LinkProbeClass", nullptr), remote);
 }
 
 TEST_F(WindowLinksTest, AHandleThatTheProcessNeverGaveNamesNoWindow) {

@@ -84,6 +84,17 @@ int ChildProcess::wait_for_exit() {
     return *exit_code_;
 }
 
+bool ChildProcess::stop() {
+    if (exit_code_ || ::kill(pid_, SIGSTOP) != 0) return false;
+    int status = 0;
+    pid_t result;
+    while ((result = waitpid(pid_, &status, WUNTRACED)) < 0 && errno == EINTR) {
+    }
+    return result == pid_ && WIFSTOPPED(status);
+}
+
+bool ChildProcess::resume() { return !exit_code_ && ::kill(pid_, SIGCONT) == 0; }
+
 void ChildProcess::kill_hard() {
     if (exit_code_) return;
     ::kill(pid_, SIGKILL);

@@ -27,6 +27,10 @@ public:
     std::optional<int> exit_code_if_ended();
     int wait_for_exit();
     void kill_hard();
+    // Stops the child (SIGSTOP) and returns once all its threads have stopped; resume lets
+    // it go on. False when the child has ended.
+    bool stop();
+    bool resume();
     pid_t pid() const { return pid_; }
 
 private:

@@ -247,6 +247,24 @@ TEST_F(ItemOnStartScreenTest, TheRefreshNeverStartsAProgramThatNoLongerAnswers) 
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "start:-hide"), 0) << log();
 }
 
+// A stopped instance of the program beside the running one (its window there, its process
+// answering nothing) holds up neither the item's twice-a-second refresh nor the quit.
+TEST_F(ItemOnStartScreenTest, AStoppedProgramHoldsUpNeitherTheRefreshNorTheQuit) {
+    start_host();
+    start_program(u"state=2");
+    ChildProcess stopped({"window", "SkinnerClass_Sonbrix"});
+    ASSERT_EQ(stopped.read_line().rfind("ready ", 0), 0u);
+    ASSERT_TRUE(stopped.stop());
+    auto const status_requests = [] {
+        auto const notes = channel_peer_notes();
+        return std::count(notes.begin(), notes.end(), "7:0");
+    };
+    auto const before = status_requests();
+    EXPECT_TRUE(eventually([&] { return status_requests() >= before + 10; })) << "the refresh goes on ticking";
+    EXPECT_EQ(end_host(), 0);
+    stopped.resume();
+}
+
 // A process killed while it held the channel's reply lock, and one that holds the sender
 // mutex and does not let go: the item still reaches the program, and the start screen
 // still quits.

@@ -40,6 +40,7 @@ bool MessageQueue::post(const MSG& message) {
     std::lock_guard guard(lock_);
     if (closed_) return false;
     posted_.push_back(message);
+    posted_.back().lPrivate = sending_for_other_process ? msg_posted_by_other_process : 0;
     changed();
     return true;
 }

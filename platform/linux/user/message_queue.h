@@ -37,8 +37,8 @@ struct SentMessage {
     bool from_other_process = false;
 };
 
-// While one lives, the calling thread's sends are made for another process (a window link
-// serving a request): their receivers are told so.
+// While one lives, the calling thread's sends and posts are made for another process (a
+// window link serving a request): their receivers are told so.
 class SendingForOtherProcess {
 public:
     SendingForOtherProcess();

@@ -93,13 +93,16 @@ BOOL TranslateMessage(const MSG* message) {
 
 LRESULT DispatchMessageW(const MSG* message) {
     if (!message) return 0;
+    bool const from_other_process = message->lPrivate == msg_posted_by_other_process;
     if (message->message == WM_TIMER && message->lParam) {
+        if (from_other_process) return 0;  // an address in another process: never called
         auto const procedure = reinterpret_cast<TIMERPROC>(message->lParam);
         procedure(message->hwnd, WM_TIMER, message->wParam, message->time);
         return 0;
     }
     if (!message->hwnd) return 0;
-    return call_window_procedure(message->hwnd, message->message, message->wParam, message->lParam);
+    return call_window_procedure(message->hwnd, message->message, message->wParam, message->lParam,
+                                 from_other_process);
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -143,7 +143,10 @@ void answer_request(const LinkRequest& request, LinkReplyHeader& reply, std::str
             UINT const message = request.header.message;
             auto const wparam = static_cast<WPARAM>(request.header.wparam);
             auto const lparam = static_cast<LPARAM>(request.header.lparam);
-            after_reply = [=] { PostMessageW(window, message, wparam, lparam); };
+            after_reply = [=] {
+                SendingForOtherProcess const for_other_process;
+                PostMessageW(window, message, wparam, lparam);
+            };
         }
         break;
     case LinkOperation::send:
@@ -271,24 +274,53 @@ void announce_windows() {
     a.devices.insert(device);
 }
 
-std::vector<RemoteWindowInfo> remote_top_level_window_infos() {
-    std::vector<RemoteWindowInfo> result;
-    for (pid_t pid : announced_processes()) {
-        LinkAnswer const answer = ask_peer(pid, request_for(LinkOperation::list), link_timeout_ms());
-        if (answer.timed_out) continue;  // stopped or hung: taken as gone for this list
+namespace {
+
+// The answers of every process, asked all at once: the slowest costs the time-out once,
+// however many are stopped or hung.
+std::vector<LinkAnswer> ask_every_peer(const std::vector<pid_t>& pids, const LinkRequest& request, DWORD timeout_ms) {
+    std::vector<LinkAnswer> answers(pids.size());
+    if (pids.size() == 1) {
+        answers[0] = ask_peer(pids[0], request, timeout_ms);
+        return answers;
+    }
+    std::vector<std::thread> askers;
+    askers.reserve(pids.size());
+    for (std::size_t i = 0; i < pids.size(); ++i)
+        askers.emplace_back([&, i] { answers[i] = ask_peer(pids[i], request, timeout_ms); });
+    for (auto& asker : askers) asker.join();
+    return answers;
+}
+
+}  // namespace
+
+RemoteWindowList remote_top_level_window_list() {
+    RemoteWindowList list;
+    std::vector<pid_t> const pids = announced_processes();
+    std::vector<LinkAnswer> const answers = ask_every_peer(pids, request_for(LinkOperation::list), link_timeout_ms());
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        LinkAnswer const& answer = answers[i];
+        if (answer.timed_out) {  // stopped or hung: taken as gone for this list
+            list.complete = false;
+            continue;
+        }
         if (!answer.reached || !answer.header.ok) {
+            // A link closed without an answer may be one that a busy process turned away.
+            bool const dead = answer.gone || answer.reached;
             std::error_code ignored;
-            std::filesystem::remove(marker_folder() + "/" + std::to_string(pid), ignored);
+            if (dead) std::filesystem::remove(marker_folder() + "/" + std::to_string(pids[i]), ignored);
             continue;
         }
         LinkReader reader(answer.payload);
         RemoteWindowInfo info;
         while (get_window(reader, info)) {
-            if (process_of(info.handle) == pid) result.push_back(info);
+            if (process_of(info.handle) == pids[i]) list.windows.push_back(info);
         }
     }
-    return result;
+    return list;
 }
+
+std::vector<RemoteWindowInfo> remote_top_level_window_infos() { return remote_top_level_window_list().windows; }
 
 std::vector<HWND> remote_top_level_windows() {
     std::vector<HWND> result;

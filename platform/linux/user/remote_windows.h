@@ -20,8 +20,8 @@ constexpr DWORD default_send_timeout_ms = 30000;
 // Makes this process's windows reachable from the current device's processes.
 void announce_windows();
 
-// Top-level windows of the device's other live processes: one request per process. A
-// process that does not answer within the link time-out is left out.
+// Top-level windows of the device's other live processes: one request per process, all
+// asked at once. A process that does not answer within the link time-out is left out.
 std::vector<HWND> remote_top_level_windows();
 
 struct RemoteWindowInfo {
@@ -33,6 +33,13 @@ struct RemoteWindowInfo {
 };
 std::optional<RemoteWindowInfo> query_remote_window(HWND window);
 std::vector<RemoteWindowInfo> remote_top_level_window_infos();
+
+// As remote_top_level_window_infos; complete is false when a process did not answer in time.
+struct RemoteWindowList {
+    std::vector<RemoteWindowInfo> windows;
+    bool complete = true;
+};
+RemoteWindowList remote_top_level_window_list();
 
 // False when the window's process cannot be reached or has no such window.
 bool post_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "platform/linux/user/window_link_socket.h"
 #include "platform/linux/user/window_links.h"
+#include "platform/message_timeout.h"
 #include "platform/testing.h"
 
 namespace platform::detail {
@@ -17,10 +19,14 @@ namespace {
 constexpr std::size_t max_idle_links_per_peer = 2;
 
 std::atomic<DWORD> link_timeout{default_link_timeout_ms};
+// The calling thread's own bound (platform::ShortWindowSearch); INFINITE: none.
+thread_local DWORD thread_link_timeout = INFINITE;
 
 class KeptLinks {
 public:
-    // A kept link (reused = true) or a new one; -1 when the peer cannot be reached.
+    // A kept link (reused = true) or a new one; -1 when the peer cannot be reached, with
+    // errno EAGAIN when it did not take the link within the time-out (a stopped process
+    // whose queue of links waiting to be taken is full).
     int take(pid_t pid, DWORD timeout_ms, bool& reused) {
         {
             std::lock_guard guard(lock_);
@@ -67,8 +73,11 @@ private:
         limit_link_sends(fd, timeout_ms);
         socklen_t length;
         sockaddr_un const address = link_address(pid, length);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || !peer_is_same_user(fd)) {
+        bool const connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        int const error = connected ? 0 : errno;
+        if (!connected || !peer_is_same_user(fd)) {
             ::close(fd);
+            errno = error == EAGAIN || error == EWOULDBLOCK ? EAGAIN : ECONNREFUSED;
             return -1;
         }
         return fd;
@@ -106,7 +115,11 @@ LinkAnswer ask_peer(pid_t pid, LinkRequest request, DWORD timeout_ms) {
         LinkAnswer answer;
         bool reused = false;
         int const fd = links.take(pid, timeout_ms, reused);
-        if (fd < 0) return answer;
+        if (fd < 0) {
+            answer.timed_out = errno == EAGAIN;  // alive, but not taking links: not gone
+            answer.gone = !answer.timed_out;
+            return answer;
+        }
         if (exchange(fd, bytes, timeout_ms, answer)) {
             links.keep(pid, fd);
             answer.reached = true;
@@ -124,8 +137,14 @@ LinkAnswer ask_peer(pid_t pid, LinkRequest request, DWORD timeout_ms) {
     }
 }
 
-DWORD link_timeout_ms() { return link_timeout.load(); }
+DWORD link_timeout_ms() { return std::min(link_timeout.load(), thread_link_timeout); }
 
 }  // namespace platform::detail
 
 void platform::set_window_link_timeout(DWORD timeout_ms) { platform::detail::link_timeout = timeout_ms; }
+
+platform::ShortWindowSearch::ShortWindowSearch(DWORD timeout_ms) : outer_(platform::detail::thread_link_timeout) {
+    platform::detail::thread_link_timeout = std::min(outer_, timeout_ms);
+}
+
+platform::ShortWindowSearch::~ShortWindowSearch() { platform::detail::thread_link_timeout = outer_; }

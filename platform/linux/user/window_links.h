@@ -32,6 +32,7 @@ bool start_link_server(LinkHandler handler);
 struct LinkAnswer {
     bool reached = false;    // the peer answered
     bool timed_out = false;  // it did not answer within the time-out
+    bool gone = false;       // nothing listens under its name (or another user does)
     LinkReplyHeader header{};
     std::string payload;
 };
@@ -39,7 +40,8 @@ struct LinkAnswer {
 // Sends the request to process pid over a kept link (or a new one) and waits for the answer
 // up to timeout_ms (INFINITE: no limit).
 LinkAnswer ask_peer(pid_t pid, LinkRequest request, DWORD timeout_ms);
-// How long list, query and post requests wait (set_window_link_timeout).
+// How long list, query and post requests of the calling thread wait
+// (set_window_link_timeout, or a shorter platform::ShortWindowSearch of the thread).
 DWORD link_timeout_ms();
 
 }  // namespace platform::detail

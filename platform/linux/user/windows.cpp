@@ -451,8 +451,10 @@ HWND FindWindowW(LPCWSTR class_name, LPCWSTR title) {
         if (facts && text && matches(facts->window_class->name, *text)) return window;
     }
     // One question per process: its answer carries every window's class and text.
-    for (auto const& info : remote_top_level_window_infos()) {
+    auto const remote = remote_top_level_window_list();
+    for (auto const& info : remote.windows) {
         if (matches(info.class_name, info.text)) return info.handle;
     }
+    SetLastError(remote.complete ? ERROR_FILE_NOT_FOUND : ERROR_TIMEOUT);
     return nullptr;
 }

@@ -7,10 +7,10 @@
 //                              WM_USER + 5 and "activate <wParam> <lParam as %p>" for
 //                              WM_ACTIVATE
 //   later-window <class>       prints "waiting", then on an input line does as window <class>
-//   send <numbers> <handle>... sends each message (hexadecimal numbers, comma-separated) to
-//                              each window (given as %p prints them) with arguments that
-//                              look like addresses, once with wParam 0 and once with both;
-//                              prints "sent" and ends
+//   send <numbers> <handle>... posts and then sends each message (hexadecimal numbers,
+//                              comma-separated) to each window (given as %p prints them)
+//                              with arguments that look like addresses, once with wParam 0
+//                              and once with both; prints "sent" and ends
 //   painted <left> <top> <right> <bottom> <rrggbb>
 //                              a shown top-level window at that place, its background of
 //                              that colour; prints "ready <handle>", then "paint" for every
@@ -22,11 +22,13 @@
 //   mutex <name>               takes the named mutex, prints "owned <existed 0|1>", then on
 //                              the input line "release" releases it and ends, on "die" ends
 //                              without releasing it
-//   start <name> <command line> [hold]
+//   start <name> <command line> [hold|stay]
 //                              an application start: prints "searching", runs the instance
 //                              search and prints "found" or "alone"; with "hold" it waits
-//                              for an input line before it finishes its start-up; exit code
-//                              1 when an instance was found
+//                              for an input line before it finishes its start-up; with
+//                              "stay" it finishes it, makes its form window, prints
+//                              "running" and waits for an input line; exit code 1 when an
+//                              instance was found
 //   sender <count>             a command sender of the start-screen plug-in: prints "ready",
 //                              then on an input line sends <count> pause commands (waiting
 //                              for every answer without a time-out) and prints "done <the
@@ -157,6 +159,8 @@ int run_send(const std::string& numbers, const std::vector<HWND>& windows) {
     }
     for (HWND window : windows) {
         for (UINT message : messages) {
+            PostMessageW(window, message, 0, static_cast<LPARAM>(address));
+            PostMessageW(window, message, static_cast<WPARAM>(address), static_cast<LPARAM>(address));
             SendMessageW(window, message, 0, static_cast<LPARAM>(address));
             SendMessageW(window, message, static_cast<WPARAM>(address), static_cast<LPARAM>(address));
         }
@@ -197,16 +201,25 @@ int run_mutex(const std::string& name) {
     return 0;
 }
 
-int run_start(const std::string& name, const std::string& command_line, bool hold) {
+int run_start(const std::string& name, const std::string& command_line, const std::string& how) {
     os::Application application(nullptr, platform::utf8_to_utf16(name));
     say("searching");
     bool const found = application.find_previous_instance(platform::utf8_to_utf16(command_line));
     say(found ? "found" : "alone");
-    if (hold) {
-        std::string line;
-        std::getline(std::cin, line);
-    }
+    std::string line;
+    if (how == "hold") std::getline(std::cin, line);
     application.finish_startup();
+    if (how == "stay") {
+        std::u16string const class_name = application.get_window_class_name();
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = DefWindowProcW;
+        window_class.lpszClassName = class_name.c_str();
+        RegisterClassW(&window_class);
+        HWND const form = CreateWindowExW(0, class_name.c_str(), u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        say("running");
+        std::getline(std::cin, line);
+        DestroyWindow(form);
+    }
     return found ? 1 : 0;
 }
 
@@ -271,7 +284,7 @@ int main(int argc, char** argv) {
     if (mode == "sender" && argc == 3) return run_sender(std::stoi(argv[2]));
     if (mode == "play" && argc == 3) return run_play(argv[2]);
     if (mode == "mapping" && argc == 4) return run_mapping(argv[2], std::stoi(argv[3]));
-    if (mode == "start" && argc >= 4) return run_start(argv[2], argv[3], argc > 4 && std::string(argv[4]) == "hold");
+    if (mode == "start" && argc >= 4) return run_start(argv[2], argv[3], argc > 4 ? argv[4] : "");
     std::cerr << "unknown mode\n";
     return 2;
 }
