@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/errors.h"
 #include "platform/handles.h"
 #include "platform/messages.h"
 #include "platform/shell_execute.h"
@@ -89,6 +90,11 @@ protected:
         EXPECT_TRUE(screen.wait_idle());
         ScreenPicture const whole = screen.screenshot();
         ScreenPicture part;
+        // A window not yet moved into a screen that has become smaller shows nothing whole.
+        if (window.rect.left < 0 || window.rect.top < 0 || window.rect.right > whole.width ||
+            window.rect.bottom > whole.height) {
+            return part;
+        }
         part.width = window.rect.right - window.rect.left;
         part.height = window.rect.bottom - window.rect.top;
         for (int y = 0; y < part.height; ++y) {
@@ -108,6 +114,24 @@ TEST_P(HelpViewerTest, AnOpenedPageShowsItsHeadingsParagraphsAndLists) {
     EXPECT_EQ(testing_support::compare_with_expected(picture_of(viewer), SONBRIX_HELP_VIEWER_EXPECTED,
                                                      std::string("fixture_") + GetParam()),
               "");
+}
+
+// A change of the screen's size lays the page out anew, as if it had been opened at that size.
+TEST_P(HelpViewerTest, APageShownFollowsTheScreensSize) {
+    std::string const other = std::string(GetParam()) == "240x320" ? "480x640" : "240x320";
+    write_host_file(device.host_path("My Documents/fixture.htm"), fixture_page);
+    open_page(u"\\My Documents\\fixture.htm");
+    viewer_titled("Fixture help");
+    ASSERT_TRUE(screen.control().set_size(other == "240x320" ? 240 : 480, other == "240x320" ? 320 : 640));
+    std::string difference = "not laid out anew";
+    eventually([&] {
+        auto const windows = viewers();
+        if (windows.size() != 1) return false;
+        difference = testing_support::compare_with_expected(picture_of(windows.front()), SONBRIX_HELP_VIEWER_EXPECTED,
+                                                            "fixture_" + other);
+        return difference.empty();
+    });
+    EXPECT_EQ(difference, "");
 }
 
 // The page follows the pen; Home, End and the arrow keys move it, never past its ends.

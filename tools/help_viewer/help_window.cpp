@@ -79,9 +79,7 @@ HelpPage read_page_file(const std::u16string& device_path) {
 
 HelpWindow::HelpWindow() {
     the_window = this;
-    scale_ = screen_scale();
     measure_dc_ = CreateCompatibleDC(nullptr);
-    make_fonts();
 }
 
 HelpWindow::~HelpWindow() {
@@ -94,6 +92,10 @@ HelpWindow::~HelpWindow() {
 }
 
 void HelpWindow::make_fonts() {
+    for (HFONT& font : fonts_) {
+        if (font) DeleteObject(font);
+        font = nullptr;
+    }
     for (std::size_t index = 0; index < fonts_.size(); ++index) {
         LOGFONTW font{};
         font.lfHeight = -font_specs[index].pixels * scale_;
@@ -147,7 +149,13 @@ void HelpWindow::show_page(HelpPage page) {
     InvalidateRect(window_, nullptr, FALSE);
 }
 
+// The screen's scale is known once the window is on the screen, and changes with its size.
 void HelpWindow::lay_out() {
+    if (int const scale = screen_scale(); scale != scale_ || !fonts_[0]) {
+        scale_ = scale;
+        make_fonts();
+        laid_out_width_ = -1;
+    }
     RECT client{};
     GetClientRect(window_, &client);
     int const page_width = client.right - client.left;
@@ -155,6 +163,18 @@ void HelpWindow::lay_out() {
     laid_out_width_ = page_width;
     layout_ = lay_out_page(page_, page_width, LayoutMetrics{}.scaled(scale_), *this);
     scroll_to(top_);
+}
+
+void HelpWindow::place_on_work_area() {
+    RECT area{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return;
+    RECT now{};
+    GetWindowRect(window_, &now);
+    if (area.left != now.left || area.top != now.top || area.right != now.right || area.bottom != now.bottom) {
+        MoveWindow(window_, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+    }
+    lay_out();
+    InvalidateRect(window_, nullptr, FALSE);
 }
 
 int HelpWindow::view_height() const {
@@ -214,6 +234,9 @@ LRESULT HelpWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
     case WM_COMMAND:
         if ((wparam & 0xFFFF) == static_cast<WPARAM>(IDOK)) PostMessageW(window_, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_SETTINGCHANGE:
+        place_on_work_area();
         return 0;
     case WM_COPYDATA:
         on_copy_data(lparam);

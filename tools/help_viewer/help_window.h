@@ -37,6 +37,7 @@ private:
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
     void make_fonts();
     void lay_out();
+    void place_on_work_area();
     void paint();
     void draw_page(HDC dc, const RECT& area);
     void draw_scroll_bar(HDC dc, const RECT& client);
@@ -49,7 +50,7 @@ private:
     HDC measure_dc_ = nullptr;
     std::array<HFONT, static_cast<std::size_t>(FontKind::count)> fonts_{};
     std::array<int, static_cast<std::size_t>(FontKind::count)> heights_{};
-    int scale_ = 1;
+    int scale_ = 0;
     HelpPage page_;
     PageLayout layout_;
     int laid_out_width_ = -1;
