@@ -82,7 +82,11 @@ protected:
             return true;
         });
         EXPECT_TRUE(found) << "no viewer titled " << title;
-        EXPECT_TRUE(screen.wait_idle());
+        // Shown before it has painted: black until then; the page's corner is white.
+        EXPECT_TRUE(eventually([&] {
+            ScreenPicture const picture = picture_of(shown);
+            return !picture.pixels.empty() && (picture.at(0, 0) & 0xFFFFFF) == 0xFFFFFF;
+        })) << "the viewer did not paint";
         return shown;
     }
 
