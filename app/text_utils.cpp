@@ -138,6 +138,27 @@ std::u16string replace_all(const std::u16string& text, const std::u16string& wha
     return result;
 }
 
+std::u16string with_controls_escaped(const std::u16string& text) {
+    std::u16string result;
+    for (char16_t const c : text) {
+        if (c == u'\n') {
+            result += u"\\n";
+        } else if (c == u'\r') {
+            result += u"\\r";
+        } else if (c == u'\t') {
+            result += u"\\t";
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            constexpr char16_t digits[] = u"0123456789ABCDEF";
+            result += u"\\x";
+            result += digits[c >> 4];
+            result += digits[c & 0xF];
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
 void add_sound_extensions(TypeIconSink& list) {
     for (const char16_t* type : {u"wav", u"mp3", u"ogg", u"wma"}) list.add_type_icon(type);
 }

@@ -41,6 +41,9 @@ bool is_sound_file(const std::u16string& path);
 std::u16string get_bookmark_file_path(const std::u16string& sound_path);
 // Every occurrence of what replaced by with; the inserted text is not searched again.
 std::u16string replace_all(const std::u16string& text, const std::u16string& what, const std::u16string& with);
+// The text with its control characters written out, so that a name shown in a message stays
+// on one line: "\n", "\r", "\t", and "\x1B" for the others (C0, DEL and C1).
+std::u16string with_controls_escaped(const std::u16string& text);
 
 // Register the type icons of the sound files ("wav", "mp3", "ogg", "wma") or playlists
 // ("m3u") with a file list.

@@ -106,7 +106,8 @@ bool ExplorerManager::rename_item(const std::u16string& path, const std::u16stri
 
 std::u16string ExplorerManager::text(const std::u16string& key, const std::u16string& source,
                                      const std::u16string& destination) const {
-    return replace_all(replace_all(properties_->translate(key), u"%src%", source), u"%dst%", destination);
+    return replace_all(replace_all(properties_->translate(key), u"%src%", with_controls_escaped(source)), u"%dst%",
+                       with_controls_escaped(destination));
 }
 
 int ExplorerManager::ask(const std::u16string& key, const std::u16string& source, const std::u16string& destination) {

@@ -492,7 +492,7 @@ int PanelFileExplorer::ask(const std::u16string& form, const std::u16string& key
 
 void PanelFileExplorer::report(const std::u16string& key, const std::u16string& source) {
     show_error_text(get_form(), dialog_skin_, dialog_skin_->translate(key + u"_caption"),
-                    replace_all(dialog_skin_->translate(key), u"%src%", source));
+                    replace_all(dialog_skin_->translate(key), u"%src%", with_controls_escaped(source)));
 }
 
 void PanelFileExplorer::run_command(const std::u16string& command) {

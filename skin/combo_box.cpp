@@ -83,6 +83,29 @@ bool ControlComboBox::on_keydown(int key) {
     return true;
 }
 
+bool ControlComboBox::on_plain_field(Point point) {
+    Control* const field = get_field();
+    if (!field || field->hit_test(point)) return false;
+    Point const at = field->get_position();
+    Size const size = field->get_rect_size();
+    return point.x >= at.x && point.y >= at.y && point.x < at.x + size.width && point.y < at.y + size.height;
+}
+
+void ControlComboBox::on_stylus_down(Point point, unsigned flags) {
+    field_pressed_ = on_plain_field(point);
+    if (!field_pressed_) ControlPanel::on_stylus_down(point, flags);
+}
+
+// A tap that starts and ends on the text opens the drop-down as the drop button does.
+void ControlComboBox::on_stylus_up(Point point, unsigned flags) {
+    if (!field_pressed_) {
+        ControlPanel::on_stylus_up(point, flags);
+        return;
+    }
+    field_pressed_ = false;
+    if (on_plain_field(point)) button_->activate();
+}
+
 void ControlComboBox::set_rect(Point position, Size size) {
     ControlPanel::set_rect(position, size);
     // The base constructors lay the combo out before its children exist.

@@ -1,5 +1,6 @@
-// A combo box: a field and a drop button side by side in a panel. The drop button (or Enter)
-// opens a drop-down form below the field, or above it when there is no room below, and runs
+// A combo box: a field and a drop button side by side in a panel. The drop button (or Enter,
+// or a tap on a field that takes no stylus itself, as a text that cannot be typed into) opens
+// a drop-down form below the field, or above it when there is no room below, and runs
 // it until it closes; then the combo reports on_combo_changed to itself.
 #pragma once
 
@@ -29,6 +30,8 @@ public:
     void on_click(Control* sender) override;
     void on_focus_gained() override;
     bool on_keydown(int key) override;
+    void on_stylus_down(Point point, unsigned flags) override;
+    void on_stylus_up(Point point, unsigned flags) override;
     void set_rect(Point position, Size size) override;
     void load_properties() override;
 
@@ -54,6 +57,8 @@ protected:
 
 private:
     void read_keys();
+    // Whether the point lies on a field that leaves the stylus to the combo.
+    bool on_plain_field(Point point);
     // Where the drop-down opens, in the form's client coordinates.
     Point dropdown_position(Size size);
 
@@ -63,6 +68,7 @@ private:
     Point dropdown_size_;
     std::u16string dropdown_form_name_;
     std::unique_ptr<ControlButton> button_;
+    bool field_pressed_ = false;
 };
 
 }  // namespace skinner

@@ -79,6 +79,22 @@ TEST(TextUtilsTest, ReplaceAll) {
     EXPECT_EQ(replace_all(u"text", u"", u"x"), u"text");
 }
 
+// A name typed with a line break or another control character shows on one line in a message.
+TEST(TextUtilsTest, ControlCharactersAreWrittenOut) {
+    struct Case {
+        std::u16string text;
+        std::u16string shown;
+    };
+    Case const cases[] = {
+        {u"plain \\My Documents\\\u00FCber.wav", u"plain \\My Documents\\\u00FCber.wav"},
+        {u"two\nlines\r\n", u"two\\nlines\\r\\n"},
+        {u"tab\there", u"tab\\there"},
+        {std::u16string(u"nul\0x", 5), u"nul\\x00x"},
+        {u"\x1B[31m\x7F\u0085\u00A0", u"\\x1B[31m\\x7F\\x85\u00A0"},
+    };
+    for (Case const& c : cases) EXPECT_EQ(with_controls_escaped(c.text), c.shown);
+}
+
 class NumberedNameTest : public DeviceTest {};
 
 TEST_F(NumberedNameTest, TakesTheFirstFreeNumber) {

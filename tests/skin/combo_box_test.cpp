@@ -211,6 +211,25 @@ TEST_F(ComboBoxTest, ATapOnAnItemChoosesItAndATapOutsideClosesWithoutAChoice) {
     }
 }
 
+// The field's text cannot be typed into: a tap on it opens the drop-down as the button does.
+TEST_F(ComboBoxTest, ATapOnTheTextOpensTheDropDown) {
+    make();
+    combo->set_selected_index(1);
+    log.clear();
+    bool opened = false;
+    when([this] { return combo->is_dropdown_open(); },
+         [&] {
+             opened = true;
+             painted();
+             ASSERT_TRUE(screen.control().press(VK_ESCAPE));
+         });
+    Point const origin = form->get_window_position();
+    ASSERT_TRUE(screen.control().tap(origin.x + 40, origin.y + 20));
+    ASSERT_TRUE(pump_until([&] { return opened && !combo->is_dropdown_open(); }));
+    EXPECT_EQ(combo->get_selected_index(), 1);
+    EXPECT_EQ(log, Log{"combo-changed combo"});
+}
+
 TEST_F(ComboBoxTest, TheOwnersLoopEndsWhenTheOwnerClosesWhileTheDropDownIsOpen) {
     make();
     bool pump_returned = false;
