@@ -21,6 +21,8 @@ namespace {
 constexpr LPCWSTR bar_class = u"sonbrix_menu_bar";
 constexpr int font_height_96_dpi = 12;
 constexpr std::size_t smallest_info_size = 36;
+// The hot-key id under which a bar holds its owner's overridden key.
+constexpr int overridden_key_hotkey_id = 0xBF00;
 
 int bottom_bar_height() {
     int const width = GetSystemMetrics(SM_CXSCREEN);
@@ -163,10 +165,13 @@ LRESULT MenuBar::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         if (reinterpret_cast<HMENU>(wparam) != opening_popup_ && IsWindow(owner_)) SendMessageW(owner_, message, wparam, lparam);
         return 0;
     case SHCMBM_OVERRIDEKEY:
+        hold_overridden_key(false);
         overridden_key_ = wparam;
         override_flags_ = lparam;
+        hold_overridden_key(IsWindowVisible(window_) != FALSE);
         return TRUE;
     case WM_DESTROY:
+        hold_overridden_key(false);
         unhook_owner(owner_, window_, false);
         if (font_) DeleteObject(font_);
         font_ = nullptr;
@@ -192,7 +197,21 @@ void MenuBar::place(bool shown) {
     int const height = bottom_bar_height();
     SetWindowPos(window_, HWND_TOP, 0, GetSystemMetrics(SM_CYSCREEN) - height, GetSystemMetrics(SM_CXSCREEN), height,
                  SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    hold_overridden_key(shown);
     relayout();
+}
+
+void MenuBar::hold_overridden_key(bool shown) {
+    auto const mask = static_cast<UINT>(override_flags_ & 0xFFFF);
+    auto const value = static_cast<UINT>((override_flags_ >> 16) & 0xFFFF);
+    bool const wanted = shown && overridden_key_ != 0 && (mask & value & SHMBOF_NOTIFY) != 0 && IsWindow(owner_);
+    if (wanted == key_held_) return;
+    if (wanted) {
+        key_held_ = RegisterHotKey(owner_, overridden_key_hotkey_id, MOD_KEYUP, static_cast<UINT>(overridden_key_)) != FALSE;
+    } else {
+        UnregisterHotKey(owner_, overridden_key_hotkey_id);
+        key_held_ = false;
+    }
 }
 
 void MenuBar::relayout() {

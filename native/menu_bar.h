@@ -34,6 +34,9 @@ private:
     void on_stylus_up(POINT point);
     void open_popup(int index);
     void press(int index);
+    // A key taken over with SHMBOF_NOTIFY comes to the owner as WM_HOTKEY (down, and up
+    // with MOD_KEYUP) while the bar is shown.
+    void hold_overridden_key(bool shown);
 
     HWND owner_;
     HWND window_ = nullptr;
@@ -45,6 +48,7 @@ private:
     HMENU opening_popup_ = nullptr;
     WPARAM overridden_key_ = 0;
     LPARAM override_flags_ = 0;
+    bool key_held_ = false;
 };
 
 }  // namespace native

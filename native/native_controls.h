@@ -1,5 +1,5 @@
 // Starting the native controls: a program calls this once, before it makes windows. It
-// registers their classes ("STATIC" and the message box's) for
+// registers their classes ("STATIC", "EDIT" and the message box's) for
 // CreateWindowExW and puts the message box on the screen behind MessageBoxW.
 #pragma once
 

@@ -104,6 +104,9 @@ constexpr UINT TB_INSERTBUTTON = TB_INSERTBUTTONW;
 
 // Takes over a hardware key for the bar's owner: wParam the key (VK_ESCAPE is the Back
 // key), lParam MAKELPARAM(mask, value) of the SHMBOF_ flags. Answers TRUE; the setting is kept.
+// With SHMBOF_NOTIFY in both, the key comes to the owner as WM_HOTKEY while the bar is shown
+// (lParam MAKELPARAM(modifiers, key); MOD_KEYUP in the modifiers for its release) instead of
+// as a key.
 constexpr UINT SHCMBM_OVERRIDEKEY = WM_USER + 403;
 constexpr UINT SHMBOF_NODEFAULT = 0x1;
 constexpr UINT SHMBOF_NOTIFY = 0x2;

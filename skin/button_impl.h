@@ -34,6 +34,8 @@ public:
     virtual void on_stylus_down(Point, unsigned /*flags*/) {}
     virtual void on_stylus_move(Point, unsigned /*flags*/) {}
     virtual void on_stylus_up(Point, unsigned /*flags*/) {}
+    // A check box's checked flag changed (with the flag its caller passed on).
+    virtual void set_checked(bool /*checked*/, int /*flag*/) {}
 
     ControlButtonBase* get_button() const { return button_; }
     // The skinned looks are drawn and hit-tested only when set.

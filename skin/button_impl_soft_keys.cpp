@@ -7,36 +7,48 @@
 #include "skin/button.h"
 #include "skin/button_impl_pocket.h"
 #include "skin/form.h"
+#include "skin/handle_text.h"
 
 namespace skinner {
 
 namespace {
 
-std::u16string hex_text(std::uintptr_t value) {
-    std::u16string text;
-    do {
-        text.insert(text.begin(), u"0123456789abcdef"[value % 16]);
-        value /= 16;
-    } while (value);
-    return text;
+int slot_of_tag(const std::u16string& tag) {
+    if (tag == soft_key_tag_ok) return 0;
+    if (tag == soft_key_tag_menu) return 1;
+    return ControlButtonImplMenuItem::no_slot;
 }
 
 }  // namespace
 
-ControlButtonImplMenuItem::ControlButtonImplMenuItem(ControlButtonBase* button, std::u16string tag)
-    : ControlButtonImpl(button), tag_(std::move(tag)) {
-    if (button->is_visible()) MenuManager::add_item(button->get_form(), this);
+ControlButtonImplMenuItem::ControlButtonImplMenuItem(ControlButtonBase* button, std::u16string tag, int soft_key_slot)
+    : ControlButtonImpl(button), tag_(std::move(tag)), soft_key_slot_(soft_key_slot) {
+    if (button->is_visible()) enter_form();
 }
 
-ControlButtonImplMenuItem::~ControlButtonImplMenuItem() { MenuManager::remove_item(button_->get_form(), this); }
+ControlButtonImplMenuItem::~ControlButtonImplMenuItem() { leave_form(); }
+
+void ControlButtonImplMenuItem::enter_form() {
+    Form* const form = button_->get_form();
+    MenuManager::add_item(form, this);
+    if (form && soft_key_slot_ != no_slot) form->set_soft_key(soft_key_slot_, button_);
+}
+
+void ControlButtonImplMenuItem::leave_form() {
+    Form* const form = button_->get_form();
+    MenuManager::remove_item(form, this);
+    if (form && soft_key_slot_ != no_slot && form->get_soft_key(soft_key_slot_) == button_) {
+        form->set_soft_key(soft_key_slot_, nullptr);
+    }
+}
 
 void ControlButtonImplMenuItem::set_text(const std::u16string&) { MenuManager::invalidate(button_->get_form()); }
 
 void ControlButtonImplMenuItem::on_shown_changed(bool shown) {
     if (shown) {
-        MenuManager::add_item(button_->get_form(), this);
+        enter_form();
     } else {
-        MenuManager::remove_item(button_->get_form(), this);
+        leave_form();
     }
 }
 
@@ -52,7 +64,7 @@ void ControlButtonImplMenuItem::make_menu_entry(MenuItemInfo& entry) {
 std::int32_t ControlButtonImplMenuItem::get_command_id() { return button_->get_z_order() + 1000000; }
 
 ControlButtonImplMenu5PocketOK::ControlButtonImplMenu5PocketOK(ControlButtonBase* button)
-    : ControlButtonImplMenu5Pocket(button, soft_key_tag_ok) {
+    : ControlButtonImplMenu5Pocket(button, soft_key_tag_ok, 0) {
     if (HWND const window = form_window_of(button)) install(window);
 }
 
@@ -62,6 +74,9 @@ LRESULT ControlButtonImplMenu5PocketOK::on_message(UINT message, WPARAM wparam, 
     button_->activate();
     return 0;
 }
+
+ControlButtonImplMenuSmartphone::ControlButtonImplMenuSmartphone(ControlButtonBase* button, std::u16string tag)
+    : ControlButtonImplMenuItem(button, tag, slot_of_tag(tag)) {}
 
 ControlButtonCloseSmartphone::ControlButtonCloseSmartphone(ControlButtonBase* button)
     : ControlButtonImplMenuSmartphone(button, u"") {}
@@ -73,7 +88,7 @@ void ControlButtonCloseSmartphone::on_click(const ButtonEvent&) {
 
 void ControlButtonImplCaptionSmartphone::set_text(const std::u16string& text) {
     HWND const window = form_window_of(button_);
-    os::get_log() << "Setting gext of hwnd=" << hex_text(reinterpret_cast<std::uintptr_t>(window)) << " to {" << text;
+    os::get_log() << "Setting gext of hwnd=" << handle_text(window) << " to {" << text;
     if (window) SetWindowTextW(window, text.c_str());
 }
 

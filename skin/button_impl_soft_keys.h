@@ -13,10 +13,13 @@
 namespace skinner {
 
 // A button as a menu item of its form, listed while the button is shown, under a soft-key
-// tag (empty: the right key's plain items).
+// tag (empty: the right key's plain items). A soft-key item also stands in the form's
+// soft-key slot while shown (0: the one Return presses, 1: the one Escape presses).
 class ControlButtonImplMenuItem : public ControlButtonImpl, public MenuManager::Item {
 public:
-    ControlButtonImplMenuItem(ControlButtonBase* button, std::u16string tag);
+    static constexpr int no_slot = -1;
+
+    ControlButtonImplMenuItem(ControlButtonBase* button, std::u16string tag, int soft_key_slot = no_slot);
     ~ControlButtonImplMenuItem() override;
 
     void set_text(const std::u16string& text) override;
@@ -30,7 +33,11 @@ public:
     std::int32_t get_command_id() override;
 
 private:
+    void enter_form();
+    void leave_form();
+
     std::u16string tag_;
+    int soft_key_slot_;
 };
 
 class ControlButtonImplMenu5Pocket : public ControlButtonImplMenuItem {
@@ -45,9 +52,10 @@ public:
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam, bool& pass_on) override;
 };
 
+// The left key's items answer Return, the right key's "menu" items Escape (and the Back key).
 class ControlButtonImplMenuSmartphone : public ControlButtonImplMenuItem {
 public:
-    using ControlButtonImplMenuItem::ControlButtonImplMenuItem;
+    ControlButtonImplMenuSmartphone(ControlButtonBase* button, std::u16string tag);
 };
 
 // A right-key item that asks the form window to close.

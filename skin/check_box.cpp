@@ -1,6 +1,18 @@
 #include "skin/check_box.h"
 
+#include "skin/platform_kind.h"
+
 namespace skinner {
+
+ControlCheckBoxImplMenuSmartphone::ControlCheckBoxImplMenuSmartphone(ControlCheckBox* box)
+    : ControlButtonImplMenuSmartphone(box, u""), box_(box) {}
+
+void ControlCheckBoxImplMenuSmartphone::make_menu_entry(MenuItemInfo& entry) {
+    ControlButtonImplMenuSmartphone::make_menu_entry(entry);
+    entry.checked = box_->is_checked();
+}
+
+void ControlCheckBoxImplMenuSmartphone::set_checked(bool, int) { MenuManager::invalidate(button_->get_form()); }
 
 ControlCheckBox::ControlCheckBox(Container* container, const std::u16string& name, int lookup_mode)
     : ControlButtonBase(container, name, lookup_mode) {
@@ -27,7 +39,12 @@ void ControlCheckBox::load_properties() {
 
 void ControlCheckBox::make_impl() {
     set_impl(nullptr);
-    auto impl = std::make_unique<ControlCheckBoxImpl>(this);
+    std::unique_ptr<ControlButtonImpl> impl;
+    if (is_smartphone()) {
+        impl = std::make_unique<ControlCheckBoxImplMenuSmartphone>(this);
+    } else {
+        impl = std::make_unique<ControlCheckBoxImpl>(this);
+    }
     check_impl_ = impl.get();
     set_impl(std::move(impl));
     set_want_focus(get_want_focus());

@@ -6,15 +6,29 @@
 #include <string>
 
 #include "skin/button.h"
+#include "skin/button_impl_soft_keys.h"
 
 namespace skinner {
 
-// The platform side of a check box: told of every change of the checked flag. On this
-// platform it does nothing and the skinned looks are painted and focusable.
+class ControlCheckBox;
+
+// The platform side of a check box on the Pocket PC: told of every change of the checked
+// flag, it does nothing, and the skinned looks are painted and focusable.
 class ControlCheckBoxImpl : public ControlButtonImpl {
 public:
     explicit ControlCheckBoxImpl(ControlButtonBase* button) : ControlButtonImpl(button, true, true) {}
-    virtual void set_checked(bool /*checked*/, int /*flag*/) {}
+};
+
+// On a Smartphone a check box is an entry of the right soft key's menu, with a check mark
+// while checked; choosing it toggles the box.
+class ControlCheckBoxImplMenuSmartphone : public ControlButtonImplMenuSmartphone {
+public:
+    explicit ControlCheckBoxImplMenuSmartphone(ControlCheckBox* box);
+    void make_menu_entry(MenuItemInfo& entry) override;
+    void set_checked(bool checked, int flag) override;
+
+private:
+    ControlCheckBox* box_;
 };
 
 class ControlCheckBox : public ControlButtonBase {
@@ -48,7 +62,7 @@ private:
     std::u16string checked_text_;
     bool checked_ = false;
     StateLooks checked_looks_;
-    ControlCheckBoxImpl* check_impl_ = nullptr;
+    ControlButtonImpl* check_impl_ = nullptr;
 };
 
 }  // namespace skinner

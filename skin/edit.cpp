@@ -118,6 +118,15 @@ void ControlEdit::set_readonly(bool readonly) {
     repaint();
 }
 
+void ControlEdit::take_native_text(const std::u16string& text) {
+    if (text == text_) return;
+    text_ = text;
+    int const length = static_cast<int>(text_.size());
+    anchor_ = std::min(anchor_, length);
+    caret_ = std::min(caret_, length);
+    notify_text_changed();
+}
+
 void ControlEdit::replace_selection(const std::u16string& text) {
     auto const start = static_cast<std::size_t>(selection_start());
     auto const end = static_cast<std::size_t>(selection_end());

@@ -53,7 +53,11 @@ public:
     void set_readonly(bool readonly);
     char16_t get_password_char() const { return password_char_; }
     const std::u16string& get_input_mode() const { return input_mode_; }
+    ControlEditImpl* get_impl() const { return impl_.get(); }
 
+    // The text a native edit window holds now: stored (the selection kept within it) and
+    // announced as a change.
+    void take_native_text(const std::u16string& text);
     // The typed (or pasted) text takes the place of the selection; the caret follows it.
     void replace_selection(const std::u16string& text);
     void delete_selection() { replace_selection(std::u16string()); }

@@ -1,8 +1,14 @@
 #include "skin/edit_impl.h"
 
+#include "skin/edit_native_impl.h"
+#include "skin/platform_kind.h"
+
 namespace skinner {
 
-// No platform of this build edits in a window of its own: the skinned field does it all.
-std::unique_ptr<ControlEditImpl> make_edit_impl(ControlEdit& /*edit*/) { return std::make_unique<ControlEditImpl>(); }
+// A Smartphone edits in a native window; the Pocket PC's skinned field does it all itself.
+std::unique_ptr<ControlEditImpl> make_edit_impl(ControlEdit& edit) {
+    if (is_smartphone()) return std::make_unique<ControlEditNativeImpl>(edit);
+    return std::make_unique<ControlEditImpl>();
+}
 
 }  // namespace skinner

@@ -1,6 +1,6 @@
-// The platform side of an edit field. The plain one, used on this platform, ignores every
-// call and leaves drawing and input to the skinned field; a platform that edits text in a
-// window of its own would take them over and clear the draws-itself flag.
+// The platform side of an edit field. The plain one, used on the Pocket PC, ignores every
+// call and leaves drawing and input to the skinned field; on a Smartphone a native edit
+// window takes them over (the draws-itself flag is clear).
 #pragma once
 
 #include <memory>
@@ -36,7 +36,7 @@ private:
     bool draws_itself_;
 };
 
-// The implementation for this platform.
+// The implementation for the platform kind.
 std::unique_ptr<ControlEditImpl> make_edit_impl(ControlEdit& edit);
 
 }  // namespace skinner

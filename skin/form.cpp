@@ -13,6 +13,7 @@
 #include "skin/menu_manager.h"
 #include "skin/menu_manager_impl.h"
 #include "skin/properties.h"
+#include "skin/platform_kind.h"
 #include "skin/shell_calls.h"
 
 namespace skinner {
@@ -305,7 +306,10 @@ bool Form::set_visible(bool visible) {
     return was;
 }
 
-void Form::set_input_panel(bool up) { shell::sip_preference(get_window(), up ? 0 : 1); }
+// A Smartphone has no input panel to raise.
+void Form::set_input_panel(bool up) {
+    if (!is_smartphone()) shell::sip_preference(get_window(), up ? 0 : 1);
+}
 
 bool Form::on_keydown(int key) {
     if (Container::on_keydown(key)) return true;

@@ -14,7 +14,9 @@
 #include "skin/control.h"
 #include "skin/form.h"
 #include "skin/button_impl_soft_keys.h"
+#include "skin/handle_text.h"
 #include "skin/menu_manager_impl.h"
+#include "skin/menu_manager_impl_smartphone.h"
 #include "skin/shell_calls.h"
 #include "skin/skin_work_area.h"
 
@@ -103,7 +105,7 @@ void FormImpl::register_class() {
 
 FormImpl::FormImpl(Form* owner, bool popup, bool visible) : popup_(popup), flicker_(read_flicker()) {
     register_class();
-    DWORD style = WS_CLIPCHILDREN | (owner ? WS_POPUP : WS_SYSMENU);
+    DWORD style = WS_CLIPCHILDREN | (owner ? WS_POPUP : is_smartphone() ? 0 : WS_SYSMENU);
     if (visible) style |= WS_VISIBLE;
     std::u16string const class_name = form_class_name();
     // The task bar names the window in front: a drop-down or dialog goes by its owner's name.
@@ -187,6 +189,13 @@ LRESULT FormImpl::on_message(UINT message, WPARAM wparam, LPARAM lparam, bool& h
         }
         break;
     case WM_ACTIVATE:
+        if (is_smartphone()) {
+            if (wparam != 0 && form_->forward_reserved_28(wparam, lparam)) {
+                handled = true;
+                return 0;
+            }
+            break;
+        }
         if ((wparam & 0xFFFF) == WA_INACTIVE) {
             form_->set_has_focus(false);
         } else {
@@ -195,7 +204,13 @@ LRESULT FormImpl::on_message(UINT message, WPARAM wparam, LPARAM lparam, bool& h
             if (menu_manager_) menu_manager_->set_visible(IsWindowVisible(window_) && !is_full_screen());
         }
         break;
-    case WM_SETFOCUS: handled = true; return 0;
+    case WM_SETFOCUS:
+        if (is_smartphone()) log_focus(message, reinterpret_cast<HWND>(wparam));
+        handled = true;
+        return 0;
+    case WM_KILLFOCUS:
+        if (is_smartphone()) log_focus(message, reinterpret_cast<HWND>(wparam));
+        break;
     case WM_ERASEBKGND: handled = true; return 1;
     case WM_PAINT: handled = true; on_paint(); return 0;
     case WM_CLOSE: handled = true; on_close(); return 0;
@@ -204,7 +219,18 @@ LRESULT FormImpl::on_message(UINT message, WPARAM wparam, LPARAM lparam, bool& h
     case WM_COPYDATA: on_copy_data(lparam); break;
     case WM_KEYUP:
     case WM_SYSKEYUP: form_->on_keyup(map_virtual_key(wparam)); break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (is_smartphone()) form_->on_keydown(map_virtual_key(wparam));
+        break;
+    case WM_CHAR:
+        if (is_smartphone() && wparam > 31) form_->on_char(std::u16string(1, static_cast<char16_t>(wparam)), 0);
+        break;
+    case WM_HOTKEY:
+        if (menu_manager_) menu_manager_->on_back_key(form_, wparam, lparam);
+        break;
     case WM_KEY_AND_CHAR: {
+        if (is_smartphone()) break;
         bool taken = false;
         if (lparam != 0) taken = form_->on_char(std::u16string(1, static_cast<char16_t>(lparam)), 0);
         if (!taken) form_->on_keydown(map_virtual_key(wparam));
@@ -222,6 +248,19 @@ LRESULT FormImpl::on_message(UINT message, WPARAM wparam, LPARAM lparam, bool& h
     // A menu button that changed without a repaint still shows in the bar.
     if (form_ && menu_manager_) menu_manager_->update();
     return 0;
+}
+
+void FormImpl::log_focus(UINT message, HWND other) const {
+    bool const gained = message == WM_SETFOCUS;
+    bool const ours = other && (other == window_ || IsChild(window_, other));
+    os::get_log() << (gained ? "WM_SETFOCUS hwnd=" : "WM_KILLFOCUS hwnd=") << handle_text(window_)
+                  << (gained ? " old_hwnd=" : " new_hwnd=") << handle_text(other) << " par=" << handle_text(GetParent(window_))
+                  << "\n";
+    if (gained) {
+        os::get_log() << (ours ? "WM_SETFOCUS from us\n" : "WM_SETFOCUS from another app\n");
+    } else {
+        os::get_log() << (ours ? "WM_KILLFOCUS to us\n" : "WM_KILLFOCUS to another app\n");
+    }
 }
 
 void FormImpl::on_setting_change(WPARAM wparam) {
@@ -323,7 +362,12 @@ void FormImpl::on_close() {
 void FormImpl::set_form(Form* form) {
     menu_manager_.reset();
     form_ = form;
-    if (form_ && window_) menu_manager_ = std::make_unique<MenuManagerImplPocket>(form_, has_soft_keys());
+    if (!form_ || !window_) return;
+    if (is_smartphone()) {
+        menu_manager_ = std::make_unique<MenuManagerImplSmartphone>(form_);
+    } else {
+        menu_manager_ = std::make_unique<MenuManagerImplPocket>(form_, has_soft_keys());
+    }
 }
 
 void FormImpl::on_paint() {
@@ -394,7 +438,8 @@ bool dispatch_message(const MSG& message) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
     if (message.message == WM_END_MODAL) return false;
-    send_key_and_char(message);
+    // A Smartphone's form window takes its keys and characters as they come.
+    if (!is_smartphone()) send_key_and_char(message);
     return true;
 }
 
@@ -472,9 +517,30 @@ Size get_screen_size() {
     return size;
 }
 
+namespace {
+
+// The Smartphone's title bar height by screen width; the soft-key bar below is as high.
+int smartphone_title_height(int width) {
+    switch (width) {
+    case 176: return 20;
+    case 240: return 27;
+    case 352: return 40;
+    case 480: return 54;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 void get_work_area(bool with_input_panel, Point& origin, Size& size) {
     Size const screen = get_screen_size();
     bool const full = is_full_screen();
+    if (is_smartphone()) {
+        int const top = full ? 0 : smartphone_title_height(screen.width);
+        origin = {0, top};
+        size = {screen.width, screen.height - 2 * top};
+        return;
+    }
     int const top = full ? 0 : (screen.width == 480 || screen.width == 640) ? 52 : 26;
     origin = {0, top};
     RECT visible{};

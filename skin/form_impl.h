@@ -75,6 +75,7 @@ private:
     void on_copy_data(LPARAM lparam);
     void on_ime_composition(LPARAM lparam);
     void on_setting_change(WPARAM wparam);
+    void log_focus(UINT message, HWND other) const;
 
     Form* form_ = nullptr;
     std::unique_ptr<MenuManagerImpl> menu_manager_;
@@ -94,7 +95,8 @@ private:
 };
 
 // Translates and dispatches one message; false exactly for the private message 0x421. After
-// a key down it sends the key with its character as 0x402.
+// a key down it sends the key with its character as 0x402 (not on a Smartphone, whose form
+// window takes keys and characters as they come).
 bool dispatch_message(const MSG& message);
 // Until WM_QUIT or 0x421.
 void message_loop();

@@ -2,11 +2,16 @@
 
 #include <utility>
 
+#include "platform/dialogs.h"
+#include "platform/messages.h"
 #include "platform/shell_ui.h"
+#include "platform/windows.h"
 
 namespace skinner::shell {
 
 namespace {
+
+constexpr WPARAM backspace_key = 0x08;
 
 Overrides& overrides() {
     static Overrides current;
@@ -49,6 +54,28 @@ void full_screen(HWND window, DWORD flags) {
 Composition composition_result(HWND window) {
     if (overrides().composition) return overrides().composition(window);
     return {};
+}
+
+void send_back_to_focus_window(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (overrides().send_back) {
+        overrides().send_back(message, wparam, lparam);
+        return;
+    }
+    HWND const focus = GetFocus();
+    if (message != WM_HOTKEY || !focus) return;
+    bool const released = (lparam & MOD_KEYUP) != 0;
+    SendMessageW(focus, released ? WM_KEYUP : WM_KEYDOWN, backspace_key, 0);
+}
+
+// There is no screen of the shell's own here: the program's window goes behind the others.
+void navigate_back() {
+    if (overrides().navigate_back) {
+        overrides().navigate_back();
+        return;
+    }
+    if (HWND const front = GetForegroundWindow()) {
+        SetWindowPos(front, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 }  // namespace skinner::shell

@@ -1,5 +1,5 @@
-// The shell calls the form window makes: the input panel, gestures, full screen and the
-// input method's result (which stays empty until the platform has an input method). Tests
+// The shell calls the form window makes: the input panel, gestures, full screen, the Back
+// key and the input method's result (which stays empty until the platform has an input method). Tests
 // replace them.
 #pragma once
 
@@ -29,6 +29,11 @@ struct Composition {
     std::u16string text;
 };
 Composition composition_result(HWND window);
+// The Back key (a WM_HOTKEY message) passed on to the focus window as Backspace: a key down,
+// or a key up when the message says the key was released.
+void send_back_to_focus_window(UINT message, WPARAM wparam, LPARAM lparam);
+// The Back key's own meaning: leave the program's screen for the one behind it.
+void navigate_back();
 
 // Replacements for tests; an empty function puts back the default.
 struct Overrides {
@@ -36,6 +41,8 @@ struct Overrides {
     std::function<DWORD(HWND, Point)> gesture;
     std::function<Composition(HWND)> composition;
     std::function<void(HWND, DWORD)> full_screen;
+    std::function<void(UINT, WPARAM, LPARAM)> send_back;
+    std::function<void()> navigate_back;
 };
 void set_overrides(Overrides overrides);
 
