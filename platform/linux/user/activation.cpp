@@ -71,6 +71,16 @@ void leave_input(HWND window) {
     clear_device_foreground_if(window);
 }
 
+bool holds_front(HWND window) {
+    auto const facts = window_facts(window);
+    return facts && !facts->is_child() && device_foreground() == window && screen_window_known(window);
+}
+
+void pass_front_on(HWND leaving) {
+    HWND const next = screen_next_in_front(leaving);
+    if (next && next != leaving && IsWindow(next)) SetForegroundWindow(next);
+}
+
 }  // namespace platform::detail
 
 HWND SetActiveWindow(HWND window) {
