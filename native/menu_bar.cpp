@@ -282,6 +282,7 @@ void MenuBar::open_popup(int index) {
         press(-1);
     }
     if (chosen && IsWindow(owner)) SendMessageW(owner, WM_COMMAND, static_cast<WPARAM>(chosen & 0xFFFF), 0);
+    if (IsWindow(owner)) SendMessageW(owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
 }
 
 }  // namespace native

@@ -2,7 +2,9 @@
 // toolbar buttons (text, an image of a strip, or both), separators and drop-down buttons
 // that open a popup menu. A tap on an enabled button sends WM_COMMAND with its id to the
 // bar's owner; a drop-down button first sends WM_INITMENUPOPUP (wParam its popup, lParam its
-// command id), then tracks the popup above the bar and sends WM_COMMAND with the chosen id.
+// command id), then tracks the popup above the bar, sends WM_COMMAND with the chosen id (if
+// one was chosen) and, once the popup is closed either way, WM_UNINITMENUPOPUP (wParam the
+// popup).
 // The bar shows, hides and moves with its owner (while the owner is the active window) and
 // is destroyed with it.
 #pragma once

@@ -459,7 +459,7 @@ std::vector<PanelFileExplorer::MenuEntry> PanelFileExplorer::context_menu() {
             {u"Refresh", true, true}};
 }
 
-void PanelFileExplorer::on_item_context(skinner::Control* sender, skinner::Cell cell) {
+void PanelFileExplorer::on_item_context(skinner::Control* sender, skinner::Cell /*cell*/) {
     if (sender != &files_ && sender != &playlist_) return;
     std::vector<skinner::MenuItemInfo> items;
     auto make = [this](const MenuEntry& entry) {
@@ -475,12 +475,11 @@ void PanelFileExplorer::on_item_context(skinner::Control* sender, skinner::Cell 
         for (const MenuEntry& child : entry.children) item.children.push_back(make(child));
         items.push_back(item);
     }
-    skinner::Point position;
-    skinner::Size size;
-    get_shown_list().get_cell_rect(ControlListFiles::COLUMN_NAME, cell.row, position, size);
+    // At the held point: the stylus that held it open lifts there without choosing an item.
+    ControlListFiles& list = sender == &files_ ? files_ : playlist_;
+    skinner::Point const point = list.get_context_point();
     std::u16string command;
-    if (skinner::show_popup_menu(items, command, *get_form(), {position.x + size.width / 2, position.y + size.height / 2}) &&
-        !command.empty()) {
+    if (skinner::show_popup_menu(items, command, *get_form(), point) && !command.empty()) {
         run_command(command);
     }
 }

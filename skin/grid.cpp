@@ -146,6 +146,10 @@ void ControlGrid::Painter::on_button2_up(Point point, unsigned) {
 
 void ControlGrid::Painter::on_hover_leave(Control*) { grid_->set_highlight(-1, -1); }
 
+// The painter reads no skin keys of its own; ControlPanel's answer would ask it, so the
+// grid's flag is taken from Control's answer, not from the panel's.
+bool ControlGrid::Painter::get_gestures(Point point) { return grid_->Control::get_gestures(point); }
+
 void ControlGrid::Painter::on_scroll_steps(int steps) {
     grid_->set_top_row(grid_->get_top_row() - 3 * steps);
     grid_->set_highlight(-1, -1);
@@ -191,7 +195,10 @@ const StateLook& ControlGrid::get_item_look(bool selected, bool highlighted) {
 }
 
 void ControlGrid::notify_item_click(int column, int row, Point, Point) { on_item_click(this, {column, row}); }
-void ControlGrid::notify_item_context(int column, int row, Point, Point) { on_item_context(this, {column, row}); }
+void ControlGrid::notify_item_context(int column, int row, Point, Point point) {
+    context_point_ = point;
+    on_item_context(this, {column, row});
+}
 void ControlGrid::notify_header_click(int column, Point offset, Point point) {
     on_header_click(this, HeaderEvent{column, offset, point});
 }

@@ -37,6 +37,8 @@ public:
         void on_button2_down(Point point, unsigned flags) override;
         void on_button2_up(Point point, unsigned flags) override;
         void on_hover_leave(Control* now_hovered) override;
+        // The rows take a held tap as the grid's own "Gestures" says.
+        bool get_gestures(Point point) override;
 
         // The point is relative to the painter.
         Hit hit(Point point) const;
@@ -124,6 +126,9 @@ public:
     void get_cell_rect(int column, int row, Point& position, Size& size);
     // The context event at the selected cell, as the context-menu key and a held Enter raise it.
     void raise_context();
+    // While an item context event is raised: where it was asked for (the held point, or the
+    // middle of the cell for a key), in the window's client coordinates.
+    Point get_context_point() const { return context_point_; }
 
 private:
     void layout();
@@ -136,6 +141,7 @@ private:
     PictureRef highlighted_;
     PictureRef disabled_;
     int item_height_ = 40;
+    Point context_point_;
     Point border_min_;
     Point border_max_;
     Control* edit_ = nullptr;

@@ -73,13 +73,17 @@ LRESULT MenuManagerImplPocket::on_message(UINT message, WPARAM wparam, LPARAM lp
         on_menu_command(id);
     } else if (message == WM_INITMENUPOPUP && info_.hwndMB) {
         on_init_popup(reinterpret_cast<HMENU>(wparam), static_cast<int>(lparam));
+    } else if (message == WM_UNINITMENUPOPUP) {
+        popup_open_ = false;
     }
     return 0;
 }
 
 void MenuManagerImplPocket::update() {
-    // The bar's own messages to the form window come back here while it is being made.
-    if (updating_ || (!MenuManager::is_dirty(form_) && !dirty_)) return;
+    // The bar's own messages to the form window come back here while it is being made. While
+    // one of its popups is open the bar waits: rebuilding it would take away the popup and
+    // the commands of its items.
+    if (updating_ || popup_open_ || (!MenuManager::is_dirty(form_) && !dirty_)) return;
     updating_ = true;
     rebuild();
     updating_ = false;
@@ -237,6 +241,7 @@ void MenuManagerImplPocket::receive_in(MenuItemInfo& entry, Control* control) co
 
 void MenuManagerImplPocket::on_init_popup(HMENU popup, int id) {
     if (id < first_item_id || static_cast<std::size_t>(id) >= toolbar_entry_count_) return;
+    popup_open_ = true;
     commands_.resize(toolbar_entry_count_);
     controls_.resize(toolbar_entry_count_);
     while (DeleteMenu(popup, 0, MF_BYPOSITION)) {
@@ -262,12 +267,22 @@ void MenuManagerImplPocket::on_init_popup(HMENU popup, int id) {
     append_menu_items(entry.children, popup, commands_, &controls_);
 }
 
-// Commands are dropped while the form's items changed since the bar was built: a control
-// that has gone away since then is still named in the lists.
 void MenuManagerImplPocket::on_menu_command(int id) {
-    if (dirty_ || MenuManager::is_dirty(form_)) return;
+    popup_open_ = false;
     if (id < first_item_id || static_cast<std::size_t>(id) >= commands_.size()) return;
+    // Once the form's items changed since the bar was built, a control named in the lists
+    // may have gone: the command goes only to a control that is still one of the items.
+    if ((dirty_ || MenuManager::is_dirty(form_)) && !is_item_control(controls_[id])) return;
     if (auto* const control = reinterpret_cast<Control*>(controls_[id])) control->on_command(commands_[id]);
+}
+
+bool MenuManagerImplPocket::is_item_control(std::uintptr_t control) const {
+    for (MenuManager::Item* item : MenuManager::get_items(form_)) {
+        MenuItemInfo own;
+        item->make_menu_entry(own);
+        if (own.id == control) return true;
+    }
+    return false;
 }
 
 void MenuManagerImplPocket::set_visible(bool visible) {

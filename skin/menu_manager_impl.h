@@ -55,6 +55,7 @@ private:
     void add_button(const MenuItemInfo& entry, bool submenu, bool separators_allowed, int& position);
     MenuItemInfo make_soft_key_entry(bool left) const;
     void receive_in(MenuItemInfo& entry, Control* control) const;
+    bool is_item_control(std::uintptr_t control) const;
 
     Form* form_;
     bool soft_key_mode_;
@@ -67,6 +68,7 @@ private:
     int resource_id_ = 0;
     bool dirty_ = true;
     bool updating_ = false;
+    bool popup_open_ = false;  // from the announcement of a popup until it is closed
     std::size_t toolbar_entry_count_ = 0;
 };
 

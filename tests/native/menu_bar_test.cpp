@@ -36,7 +36,8 @@ constexpr int crowded_id = 200, crowded_count = 9;
 std::vector<MSG> owner_messages;
 
 LRESULT owner_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_COMMAND || message == WM_INITMENUPOPUP) owner_messages.push_back(MSG{window, message, wparam, lparam, 0, {}});
+    if (message == WM_COMMAND || message == WM_INITMENUPOPUP || message == WM_UNINITMENUPOPUP)
+        owner_messages.push_back(MSG{window, message, wparam, lparam, 0, {}});
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -229,7 +230,7 @@ TEST_F(MenuBarTest, ADropDownButtonAnnouncesItsPopupAndSendsTheChosenItem) {
              int const row = (menu.bottom - menu.top) / 2;
              t.tap({(menu.left + menu.right) / 2, menu.top + row + row / 2});
          },
-         {{WM_INITMENUPOPUP, 0}, {WM_COMMAND, second_item}}},
+         {{WM_INITMENUPOPUP, 0}, {WM_COMMAND, second_item}, {WM_UNINITMENUPOPUP, 0}}},
         {"dismissed by a tap outside, then a text button",
          [bar](MenuBarTest& t) {
              t.open_menu();
@@ -241,7 +242,7 @@ TEST_F(MenuBarTest, ADropDownButtonAnnouncesItsPopupAndSendsTheChosenItem) {
              }));
              t.tap(middle_of(bar, 0));
          },
-         {{WM_INITMENUPOPUP, 0}, {WM_COMMAND, file_id}}},
+         {{WM_INITMENUPOPUP, 0}, {WM_UNINITMENUPOPUP, 0}, {WM_COMMAND, file_id}}},
     };
     for (auto const& c : cases) {
         owner_messages.clear();
@@ -249,13 +250,17 @@ TEST_F(MenuBarTest, ADropDownButtonAnnouncesItsPopupAndSendsTheChosenItem) {
             tap(middle_of(bar, 2));
             c.act(*this);
         });
-        EXPECT_TRUE(testing_support::pump_messages_until([&] { return has_command(c.expected.back().second); })) << c.name;
+        EXPECT_TRUE(testing_support::pump_messages_until([&] { return owner_messages.size() >= c.expected.size(); })) << c.name;
         user.join();
         ASSERT_EQ(owner_messages.size(), c.expected.size()) << c.name;
-        EXPECT_EQ(owner_messages[0].message, static_cast<UINT>(WM_INITMENUPOPUP)) << c.name;
-        EXPECT_EQ(owner_messages[0].wParam, reinterpret_cast<WPARAM>(popup_)) << c.name;
         EXPECT_EQ(owner_messages[0].lParam, menu_id) << c.name << ": the button's command id";
-        EXPECT_EQ(owner_messages[1].wParam, c.expected[1].second) << c.name;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            auto const [message, wparam] = c.expected[i];
+            EXPECT_EQ(owner_messages[i].message, message) << c.name << " " << i;
+            // The popup is announced and closed with its handle; a command carries its id.
+            WPARAM const expected = message == WM_COMMAND ? wparam : reinterpret_cast<WPARAM>(popup_);
+            EXPECT_EQ(owner_messages[i].wParam, expected) << c.name << " " << i;
+        }
     }
 }
 

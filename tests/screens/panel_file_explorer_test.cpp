@@ -176,7 +176,12 @@ protected:
             },
             [&] {
                 post_action([&] {
-                    panel->on_item_context(&panel->get_shown_list(), {2, row_of(row_name)});
+                    auto& list = panel->get_shown_list();
+                    skinner::Point cell;
+                    skinner::Size size;
+                    list.get_cell_rect(screens::ControlListFiles::COLUMN_NAME, row_of(row_name), cell, size);
+                    list.notify_item_context(screens::ControlListFiles::COLUMN_NAME, row_of(row_name), {size.width / 2, size.height / 2},
+                                             {cell.x + size.width / 2, cell.y + size.height / 2});
                     closed = true;
                 });
                 EXPECT_TRUE(pump_until([&] { return closed; }));

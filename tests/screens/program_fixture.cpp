@@ -60,6 +60,13 @@ bool ProgramTest::exit_by_menu() {
     return tap(16, 307) && tap(27, 282);
 }
 
+bool ProgramTest::popup_menu_open() {
+    for (auto const& window : screen_->windows()) {
+        if (window.class_name == "sonbrix_popup_menu" && window.visible) return true;
+    }
+    return false;
+}
+
 bool differ_within(const platform::screen::ScreenPicture& a, const platform::screen::ScreenPicture& b, int left,
                    int top, int right, int bottom) {
     for (int y = top; y < bottom; ++y) {

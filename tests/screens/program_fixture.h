@@ -37,6 +37,8 @@ protected:
     platform::screen::ScreenPicture screenshot() { return screen_->screenshot(); }
     // Opens the menu bar's File menu and picks Exit.
     bool exit_by_menu();
+    // Whether a popup menu of the program is on the screen.
+    bool popup_menu_open();
 
     testing_support::ScopedEnvironment audio_{"SONBRIX_AUDIO", "virtual"};
     testing_support::ScopedEnvironment input_{"SONBRIX_AUDIO_INPUT", "tone:440"};

@@ -26,10 +26,10 @@ constexpr int position_y = 110;
 constexpr int panel_top = 124, panel_bottom = 250;
 constexpr int explorer_header_bottom = 176;
 
-// Twenty seconds of a loud square wave, mono, 16 bits, 8000 Hz.
-std::string square_wave_file() {
+// Twenty seconds (or as many as asked) of a loud square wave, mono, 16 bits, 8000 Hz.
+std::string square_wave_file(int seconds = 20) {
     std::string samples;
-    for (int i = 0; i < 160000; ++i) {
+    for (int i = 0; i < seconds * 8000; ++i) {
         std::int16_t const value = (i / 20) % 2 ? 12000 : -12000;
         samples += static_cast<char>(value & 0xFF);
         samples += static_cast<char>((value >> 8) & 0xFF);
@@ -40,6 +40,10 @@ std::string square_wave_file() {
 std::u16string file_of(const StatusData& status) { return status.current_file; }
 
 constexpr char16_t settings_file[] = u"\\Program Files\\Sonbrix\\Sonbrix.xml";
+
+// The explorer's second row (the list starts below its sort buttons).
+constexpr int second_row_x = 60, second_row_y = 210;
+constexpr std::uint32_t vk_escape = 0x1B;
 
 TEST_F(ProgramTest, StartsOnANewDeviceAndEndsByTheMenusExit) {
     auto program = start();
@@ -228,6 +232,47 @@ TEST_F(ProgramTest, WithoutAUsableSkinItWarnsAndEnds) {
     EXPECT_FALSE(main_window());
     ASSERT_TRUE(screen_->control().press(0x0D));  // VK_RETURN: OK
     EXPECT_EQ(program->wait_for_exit(), 0);
+}
+
+// A held tap on a file row opens that row's context menu where the stylus is, so lifting the
+// stylus there chooses nothing; Escape closes it.
+TEST_F(ProgramTest, AHeldTapOnAFileRowOpensItsContextMenu) {
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    for (auto const* name : {"My Documents/a.wav", "My Documents/b.wav"})
+        testing_support::write_host_file(device.host_path(name), square_wave_file(1));
+    auto program = start();
+    ASSERT_TRUE(wait_for_main_window(true));
+    auto& control = screen_->control();
+    ASSERT_TRUE(control.stylus(1, second_row_x, second_row_y));  // down, and held
+    ASSERT_TRUE(eventually([&] { return popup_menu_open(); })) << "no context menu";
+    ASSERT_TRUE(control.stylus(3, second_row_x, second_row_y));
+    ASSERT_TRUE(wait_idle());
+    ASSERT_TRUE(popup_menu_open()) << "lifting the stylus where it was held chose an item";
+
+    ASSERT_TRUE(control.press(vk_escape));
+    ASSERT_TRUE(eventually([&] { return !popup_menu_open(); }));
+
+    ASSERT_TRUE(exit_by_menu());
+    EXPECT_EQ(program->wait_for_exit(), 0);
+}
+
+// The File menu is opened, a short file plays to its end while the menu is open (which
+// changes the main form's buttons under it), and then Exit is chosen: the program ends.
+TEST_F(ProgramTest, ExitFromAFileMenuOpenedBeforePlaybackEndedEndsTheProgram) {
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    testing_support::write_host_file(device.host_path("My Documents/short.wav"), square_wave_file(2));
+    auto program = start();
+    ASSERT_TRUE(wait_for_main_window(true));
+    ASSERT_TRUE(tap(16, 307));  // "File"
+    ASSERT_TRUE(eventually([&] { return popup_menu_open(); }));
+    ASSERT_TRUE(send_play(u"\\My Documents\\short.wav", false));
+    ASSERT_TRUE(wait_for_state(2));
+    ASSERT_TRUE(wait_for_state(1));
+    ASSERT_TRUE(wait_idle());
+    ASSERT_TRUE(popup_menu_open());
+    ASSERT_TRUE(tap(27, 282));  // "Exit"
+    EXPECT_EQ(program->wait_for_exit(), 0);
+    EXPECT_FALSE(main_window());
 }
 
 // Started by the wake-up agent within a scheduled time, the program records at once.

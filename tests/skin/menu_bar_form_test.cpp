@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -125,8 +126,9 @@ protected:
         return std::find(log.begin(), log.end(), line) != log.end();
     }
 
-    // Opens the drop-down button's popup by a tap and taps its row of the given count.
-    void choose(int index, int row, int rows) {
+    // Opens the drop-down button's popup by a tap and taps its row of the given count; with
+    // the popup open, the user thread runs while_open first.
+    void choose(int index, int row, int rows, const std::function<void()>& while_open = {}) {
         POINT const button = middle_of(index);
         std::thread user([&] {
             EXPECT_TRUE(screen.control().tap(button.x, button.y));
@@ -140,6 +142,7 @@ protected:
                 }
                 return false;
             }));
+            if (while_open) while_open();
             int const height = (menu.bottom - menu.top) / rows;
             EXPECT_TRUE(screen.control().tap((menu.left + menu.right) / 2, menu.top + row * height + height / 2));
         });
@@ -212,6 +215,26 @@ TEST_F(MenuBarFormTest, ASubmenuIsFilledAnewAtEveryOpening) {
     choose(1, 1, 2);
     EXPECT_EQ(log, (Log{"command pick2.1"})) << "the second opening has two children";
     EXPECT_EQ(more->openings, 2);
+}
+
+// A button that changes while a popup of the bar is open (as the end of playback changes the
+// main form's buttons) takes neither the popup nor its commands away: the item chosen still
+// reaches its control, and the bar is rebuilt once the popup has closed.
+TEST_F(MenuBarFormTest, AnItemChosenAfterAButtonChangedUnderTheOpenPopupArrives) {
+    auto* const first = add(u"first", u"First", 1);
+    add<CountingSubMenu>(u"more", u"More", 2);
+    bar();
+    std::atomic<bool> changed = false;
+    choose(1, 0, 1, [&] {
+        post_action([&] {
+            first->set_checked(true);
+            SendMessageW(form->get_window(), WM_NULL, 0, 0);
+            changed = true;
+        });
+        EXPECT_TRUE(testing_support::eventually([&] { return changed.load(); }));
+    });
+    EXPECT_EQ(log, (Log{"command pick1.0"}));
+    EXPECT_TRUE(pump_until([&] { return !manager()->is_dirty() && !skinner::MenuManager::is_dirty(form.get()); }));
 }
 
 TEST_F(MenuBarFormTest, TheBarFollowsAButtonThatChangedWithoutARepaint) {

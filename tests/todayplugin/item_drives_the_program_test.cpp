@@ -46,8 +46,8 @@ constexpr Area elapsed_time{40, 27, 96, 49};
 
 class ItemDrivesTheProgramTest : public testing_support::DeviceTest {
 protected:
-    explicit ItemDrivesTheProgramTest(const char* size = "240x320", int scale = 1)
-        : screen_size(size), scale(scale), screen(size) {}
+    explicit ItemDrivesTheProgramTest(const char* size = "240x320", int scale = 1, bool shell = false)
+        : screen_size(size), scale(scale), screen(size, shell) {}
 
     void SetUp() override {
         ASSERT_TRUE(screen.connected());
@@ -127,11 +127,16 @@ protected:
         return window && window->visible && window->foreground;
     }
 
-    platform::screen::ScreenRect host_rect() {
+    std::optional<ScreenWindow> host_window() {
         for (auto const& window : screen.windows()) {
-            if (window.class_name == "TodayScreen") return window.rect;
+            if (window.class_name == "TodayScreen") return window;
         }
-        return {};
+        return std::nullopt;
+    }
+
+    platform::screen::ScreenRect host_rect() {
+        auto const window = host_window();
+        return window ? window->rect : platform::screen::ScreenRect{};
     }
 
     void tap(const Button& button) {
@@ -292,6 +297,34 @@ TEST_F(ItemDrivesTheProgramTest, ActivateBringsTheProgramBackInFrontOfTheStartSc
     tap(activate);
     EXPECT_TRUE(eventually([&] { return program_in_front(); }));
     EXPECT_EQ(end_program(), 0);
+}
+
+// The start screen with the shell's bars: the task bar shows the title of the window in front.
+class ItemAndProgramWithTheShellTest : public ItemDrivesTheProgramTest {
+protected:
+    ItemAndProgramWithTheShellTest() : ItemDrivesTheProgramTest("240x320", 1, true) {}
+};
+
+// Exit from the program's File menu gives the front back to the start screen, with its title
+// (the task bar's), without a tap.
+TEST_F(ItemAndProgramWithTheShellTest, ExitFromTheProgramsMenuBringsTheStartScreenBackToTheFront) {
+    start_host();
+    ASSERT_TRUE(eventually([&] { return host_window() && host_window()->foreground; }));
+    std::string const title = host_window()->title;
+    ASSERT_FALSE(title.empty());
+    start_program({});
+    ASSERT_TRUE(eventually([&] { return program_in_front(); }));
+    ASSERT_TRUE(screen.wait_idle());
+    // "File" at the left of the menu bar; its last item is "Exit".
+    ASSERT_TRUE(screen.control().tap(16, 307));
+    ASSERT_TRUE(screen.wait_idle());
+    ASSERT_TRUE(screen.control().tap(27, 282));
+    EXPECT_EQ(program_->wait_for_exit(), 0);
+    program_.reset();
+    EXPECT_TRUE(eventually([&] {
+        auto const host = host_window();
+        return host && host->foreground && host->title == title;
+    })) << "the start screen is in front";
 }
 
 // A file name beyond ASCII crosses the channel and shows as it is.

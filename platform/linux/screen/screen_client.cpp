@@ -230,10 +230,13 @@ void ScreenClient::read_events(Link& link) {
             link.send(encode_request(passed), -1);
             continue;
         } else if (header.type == static_cast<std::uint32_t>(MessageType::result)) {
+            // 32 bits, or 64 (a window) in two halves, low first.
             std::uint32_t value = 0;
+            std::uint32_t high = 0;
             in.u32(value);
+            in.u32(high);
             std::lock_guard lock(events_mutex_);
-            results_[++syncs_answered_] = value;
+            results_[++syncs_answered_] = value | (static_cast<std::uint64_t>(high) << 32);
             synced_.notify_all();
             continue;
         } else {
@@ -254,6 +257,13 @@ bool ScreenClient::sync() {
 }
 
 bool ScreenClient::ask(const Request& request, std::uint32_t& value) {
+    std::uint64_t wide = 0;
+    if (!ask(request, wide)) return false;
+    value = static_cast<std::uint32_t>(wide);
+    return true;
+}
+
+bool ScreenClient::ask(const Request& request, std::uint64_t& value) {
     if (!connect()) return false;
     std::uint64_t target = 0;
     {
@@ -290,6 +300,16 @@ bool ScreenClient::set_display_power(bool on) {
     request.flag = on;
     std::uint32_t done = 0;
     return ask(request, done) && done == 1;
+}
+
+bool ScreenClient::next_in_front(HWND leaving, HWND& next) {
+    Request request;
+    request.type = MessageType::next_in_front;
+    request.window = key(leaving);
+    std::uint64_t window = 0;
+    if (!ask(request, window)) return false;
+    next = window_of(window);
+    return true;
 }
 
 bool ScreenClient::query(std::uint32_t what, std::uint32_t& value) {

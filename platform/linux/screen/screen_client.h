@@ -100,6 +100,9 @@ public:
     bool present(HWND window, const std::vector<RECT>& damage = {});
 
     bool set_foreground(HWND window);
+    // The window the screen brings in front when `leaving` leaves the front (null for none);
+    // false when the screen did not answer.
+    bool next_in_front(HWND leaving, HWND& next);
     // Stylus events go to this window even outside it; null releases.
     bool set_capture(HWND window);
     bool set_focus(HWND top_level, HWND focus);
@@ -146,6 +149,7 @@ private:
     bool send_request(const Request& request);
     // Sends a request that the screen answers with a value, and waits for the answer.
     bool ask(const Request& request, std::uint32_t& value);
+    bool ask(const Request& request, std::uint64_t& value);
     Surface* find(HWND window);
     void read_events(Link& link);
     void deliver(Link& link, std::uint64_t serial, const ScreenEvent& event);
@@ -165,7 +169,7 @@ private:
     std::condition_variable synced_;
     std::uint64_t syncs_sent_ = 0;
     std::uint64_t syncs_answered_ = 0;
-    std::map<std::uint64_t, std::uint32_t> results_;
+    std::map<std::uint64_t, std::uint64_t> results_;
     std::thread::id link_thread_;
 };
 

@@ -46,6 +46,7 @@ bool decode_fields(MessageReader& in, Request& request) {
     case MessageType::destroy_surface:
     case MessageType::set_foreground:
     case MessageType::set_capture:
+    case MessageType::next_in_front:
         return in.u64(request.window);
     case MessageType::present: {
         std::uint32_t count = 0;
@@ -125,6 +126,7 @@ void encode_fields(MessageWriter& out, const Request& request) {
     case MessageType::destroy_surface:
     case MessageType::set_foreground:
     case MessageType::set_capture:
+    case MessageType::next_in_front:
         out.u64(request.window);
         break;
     case MessageType::present:

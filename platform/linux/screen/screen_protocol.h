@@ -53,6 +53,9 @@ enum class MessageType : std::uint32_t {
     query_state = 29,
     // The answer to a fence (its number): every message sent before it has been read.
     pass_fence = 30,
+    // The window that comes in front when the given one leaves the front (answered with a
+    // result: the window, 0 for none).
+    next_in_front = 31,
     // server -> client
     welcome = 100,
     event = 101,
@@ -117,7 +120,9 @@ struct Request {
 constexpr std::uint32_t shell_ok_button = 0x1;
 constexpr std::uint32_t shell_hide_task_bar = 0x2;
 constexpr std::uint32_t shell_hide_input_panel_button = 0x4;
-constexpr std::uint32_t shell_known_flags = 0x7;
+// Not a window that the front passes to (menus, bars: WS_EX_NOACTIVATE).
+constexpr std::uint32_t shell_no_activate = 0x8;
+constexpr std::uint32_t shell_known_flags = 0xF;
 // What query_state asks: 1 when the display is on (else 0), or the current cursor's id.
 constexpr std::uint32_t query_display_power = 1;
 constexpr std::uint32_t query_cursor = 2;

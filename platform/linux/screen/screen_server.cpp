@@ -227,6 +227,14 @@ private:
             link.enqueue(out.finish());
             return;
         }
+        case MessageType::next_in_front: {
+            std::lock_guard lock(mutex_);
+            std::uint64_t const next = state_.next_in_front(request.window);
+            MessageWriter out(MessageType::result);
+            out.u32(static_cast<std::uint32_t>(next)).u32(static_cast<std::uint32_t>(next >> 32));
+            link.enqueue(out.finish());
+            return;
+        }
         case MessageType::query_state: {
             std::lock_guard lock(mutex_);
             std::uint32_t const value = request.what == query_cursor ? state_.cursor() : state_.display_on() ? 1 : 0;

@@ -273,6 +273,15 @@ void ScreenState::forget(std::uint64_t window) {
     }
 }
 
+std::uint64_t ScreenState::next_in_front(std::uint64_t leaving) const {
+    for (auto const& surface : surfaces_) {
+        if (surface.window != leaving && surface.visible && surface.enabled &&
+            (surface.shell_flags & shell_no_activate) == 0)
+            return surface.window;
+    }
+    return 0;
+}
+
 const ScreenState::Surface* ScreenState::surface_at(int x, int y) const {
     for (auto const& surface : surfaces_) {
         if (surface.visible && contains(surface.rect, x, y)) return &surface;

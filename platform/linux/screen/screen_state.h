@@ -80,6 +80,8 @@ public:
 
     std::string picture_message() const;
     std::string windows_message() const;
+    // The topmost shown, enabled window other than `leaving` that takes the front; 0 for none.
+    std::uint64_t next_in_front(std::uint64_t leaving) const;
 
     std::size_t surface_count() const { return surfaces_.size(); }
     bool input_panel_up() const { return chrome_.input_panel_up(); }

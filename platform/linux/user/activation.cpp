@@ -71,6 +71,19 @@ void leave_input(HWND window) {
     clear_device_foreground_if(window);
 }
 
+bool holds_front(HWND window) {
+    auto const facts = window_facts(window);
+    return facts && !facts->is_child() && device_foreground() == window && screen_window_known(window);
+}
+
+// Only to another program's window: this program's own windows are brought forward by the
+// program itself (a closed form brings its parent), and activating one here would reach a form
+// in the middle of taking its window down.
+void pass_front_on(HWND leaving) {
+    HWND const next = screen_next_in_front(leaving);
+    if (next && next != leaving && !is_local_window(next) && IsWindow(next)) SetForegroundWindow(next);
+}
+
 }  // namespace platform::detail
 
 HWND SetActiveWindow(HWND window) {

@@ -20,5 +20,11 @@ void deactivate_local(HWND window, HWND other);
 void focus_on_activation(HWND window);
 // A window being destroyed leaves the focus, activation, capture and the foreground.
 void leave_input(HWND window);
+// Whether the window is a top-level window of this process that holds the device's foreground
+// and is on the screen: when it is hidden or destroyed, the front passes on.
+bool holds_front(HWND window);
+// The top-level window that held the foreground was hidden or destroyed: when the window the
+// screen now shows in front is another program's, it takes the foreground, as on the device.
+void pass_front_on(HWND leaving);
 
 }  // namespace platform::detail

@@ -60,6 +60,13 @@ bool MessageQueue::post_input(const MSG& message, bool from_screen, char16_t cha
     return true;
 }
 
+void MessageQueue::put_back_input(const std::vector<MSG>& messages) {
+    std::lock_guard guard(lock_);
+    if (closed_ || messages.empty()) return;
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) input_.push_front(Input{*it, false, 0});
+    changed();
+}
+
 void MessageQueue::expect_screen_idle() {
     std::lock_guard guard(lock_);
     screen_waits_ = true;

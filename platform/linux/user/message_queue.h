@@ -76,6 +76,9 @@ public:
     // character: what a key-down types, handed to TranslateMessage when the key is taken.
     // False, and nothing kept, when the thread has max_pending_input input messages waiting.
     bool post_input(const MSG& message, bool from_screen = false, char16_t character = 0);
+    // Input the thread took and gives back (a tap that was not a hold): it goes in front of
+    // whatever came since, in its own order.
+    void put_back_input(const std::vector<MSG>& messages);
     // The character the key-down just taken types (once); 0 when it types none.
     char16_t take_typed_character(const MSG& key_down);
     // The window a stylus-down from the screen went to, once taken by the owning thread

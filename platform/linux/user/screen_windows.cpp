@@ -211,6 +211,7 @@ private:
         settings.insert_after = window_above_on_screen(window);
         settings.class_name = facts.window_class ? facts.window_class->name : u"";
         settings.title = window_text(window).value_or(u"");
+        if (facts.ex_style & WS_EX_NOACTIVATE) shell_flags_[window] |= screen::shell_no_activate;
         auto const flags = shell_flags_.find(window);
         if (flags != shell_flags_.end()) settings.shell_flags = flags->second;
         if (!client_.connect()) end_without_screen();
@@ -420,6 +421,15 @@ void present_screen_window(HWND top_level, const std::vector<RECT>& damage) {
 void screen_foreground_changed(HWND top_level) {
     auto& windows = ScreenWindows::instance();
     if (windows.is_on_screen(top_level) && windows.client().set_foreground(top_level)) windows.client().sync();
+}
+
+bool screen_window_known(HWND top_level) { return ScreenWindows::instance().is_on_screen(top_level); }
+
+HWND screen_next_in_front(HWND leaving) {
+    auto& windows = ScreenWindows::instance();
+    HWND next = nullptr;
+    if (!windows.client().next_in_front(leaving, next)) return nullptr;
+    return next;
 }
 
 void screen_capture_changed(HWND previous, HWND window) {

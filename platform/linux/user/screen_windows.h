@@ -50,6 +50,11 @@ void present_screen_window(HWND top_level, const std::vector<RECT>& damage);
 
 // Tell the screen who has the foreground, capture and focus.
 void screen_foreground_changed(HWND top_level);
+// The window the screen shows in front of the others once `leaving` is no longer there (null
+// for none, or when the screen does not answer).
+HWND screen_next_in_front(HWND leaving);
+// Whether the top-level window has its surface on the screen (shown or not).
+bool screen_window_known(HWND top_level);
 // The capture went from previous to window (null: released).
 void screen_capture_changed(HWND previous, HWND window);
 void screen_focus_changed(HWND top_level, HWND focus);

@@ -8,11 +8,11 @@
 #include "platform/errors.h"
 #include "platform/linux/screen/screen_protocol.h"
 #include "platform/linux/screen/shell_layout.h"
+#include "platform/linux/user/message_queue.h"
 #include "platform/linux/user/screen_windows.h"
 #include "platform/linux/user/window_tree.h"
 #include "platform/kernel.h"
 #include "platform/shell_ui.h"
-#include "platform/testing.h"
 #include "platform/timers.h"
 
 using namespace platform::detail;
@@ -157,6 +157,6 @@ DWORD SHRecognizeGesture(SHRGINFO* info) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min(step, hold - elapsed), QS_MOUSE);
     }
     show_hold_cue(down, 0);
-    for (auto const& message : held) platform::post_input_message(message);
+    if (auto const queue = find_queue(GetCurrentThreadId())) queue->put_back_input(held);
     return broken ? 0 : GN_CONTEXTMENU;
 }

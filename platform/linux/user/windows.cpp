@@ -151,6 +151,7 @@ BOOL DestroyWindow(HWND window) {
     if (!thread) return fail(ERROR_INVALID_WINDOW_HANDLE);
     if (*thread != GetCurrentThreadId()) return fail(ERROR_ACCESS_DENIED);
     auto const place = shown_child_place(window);
+    bool const front = holds_front(window);
     if (!mark_destroying(window)) return TRUE;
     leave_input(window);
     SendMessageW(window, WM_DESTROY, 0, 0);
@@ -164,6 +165,7 @@ BOOL DestroyWindow(HWND window) {
         auto const parent = window_facts(place->first);
         if (parent && !parent->destroying) uncover_in_parent(place->first, window, place->second);
     }
+    if (front) pass_front_on(window);
     return TRUE;
 }
 
@@ -298,6 +300,7 @@ BOOL ShowWindow(HWND window, int command) {
     auto const previous = change_style(window, show ? WS_VISIBLE : 0, show ? 0 : WS_VISIBLE);
     if (!previous) return fail(ERROR_INVALID_WINDOW_HANDLE);
     bool const was_visible = (*previous & WS_VISIBLE) != 0;
+    bool const front = !show && was_visible && holds_front(window);
     if (show && command != SW_SHOWNA && !(*previous & WS_CHILD)) place_window(window, HWND_TOP);
     sync_screen_window(window);
     if (show && command != SW_SHOWNA) place_screen_window(window);
@@ -307,6 +310,7 @@ BOOL ShowWindow(HWND window, int command) {
         if (place) uncover_in_parent(place->first, window, place->second);
         wake_window_thread(window);
     }
+    if (front) pass_front_on(window);
     return was_visible ? TRUE : FALSE;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/linux/user/screen_windows.h"
 #include "platform/messages.h"
 #include "platform/shell_ui.h"
+#include "platform/testing.h"
 #include "platform/windows.h"
 #include "tests/support/expected_image.h"
 #include "tests/support/child_process.h"
@@ -394,6 +395,19 @@ TEST_F(GestureTest, AQuickTapOrAMoveIsNoGestureAndItsMessagesFollow) {
         }
         pump_messages_until([] { return !seen_of(WM_LBUTTONUP).empty(); });
     }
+}
+
+// The messages a gesture took and gives back go before those that came after them: a
+// double tap queued at once stays down, up, down, up.
+TEST_F(GestureTest, TwoQuickTapsKeepTheirOrder) {
+    LPARAM const point = (10 << 16) | 10;
+    for (UINT const message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP})
+        ASSERT_TRUE(platform::post_input_message(MSG{window, message, 0, point, 0, {}}));
+    ASSERT_TRUE(pump_messages_until([] { return seen_of(WM_LBUTTONUP).size() == 2; }));
+    std::vector<UINT> order;
+    for (auto const& s : seen) order.push_back(s.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_EQ(gestures, (std::vector<DWORD>{0, 0}));
 }
 
 // ---- Broadcasts -------------------------------------------------------------------------
