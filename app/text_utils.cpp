@@ -2,11 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <unordered_set>
 
 #include "app/type_icon_sink.h"
 #include "foundation/file_info.h"
-#include "foundation/finder.h"
+#include "foundation/file_system.h"
 #include "foundation/paths.h"
 #include "platform/unicode.h"
 
@@ -73,22 +72,6 @@ std::u16string make_recording_file_name(const std::u16string& folder, const std:
 
 namespace {
 
-// The names of a folder's entries that match a pattern, in lower case.
-class TakenNames : public os::Finder {
-public:
-    bool on_file(const std::u16string& path) override { return take(path); }
-    bool on_folder(const std::u16string& path) override { return take(path); }
-    bool contains(const std::u16string& name) const { return names_.count(os::to_lower(name)) != 0; }
-
-private:
-    bool take(const std::u16string& path) {
-        names_.insert(os::to_lower(os::get_file_name(path)));
-        return true;
-    }
-
-    std::unordered_set<std::u16string> names_;
-};
-
 bool has_wildcard(const std::u16string& text) { return text.find_first_of(u"*?") != std::u16string::npos; }
 
 }  // namespace
@@ -104,12 +87,10 @@ std::u16string find_free_numbered_name(const std::u16string& folder, const std::
         return u"";
     }
     // One read of the folder answers every trial name, however many recordings it holds.
-    TakenNames taken;
-    std::u16string const mask = base + u"*" + suffix;
-    os::find_files(taken, folder, mask, mask, false);
+    auto const taken = os::read_folder_names(folder);
     for (int i = 1; i <= 9999; ++i) {
         std::u16string const name = base + decimal(i);
-        if (!taken.contains(name + suffix)) return name;
+        if (!taken || !taken->contains(name + suffix)) return name;
     }
     return u"";
 }

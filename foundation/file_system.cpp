@@ -28,6 +28,10 @@ double get_disk_free_space(const std::u16string& path) {
 
 void make_folders(const std::u16string& path) { make_folder_chain(expanded_path(path)); }
 
+std::optional<platform::FolderNames> read_folder_names(const std::u16string& folder) {
+    return platform::read_folder_names(remove_trailing_separator(expanded_path(folder)));
+}
+
 std::vector<std::u16string> get_storage_cards() {
     std::vector<std::u16string> cards;
     WIN32_FIND_DATAW found;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/find.h"
 
 namespace os {
 
@@ -16,6 +19,10 @@ void make_folders(const std::u16string& path);
 std::vector<std::u16string> get_storage_cards();
 // Whether the path names a storage card (a folder that the platform marks as one).
 bool is_storage_card(const std::u16string& path);
+
+// The names of the folder's entries as one read of the folder found them, to ask many times
+// whether a name is taken (ignoring case); nullopt when the folder cannot be read.
+std::optional<platform::FolderNames> read_folder_names(const std::u16string& folder);
 
 }  // namespace os
 

@@ -58,7 +58,10 @@ std::vector<Macro> path_macros() {
 std::u16string expand_path_macros(const std::u16string& path) {
     std::u16string result;
     std::size_t rest = 0;
-    for (auto const& macro : path_macros()) {
+    // Every macro begins with '%'; only such a path asks the platform for the macros' values
+    // (the module's path, the special folders), which costs system calls.
+    std::vector<Macro> const macros = path.starts_with(u'%') ? path_macros() : std::vector<Macro>();
+    for (auto const& macro : macros) {
         if (path.starts_with(macro.name)) {
             result = macro.value;
             rest = macro.name.size();

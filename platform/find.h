@@ -1,5 +1,10 @@
-// Directory search on the device: the entries of one folder whose names match a pattern.
+// Directory search on the device: the entries of one folder whose names match a pattern,
+// and the names of a folder kept for many lookups.
 #pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
 
 #include "platform/file_attributes.h"
 #include "platform/types.h"
@@ -36,3 +41,29 @@ HANDLE FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW find_data);
 // Ends the search; FALSE with ERROR_INVALID_HANDLE for a handle that is no search.
 BOOL FindClose(HANDLE find);
+
+namespace platform {
+namespace detail {
+struct IndexedNames;
+}
+
+// The names of one folder's entries as they were when read, to be asked many times whether
+// a name is taken without going to the file system for each name. Every entry of the host
+// folder counts, also one that a search does not report (a link to a folder, a host entry
+// that is neither file nor folder): no new file can take its name either.
+class FolderNames {
+public:
+    explicit FolderNames(std::shared_ptr<const detail::IndexedNames> names) : names_(std::move(names)) {}
+    // Whether an entry's name equals name, ignoring case as the device's names do.
+    bool contains(std::u16string_view name) const;
+
+private:
+    std::shared_ptr<const detail::IndexedNames> names_;
+};
+
+// The names of the device folder, read once while it does not change (the folder's index
+// that name lookups use); nullopt with the last error when the folder cannot be read
+// (ERROR_PATH_NOT_FOUND when it does not exist).
+std::optional<FolderNames> read_folder_names(std::u16string_view folder);
+
+}  // namespace platform

@@ -1,11 +1,14 @@
-// play-record: the first sound from the command line. Plays a PCM WAV file through the
-// player, or records a number of seconds through the recorder and the active buffer into
-// a PCM WAV file. The device behind it is chosen by SONBRIX_AUDIO (virtual, null, sdl).
+// play-record: the first sound from the command line. Plays a sound file (MP3, Ogg Vorbis,
+// Musepack, WMA, WAV) through the play chain that the program opens for it and the player,
+// or records a number of seconds through the recorder and the active buffer into a PCM WAV
+// file. The device behind it is chosen by SONBRIX_AUDIO (virtual, null, sdl).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,10 +17,11 @@
 #include <vector>
 
 #include "audio/active_buffer.h"
-#include "audio/file_reader_wav_pcm.h"
 #include "audio/pcm_player.h"
+#include "audio/play_chain_factory.h"
 #include "audio/pcm_recorder.h"
 #include "platform/device.h"
+#include "platform/messages.h"
 #include "platform/unicode.h"
 #include "tools/wav_file.h"
 
@@ -27,9 +31,10 @@ constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 
 constexpr char const* usage_text =
-    "usage: play-record play FILE.wav\n"
+    "usage: play-record play FILE\n"
     "       play-record record SECONDS FILE.wav [--rate N] [--channels N] [--bits N]\n"
-    "  play     plays a PCM WAV file (8 or 16 bits) and returns when it has been heard\n"
+    "  play     plays a sound file as the program does (MP3, Ogg Vorbis, Musepack, WMA,\n"
+    "           WAV: PCM of 8 or 16 bits, ADPCM, GSM) and returns when it has been heard\n"
     "  record   records SECONDS of sound into a PCM WAV file\n"
     "           (default 8000 Hz, 1 channel, 16 bits; --channels 1 or 2, --bits 8 or 16)\n"
     "environment:\n"
@@ -63,7 +68,9 @@ public:
             path_ = *inside;
             return;
         }
-        std::u16string const name = platform::utf8_to_utf16("\\play-record-" + std::to_string(::getpid()) + ".wav");
+        // The copy keeps the file's extension, by which a reader may know the file.
+        std::u16string const name = platform::utf8_to_utf16("\\play-record-" + std::to_string(::getpid()) +
+                                                             absolute.extension().string());
         auto const copy = platform::host_path(name);  // makes the device's file system
         if (copy && std::filesystem::copy_file(absolute, *copy, std::filesystem::copy_options::overwrite_existing, error)) {
             path_ = name;
@@ -90,26 +97,59 @@ std::string format_text(std::uint32_t rate, std::uint32_t channels, std::uint32_
            " bits";
 }
 
-int play(const std::string& file) {
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) return failure(file + " is a folder; give a WAV file");
-    if (!std::filesystem::is_regular_file(file, error)) return failure("no such file: " + file);
-    DeviceCopy const copy(file);
-    if (copy.path().empty()) return failure("cannot read " + file + " into the device folder " + platform::device_folder());
-    audio::FileReaderWAVPCM reader(copy.path());
-    if (!reader.is_valid()) return failure(file + ": " + tools::why_wav_is_not_playable(file));
-    std::string const format = format_text(reader.get_sample_rate(), reader.get_channels(), reader.get_bits_per_sample());
-    std::fprintf(stderr, "playing %s, %.2f s\n", format.c_str(), reader.get_duration());
+bool starts_as_wav(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    char head[4] = {};
+    in.read(head, sizeof head);
+    return std::string(head, sizeof head) == "RIFF";
+}
+
+std::string why_not_playable(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".wav" || starts_as_wav(file.string())) return tools::why_wav_is_not_playable(file.string());
+    return "not a sound file that the player plays (MP3, Ogg Vorbis, Musepack, WMA or WAV)";
+}
+
+// A chain that plays by itself (WMA, through the platform's media player control, whose
+// window messages this thread serves meanwhile).
+int play_by_itself(audio::PlayChain& chain) {
+    if (!chain.set_pause_state(false)) return failure("the media player did not start");
+    wait_until([&] {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        return chain.get_reader()->is_at_end();
+    });
+    return 0;
+}
+
+int play_through_player(audio::PlayChain& chain, const std::string& format) {
     audio::PlayerPCM player;
-    audio::connect<audio::PCMData>(&reader, &player);
+    audio::connect<audio::PCMData>(chain.get_provider(), &player);
     bool const started = player.play();
-    if (started)
-        wait_until([&] { return (reader.is_at_end() && !player.is_playing()) || player.has_device_failed(); });
+    if (started) wait_until([&] { return player.has_played_all() || player.has_device_failed(); });
     bool const refused = !started || player.has_device_failed();
-    audio::connect<audio::PCMData>(&reader, nullptr);
+    audio::connect<audio::PCMData>(chain.get_provider(), nullptr);
     if (refused)
         return failure("the sound device refused " + format + "; it plays PCM of 8 or 16 bits, 1 or 2 channels");
     return 0;
+}
+
+int play(const std::string& file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) return failure(file + " is a folder; give a sound file");
+    if (!std::filesystem::is_regular_file(file, error)) return failure("no such file: " + file);
+    DeviceCopy const copy(file);
+    if (copy.path().empty()) return failure("cannot read " + file + " into the device folder " + platform::device_folder());
+    auto const chain = audio::create_play_chain(copy.path(), nullptr);
+    // An empty file opens without a sound format: the program does not play it either.
+    if (!chain || (chain->is_pcm_output() && chain->get_reader()->get_sample_rate() == 0))
+        return failure(file + ": " + why_not_playable(file));
+    audio::FileReader& reader = *chain->get_reader();
+    std::string const format = format_text(reader.get_sample_rate(), reader.get_channels(), reader.get_bits_per_sample());
+    std::fprintf(stderr, "playing %s, %s, %.2f s\n", platform::utf16_to_utf8(chain->get_name()).c_str(), format.c_str(),
+                 reader.get_duration());
+    return chain->is_pcm_output() ? play_through_player(*chain, format) : play_by_itself(*chain);
 }
 
 struct RecordOptions {
@@ -232,7 +272,7 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage_error("say play or record");
     std::vector<std::string> const rest(args.begin() + 1, args.end());
     if (args[0] == "play") {
-        if (rest.size() != 1) return usage_error("play takes one WAV file");
+        if (rest.size() != 1) return usage_error("play takes one sound file");
         return play(rest[0]);
     }
     if (args[0] == "record") {

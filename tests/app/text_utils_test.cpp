@@ -109,7 +109,7 @@ TEST_F(NumberedNameTest, TakesTheFirstFreeNumber) {
 TEST_F(NumberedNameTest, ANameIsTakenInAnyCaseByAFileOrAFolderAndGapsAreFilled) {
     struct Case {
         const char* what;
-        std::vector<std::string> taken;  // below "t/"; a trailing '/' makes a folder
+        std::vector<std::string> taken;  // below "t/"; a trailing '/' makes a folder, a '>' a link leading nowhere
         std::u16string free;
     };
     Case const cases[] = {
@@ -118,6 +118,7 @@ TEST_F(NumberedNameTest, ANameIsTakenInAnyCaseByAFileOrAFolderAndGapsAreFilled) 
         {"a folder of that name", {"take1.wav/"}, u"take2"},
         {"a gap", {"take1.wav", "take3.wav", "take10.wav"}, u"take2"},
         {"other names beside", {"take1.wav", "take1.wav.bm", "take2.mp3", "mistake1.wav", "take 2.wav"}, u"take2"},
+        {"a link leading nowhere", {"Take1.wav>"}, u"take2"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,6 +127,8 @@ TEST_F(NumberedNameTest, ANameIsTakenInAnyCaseByAFileOrAFolderAndGapsAreFilled) 
         for (auto const& name : c.taken) {
             if (name.ends_with('/'))
                 std::filesystem::create_directories(device.host_path("t/" + name));
+            else if (name.ends_with('>'))
+                std::filesystem::create_symlink("gone.wav", device.host_path("t/" + name.substr(0, name.size() - 1)));
             else
                 testing_support::write_host_file(device.host_path("t/" + name), "");
         }

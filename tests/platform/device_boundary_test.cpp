@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/find.h"
 #include "platform/handles.h"
+#include "platform/unicode.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -80,6 +81,42 @@ TEST_F(DeviceBoundary, NoFileOperationReachesOutsideThroughALink) {
     EXPECT_EQ(FindFirstFileW(u"\\out\\*", &data), INVALID_HANDLE_VALUE) << "a search does not list the outside";
     EXPECT_EQ(platform::host_path(u"\\out\\secret.txt"), std::nullopt);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+// However the path reaches a link (by another case, after "..", deeper down), the link is
+// followed before the path is given out; a program's own file alone may lead elsewhere.
+TEST_F(DeviceBoundary, ALinkIsFollowedWhicheverWayThePathReachesIt) {
+    std::filesystem::create_directories(device.host_path("in/deep"));
+    plant(outside(), "in/deep/away");
+    plant(outside() + "/secret.txt", "in/tool.exe");
+    struct Case {
+        const char16_t* path;
+        bool program;
+        bool allowed;
+    };
+    Case const cases[] = {
+        {u"\\OUT\\secret.txt", false, false},
+        {u"\\Secret.TXT", false, false},
+        {u"\\in\\..\\out\\secret.txt", false, false},
+        {u"\\out\\..\\in\\a.txt", false, true},
+        {u"\\in\\deep\\away\\secret.txt", false, false},
+        {u"\\in\\deep\\away", false, false},
+        {u"\\in\\Deep\\AWAY\\new.txt", false, false},
+        {u"\\inside\\deep\\away\\secret.txt", false, false},
+        {u"\\inside\\a.txt", false, true},
+        {u"\\in\\tool.exe", false, false},
+        {u"\\in\\tool.exe", true, true},
+        {u"\\out\\secret.txt", true, false},
+        {u"\\in\\deep\\away\\secret.txt", true, false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::Message() << platform::utf16_to_utf8(c.path) << (c.program ? " as a program" : ""));
+        auto const path = c.program ? platform::host_path_of_program(c.path) : platform::host_path(c.path);
+        EXPECT_EQ(path.has_value(), c.allowed);
+        if (!c.allowed) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
+    }
 }
 
 TEST_F(DeviceBoundary, LinksThatStayInsideTheDeviceWork) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/audio/wav_fixture.h"
+#include "tests/audio/wma_fixture.h"
 #include "tests/support/test_device.h"
 #include "tests/tools/tool_run.h"
 
@@ -46,13 +47,6 @@ protected:
     std::string host = device.folder() + "/host";
 };
 
-// A 24-bit stereo file as sox writes it: WAVE_FORMAT_EXTENSIBLE with the PCM sub-format.
-std::string extensible_24_bit_file() {
-    std::string const guid_tail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
-    Fmt fmt{0xFFFE, 2, 44100, 44100 * 6, 6, 24, le16(22) + le16(24) + le32(3) + le16(1) + guid_tail};
-    return riff(fmt.chunk() + data(std::string(600, '\0')));
-}
-
 TEST_F(PlayRecordTest, SoundItCannotPlayFailsWithAMessageInsteadOfHanging) {
     struct Case {
         const char* what;
@@ -64,16 +58,14 @@ TEST_F(PlayRecordTest, SoundItCannotPlayFailsWithAMessageInsteadOfHanging) {
          "the sound device refused 44100 Hz, 2 channel(s), 24 bits"},
         {"24-bit PCM, null device", pcm_file(1, 24, 8000, std::string(3 * 8000 * 3, '\0')), "null",
          "the sound device refused 8000 Hz, 1 channel(s), 24 bits"},
-        {"24-bit WAVE_FORMAT_EXTENSIBLE", extensible_24_bit_file(), "virtual",
-         "WAVE_FORMAT_EXTENSIBLE holding 24-bit PCM is not supported"},
-        {"Microsoft ADPCM", riff(adpcm_fmt(1, 8000, 256, adpcm_samples_per_block(256, 1)).chunk() + fact(500) +
-                                 data(std::string(256, '\0'))),
-         "virtual", "format tag 0x0002 is not supported"},
         {"a text file", "just some words", "virtual", "not a WAV file"},
+        {"a text file by another name", "just some words", "virtual",
+         "not a sound file that the player plays (MP3, Ogg Vorbis, Musepack, WMA or WAV)"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
-        ToolRun const run = play_record({"play", host_file("in.wav", c.bytes)}, c.audio);
+        std::string const name = std::string(c.what).ends_with("another name") ? "in.txt" : "in.wav";
+        ToolRun const run = play_record({"play", host_file(name, c.bytes)}, c.audio);
         EXPECT_EQ(1, run.exit_code);
         EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
     }
@@ -94,6 +86,22 @@ TEST_F(PlayRecordTest, PlaysAFileFromOutsideTheDeviceAndLeavesNoCopyBehind) {
     ASSERT_EQ(0, run.exit_code) << run.err;
     EXPECT_EQ(pcm_file(2, 16, 44100, samples), read_host_file(device.folder() + "/audio/wave-out-1.wav"));
     EXPECT_TRUE(device_files().empty());
+}
+
+// Whatever the program plays, the tool plays through the same chain to the device.
+TEST_F(PlayRecordTest, PlaysEveryFormatTheProgramPlays) {
+    std::string const fixtures = std::string(SONBRIX_SOURCE_DIR) + "/tests/fuzz/corpus/play_chain/";
+    ASSERT_TRUE(testing_support::make_wma_file(host + "/tone.wma", 0.3, 1));
+    for (std::string const& file : {fixtures + "a.mp3", fixtures + "a.ogg", fixtures + "a.mpc", fixtures + "adpcm.wav",
+                                   fixtures + "gsm.wav", host + "/tone.wma"}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove_all(device.folder() + "/audio");
+        ToolRun const run = play_record({"play", file});
+        ASSERT_EQ(0, run.exit_code) << run.err;
+        std::string const played = read_host_file(device.folder() + "/audio/wave-out-1.wav");
+        EXPECT_GT(played.size(), 44u + 1000u) << "the device received sound";
+        EXPECT_TRUE(device_files().empty());
+    }
 }
 
 TEST_F(PlayRecordTest, RecordsAWavFileThatReadsBack) {
@@ -155,12 +163,12 @@ TEST_F(PlayRecordTest, AWrongArgumentIsNamedAndHelpGoesToStandardOutput) {
         int exit_code;
         const char* message;  // on standard error, or on standard output for help
     } const cases[] = {
-        {{"--help"}, 0, "usage: play-record play FILE.wav"},
-        {{"record", "-h"}, 0, "usage: play-record play FILE.wav"},
+        {{"--help"}, 0, "usage: play-record play FILE"},
+        {{"record", "-h"}, 0, "usage: play-record play FILE"},
         {{}, 2, "say play or record"},
         {{"dance"}, 2, "unknown command: dance"},
-        {{"play"}, 2, "play takes one WAV file"},
-        {{"play", "a.wav", "b.wav"}, 2, "play takes one WAV file"},
+        {{"play"}, 2, "play takes one sound file"},
+        {{"play", "a.wav", "b.wav"}, 2, "play takes one sound file"},
         {{"record", "soon", "take.wav"}, 2, "seconds (above 0, below 86400): soon"},
         {{"record", "1"}, 2, "record needs SECONDS and FILE.wav"},
         {{"record", "1", "take.wav", "--loud"}, 2, "unknown argument: --loud"},

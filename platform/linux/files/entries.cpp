@@ -12,8 +12,11 @@ namespace platform::detail {
 
 bool has_invalid_name_character(std::u16string_view name) {
     for (char16_t const c : name) {
-        if (c < 0x20) return true;
-        if (std::u16string_view(u"*?<>|\":").find(c) != std::u16string_view::npos) return true;
+        switch (c) {
+        case u'*': case u'?': case u'<': case u'>': case u'|': case u'"': case u':': return true;
+        default:
+            if (c < 0x20) return true;
+        }
     }
     return false;
 }

@@ -38,8 +38,11 @@ bool ends_with_separator(std::u16string_view path) {
 // Characters that no device file name may hold (wildcards and the like).
 bool has_invalid_name_character(std::u16string_view path) {
     for (char16_t const c : path) {
-        if (c < 0x20) return true;
-        if (std::u16string_view(u"*?<>|\":").find(c) != std::u16string_view::npos) return true;
+        switch (c) {
+        case u'*': case u'?': case u'<': case u'>': case u'|': case u'"': case u':': return true;
+        default:
+            if (c < 0x20) return true;
+        }
     }
     return false;
 }

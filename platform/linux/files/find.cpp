@@ -229,6 +229,24 @@ HANDLE FindFirstFlashCard(LPWIN32_FIND_DATAW find_data) {
 
 BOOL FindNextFlashCard(HANDLE find, LPWIN32_FIND_DATAW find_data) { return FindNextFileW(find, find_data); }
 
+bool platform::FolderNames::contains(std::u16string_view name) const {
+    return names_ && platform::detail::contains_ignoring_case(*names_, name);
+}
+
+std::optional<platform::FolderNames> platform::read_folder_names(std::u16string_view folder) {
+    auto const host_folder = platform::host_path(folder);
+    if (!host_folder) return std::nullopt;
+    auto names = platform::detail::folder_names(*host_folder);
+    if (!names) {
+        int const error = errno;
+        SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                         : platform::detail::error_from_errno(error));
+        return std::nullopt;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return FolderNames(std::move(names));
+}
+
 BOOL FindClose(HANDLE find) {
     if (!platform::detail::find_handle_as<FindObject>(find)) return platform::detail::fail_with(ERROR_INVALID_HANDLE);
     if (!platform::detail::remove_handle(find)) return platform::detail::fail_with(ERROR_INVALID_HANDLE);

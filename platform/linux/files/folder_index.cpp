@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -60,51 +61,43 @@ std::u16string folded(std::u16string_view name) {
     return key;
 }
 
-struct IndexedName {
-    std::u16string key;  // the name's lower-case form
-    std::string host_name;
-};
-
-bool operator<(const IndexedName& a, const IndexedName& b) {
-    return a.key != b.key ? a.key < b.key : a.host_name < b.host_name;
-}
-
 struct FolderIndex {
     FolderStamp stamp;
-    std::vector<IndexedName> names;  // sorted
+    std::shared_ptr<const IndexedNames> names;
     std::uint64_t last_use = 0;
 };
 
 std::atomic<std::uint64_t> folder_reads{0};
 
-std::optional<std::vector<IndexedName>> read_folder(const std::string& folder) {
+std::shared_ptr<const IndexedNames> read_folder(const std::string& folder) {
     folder_reads.fetch_add(1, std::memory_order_relaxed);
     DIR* const dir = opendir(folder.c_str());
-    if (!dir) return std::nullopt;
-    std::vector<IndexedName> names;
+    if (!dir) return nullptr;
+    auto names = std::make_shared<IndexedNames>();
     while (dirent const* entry = readdir(dir)) {
         std::string_view const host_name = entry->d_name;
         if (host_name == "." || host_name == "..") continue;
-        names.push_back({folded(utf8_to_utf16(host_name)), std::string(host_name)});
+        names->by_key.emplace(folded(utf8_to_utf16(host_name)), host_name);
     }
     int const error = errno;
     closedir(dir);
     errno = error;
-    std::sort(names.begin(), names.end());
     return names;
 }
 
-std::vector<std::string> names_with_key(const std::vector<IndexedName>& names, const std::u16string& key) {
-    auto const first = std::lower_bound(names.begin(), names.end(), key,
-                                        [](const IndexedName& entry, const std::u16string& k) { return entry.key < k; });
+std::vector<std::string> names_with_key(const IndexedNames& names, const std::u16string& key) {
+    auto const [first, last] = names.by_key.equal_range(key);
     std::vector<std::string> found;
-    for (auto it = first; it != names.end() && it->key == key; ++it) found.push_back(it->host_name);
+    for (auto it = first; it != last; ++it) found.push_back(it->second);
+    std::sort(found.begin(), found.end());
     return found;
 }
 
 class FolderIndexes {
 public:
-    std::optional<std::vector<std::string>> lookup(const std::string& folder, std::u16string_view name);
+    // The folder's names, from its index while the folder has not changed; null with errno
+    // when it cannot be read.
+    std::shared_ptr<const IndexedNames> names_of(const std::string& folder);
     void forget(const std::string& folder) {
         std::lock_guard guard(lock_);
         folders_.erase(folder);
@@ -118,29 +111,27 @@ private:
     std::uint64_t uses_ = 0;
 };
 
-std::optional<std::vector<std::string>> FolderIndexes::lookup(const std::string& folder, std::u16string_view name) {
-    std::u16string const key = folded(name);
+std::shared_ptr<const IndexedNames> FolderIndexes::names_of(const std::string& folder) {
     std::int64_t const asked = now_nanoseconds();
     auto const stamp = stamp_of(folder);
-    if (!stamp) return std::nullopt;
+    if (!stamp) return nullptr;
     {
         std::lock_guard guard(lock_);
         auto const kept = folders_.find(folder);
         if (kept != folders_.end() && kept->second.stamp == *stamp) {
             kept->second.last_use = ++uses_;
-            return names_with_key(kept->second.names, key);
+            return kept->second.names;
         }
     }
     auto names = read_folder(folder);
-    if (!names) return std::nullopt;
-    std::vector<std::string> found = names_with_key(*names, key);
+    if (!names) return nullptr;
     bool const settled = std::max(stamp->changed, stamp->modified) < asked - settled_nanoseconds;
     if (settled) {
-        keep(folder, {*stamp, std::move(*names), 0});
+        keep(folder, {*stamp, names, 0});
     } else {
         forget(folder);
     }
-    return found;
+    return names;
 }
 
 void FolderIndexes::keep(const std::string& folder, FolderIndex index) {
@@ -163,7 +154,15 @@ FolderIndexes& indexes() {
 }  // namespace
 
 std::optional<std::vector<std::string>> host_names_ignoring_case(const std::string& folder, std::u16string_view name) {
-    return indexes().lookup(folder, name);
+    auto const names = indexes().names_of(folder);
+    if (!names) return std::nullopt;
+    return names_with_key(*names, folded(name));
+}
+
+std::shared_ptr<const IndexedNames> folder_names(const std::string& folder) { return indexes().names_of(folder); }
+
+bool contains_ignoring_case(const IndexedNames& names, std::u16string_view name) {
+    return names.by_key.count(folded(name)) != 0;
 }
 
 void forget_folder_index(const std::string& folder) { indexes().forget(folder); }

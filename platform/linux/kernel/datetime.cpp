@@ -3,6 +3,10 @@
 #include <time.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "platform/errors.h"
 
@@ -86,9 +90,27 @@ void fill_from_host(const struct tm& fields, long nanoseconds, SYSTEMTIME& out) 
     out.wMilliseconds = static_cast<WORD>(nanoseconds / 1'000'000);
 }
 
+// Reads the host's time zone again when TZ has changed, and otherwise at most once a second:
+// reading it looks at /etc/localtime each time, and a folder listing converts two times a file.
+void refresh_time_zone() {
+    static std::mutex lock;
+    static std::optional<std::optional<std::string>> last_variable;  // TZ when last read
+    static int64_t next_read = 0;                                     // monotonic nanoseconds
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    int64_t const nanoseconds = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    char const* value = std::getenv("TZ");
+    std::optional<std::string> const variable = value ? std::optional<std::string>(value) : std::nullopt;
+    std::lock_guard guard(lock);
+    if (last_variable == variable && nanoseconds < next_read) return;
+    tzset();
+    last_variable = variable;
+    next_read = nanoseconds + 1'000'000'000;
+}
+
 // The host's offset from UTC in seconds at the given UTC instant (0 when unknown).
 int64_t utc_offset_at(int64_t unix_seconds) {
-    tzset();
+    refresh_time_zone();
     auto const seconds = static_cast<time_t>(unix_seconds);
     struct tm fields {};
     if (!localtime_r(&seconds, &fields)) return 0;
@@ -113,7 +135,7 @@ BOOL shift_file_time(uint64_t count, int64_t offset_seconds, LPFILETIME out) {
 
 void GetLocalTime(LPSYSTEMTIME time) {
     if (!time) return;
-    tzset();
+    refresh_time_zone();
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     struct tm fields {};

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -86,8 +87,32 @@ bool has_lone_surrogate(std::u16string_view name) {
     return false;
 }
 
-std::optional<std::string> resolve(const std::string& root, std::u16string_view device_path) {
+// What resolving a device path met on its way.
+struct ResolvedPath {
+    std::string path;
+    // Which of its components (one flag each, outermost first) are symbolic links.
+    std::vector<bool> links;
+
+    // Whether following the path may leave the folder it was resolved in: only a link on the
+    // way can lead there, since ".." is taken apart before. With allow_last_link the last
+    // component may itself be a link (it is not followed).
+    bool may_lead_out(bool allow_last_link) const {
+        std::size_t const followed = allow_last_link && !links.empty() ? links.size() - 1 : links.size();
+        return std::find(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(followed), true) !=
+               links.begin() + static_cast<std::ptrdiff_t>(followed);
+    }
+};
+
+// The entry's status when it is there (not followed when it is a link).
+std::optional<struct stat> entry_status(const std::string& host_path) {
+    struct stat status;
+    if (lstat(host_path.c_str(), &status) != 0) return std::nullopt;
+    return status;
+}
+
+std::optional<ResolvedPath> resolve_components(const std::string& root, std::u16string_view device_path) {
     std::vector<std::string> names;
+    std::vector<bool> links;
     for (auto const component : split_components(device_path)) {
         if (component == u".") continue;
         if (component == u"..") {
@@ -96,6 +121,7 @@ std::optional<std::string> resolve(const std::string& root, std::u16string_view 
                 return std::nullopt;
             }
             names.pop_back();
+            links.pop_back();
             continue;
         }
         if (component.find(u'\0') != std::u16string_view::npos || has_lone_surrogate(component)) {
@@ -104,12 +130,23 @@ std::optional<std::string> resolve(const std::string& root, std::u16string_view 
         }
         std::string const folder = join(root, names);
         std::string name = utf16_to_utf8(component);
-        if (!entry_exists(folder + "/" + name)) {
-            if (auto found = find_ignoring_case(folder, component)) name = std::move(*found);
+        auto status = entry_status(folder + "/" + name);
+        if (!status) {
+            if (auto found = find_ignoring_case(folder, component)) {
+                name = std::move(*found);
+                status = entry_status(folder + "/" + name);
+            }
         }
+        links.push_back(status && S_ISLNK(status->st_mode));
         names.push_back(std::move(name));
     }
-    return join(root, names);
+    return ResolvedPath{join(root, names), std::move(links)};
+}
+
+std::optional<std::string> resolve(const std::string& root, std::u16string_view device_path) {
+    auto resolved = resolve_components(root, device_path);
+    if (!resolved) return std::nullopt;
+    return std::move(resolved->path);
 }
 
 struct PreparedDevices {
@@ -128,18 +165,21 @@ PreparedDevices& prepared_devices() {
 
 // Makes the root and the special folders the first time a device is used in this process
 // (and again should its root have been removed since).
-void prepare_file_system(const std::string& device, const std::string& root) {
+// Returns whether the root is a folder.
+bool prepare_file_system(const std::string& device, const std::string& root) {
     bool const root_exists = is_folder(root);
     auto& prepared = prepared_devices();
     std::lock_guard guard(prepared.lock);
-    if (root_exists && prepared.folders.count(device)) return;
+    if (root_exists && prepared.folders.count(device)) return true;
     std::error_code ignored;
     std::filesystem::create_directories(root, ignored);
     for (auto const& folder : detail::special_folders) {
         if (auto const path = resolve(root, folder.device_path)) mkdir(path->c_str(), 0777);
     }
     prepared.sounds.erase(device);
-    if (is_folder(root)) prepared.folders.insert(device);
+    if (!is_folder(root)) return false;
+    prepared.folders.insert(device);
+    return true;
 }
 
 // Whether a host path below the root is the root itself or lies in "\Windows", where the
@@ -205,14 +245,18 @@ bool stays_beneath(const std::string& root, const std::string& path, bool allow_
 std::optional<std::string> resolve_beneath(std::u16string_view device_path, bool allow_last_link) {
     std::string const device = device_folder();
     std::string const root = device + "/fs";
-    prepare_file_system(device, root);
-    auto path = resolve(root, device_path);
-    if (path && !stays_beneath(root, *path, allow_last_link)) {
+    bool const root_is_folder = prepare_file_system(device, root);
+    auto resolved = resolve_components(root, device_path);
+    if (!resolved) return std::nullopt;
+    // Without a link on the way the path lies beneath the root as it is spelled; only a
+    // link calls for following the whole path.
+    bool const beneath = root_is_folder && !resolved->may_lead_out(allow_last_link);
+    if (!beneath && !stays_beneath(root, resolved->path, allow_last_link)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
     }
-    if (path && reaches_system_sounds(root, *path)) prepare_system_sounds(device, root);
-    return path;
+    if (reaches_system_sounds(root, resolved->path)) prepare_system_sounds(device, root);
+    return std::move(resolved->path);
 }
 
 }  // namespace
