@@ -53,6 +53,8 @@ enum class MessageType : std::uint32_t {
     query_state = 29,
     // The answer to a fence (its number): every message sent before it has been read.
     pass_fence = 30,
+    // The mouse wheel turned over a point (control links only).
+    inject_wheel = 31,
     // server -> client
     welcome = 100,
     event = 101,
@@ -111,6 +113,7 @@ struct Request {
     std::uint32_t what = 0;       // what query_state asks: query_display_power or query_cursor
     std::uint32_t modifiers = 0;  // hot key modifiers (MOD_ALT 1, MOD_CONTROL 2, MOD_SHIFT 4, MOD_WIN 8, MOD_KEYUP 0x1000)
     std::uint32_t shell_flags = 0;  // of create_surface and set_shell_flags: shell_* below
+    std::int32_t wheel = 0;  // of inject_wheel: the turn, 120 a notch, positive away from the user
 };
 
 // What a window asks of the shell while it is in front.
@@ -121,6 +124,8 @@ constexpr std::uint32_t shell_known_flags = 0x7;
 // What query_state asks: 1 when the display is on (else 0), or the current cursor's id.
 constexpr std::uint32_t query_display_power = 1;
 constexpr std::uint32_t query_cursor = 2;
+// The largest turn of one wheel event: a hundred notches either way.
+constexpr std::int32_t max_wheel_turn = 100 * 120;
 // The largest system cursor id a client may set.
 constexpr std::uint32_t max_cursor_id = 0xFFFF;
 
