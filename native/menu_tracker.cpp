@@ -6,6 +6,7 @@
 #include "native/private_messages.h"
 #include "platform/messages.h"
 #include "platform/shell_ui.h"
+#include "platform/timers.h"
 
 namespace native {
 namespace {
@@ -20,6 +21,11 @@ constexpr int arrow_width = 14;
 constexpr int shortcut_gap = 16;
 constexpr int text_right = 6;
 constexpr int submenu_overlap = 3;
+constexpr int scroll_band_height = 12;
+// While the stylus holds an arrow band, the menu scrolls an item at every tick.
+constexpr UINT_PTR scroll_timer_id = 1;
+constexpr UINT scroll_interval_ms = 120;
+constexpr int items_per_notch = 3;
 
 constexpr COLORREF background = RGB(255, 255, 255);
 constexpr COLORREF frame = RGB(0, 0, 0);
@@ -133,8 +139,9 @@ bool MenuTracker::open_level(HMENU menu, int x, int y, UINT flags, int parent_in
     level.items = std::move(*items);
     SIZE size = lay_out(level);
     RECT const area = work_area();
-    // A menu taller than the area shows the items that fit.
-    size.cy = std::min<LONG>(size.cy, area.bottom - area.top);
+    // A menu taller than the area shows the items that fit, and scrolls.
+    level.scrolls = size.cy > area.bottom - area.top;
+    if (level.scrolls) size.cy = area.bottom - area.top;
     // A menu at a point (not a submenu) flips to the point's other side when there is no room.
     bool const at_point = parent_index < 0;
     bool const flip_x = at_point && !(flags & (TPM_RIGHTALIGN | TPM_CENTERALIGN));
@@ -197,9 +204,13 @@ void MenuTracker::on_paint(HWND window) {
         fill(dc, inside, background);
         HGDIOBJ const old_font = SelectObject(dc, font_);
         SetBkMode(dc, TRANSPARENT);
+        int const down = shift(*level);
         for (std::size_t index = 0; index < level->items.size(); ++index) {
             auto const& item = level->items[index];
-            RECT const rect = level->item_rects[index];
+            RECT rect = level->item_rects[index];
+            rect.top += down;
+            rect.bottom += down;
+            if (rect.bottom <= 0 || rect.top >= whole.bottom) continue;
             if (item.is_separator()) {
                 int const middle = (rect.top + rect.bottom) / 2;
                 fill(dc, {rect.left + 2 * scale_, middle, rect.right - 2 * scale_, middle + scale_}, separator_colour);
@@ -234,9 +245,102 @@ void MenuTracker::on_paint(HWND window) {
                 }
             }
         }
+        if (level->scrolls) paint_bands(dc, *level, whole);
         SelectObject(dc, old_font);
     }
     EndPaint(window, &paint);
+}
+
+void MenuTracker::paint_bands(HDC dc, const Level& level, const RECT& whole) const {
+    int const band = band_height();
+    RECT const up{1, 1, whole.right - 1, 1 + band};
+    RECT const down{1, whole.bottom - 1 - band, whole.right - 1, whole.bottom - 1};
+    for (bool const upward : {true, false}) {
+        RECT const& rect = upward ? up : down;
+        fill(dc, rect, background);
+        int const edge = upward ? rect.bottom - scale_ : rect.top;
+        fill(dc, {rect.left + 2 * scale_, edge, rect.right - 2 * scale_, edge + scale_}, separator_colour);
+        bool const can = upward ? level.first > 0 : level.first < last_first(level);
+        COLORREF const colour = can ? text_colour : grayed_colour;
+        // A small triangle pointing the way the band scrolls.
+        int const middle = (rect.left + rect.right) / 2;
+        int const tip = upward ? rect.top + 3 * scale_ : rect.bottom - 3 * scale_;
+        for (int row = 0; row < 4 * scale_; ++row) {
+            int const y = upward ? tip + row : tip - row - 1;
+            fill(dc, {middle - row - 1, y, middle + row + 1, y + 1}, colour);
+        }
+    }
+}
+
+int MenuTracker::band_height() const { return scroll_band_height * scale_; }
+
+int MenuTracker::shift(const Level& level) const {
+    if (!level.scrolls || level.item_rects.empty()) return 0;
+    return band_height() - (level.item_rects[static_cast<std::size_t>(level.first)].top - 1);
+}
+
+MenuTracker::Band MenuTracker::band_at(const Level& level, POINT point) const {
+    if (!level.scrolls || !contains(level.place, point)) return Band::none;
+    int const y = point.y - level.place.top;
+    if (y < 1 + band_height()) return Band::up;
+    if (y >= level.place.bottom - level.place.top - 1 - band_height()) return Band::down;
+    return Band::none;
+}
+
+int MenuTracker::last_first(const Level& level) const {
+    if (!level.scrolls || level.item_rects.empty()) return 0;
+    int const room = level.place.bottom - level.place.top - 2 - 2 * band_height();
+    int const end = level.item_rects.back().bottom;
+    int first = 0;
+    while (first + 1 < static_cast<int>(level.item_rects.size()) &&
+           end - level.item_rects[static_cast<std::size_t>(first)].top > room)
+        ++first;
+    return first;
+}
+
+void MenuTracker::scroll_to(std::size_t level_index, int first) {
+    Level& level = levels_[level_index];
+    first = std::max(0, std::min(first, last_first(level)));
+    if (first == level.first) return;
+    level.first = first;
+    // A submenu beside an item that moved would point at another one.
+    close_levels_above(level_index + 1);
+    InvalidateRect(level.window, nullptr, FALSE);
+}
+
+void MenuTracker::scroll_into_view(std::size_t level_index, int item) {
+    Level& level = levels_[level_index];
+    if (!level.scrolls || item < 0) return;
+    int const room = level.place.bottom - level.place.top - 2 - 2 * band_height();
+    int first = std::min(level.first, item);
+    auto const& rects = level.item_rects;
+    while (first < item && rects[static_cast<std::size_t>(item)].bottom - rects[static_cast<std::size_t>(first)].top > room)
+        ++first;
+    scroll_to(level_index, first);
+}
+
+void MenuTracker::scroll_by_band(std::size_t level_index, Band band) {
+    if (band == Band::none) return;
+    scroll_to(level_index, levels_[level_index].first + (band == Band::up ? -1 : 1));
+}
+
+void MenuTracker::on_scroll_timer() {
+    if (held_band_ == Band::none || band_level_ < 0 || static_cast<std::size_t>(band_level_) >= levels_.size()) return;
+    auto const index = static_cast<std::size_t>(band_level_);
+    if (band_at(levels_[index], stylus_point_) == held_band_) scroll_by_band(index, held_band_);
+}
+
+void MenuTracker::on_wheel(const MSG& message) {
+    if (levels_.empty()) return;
+    POINT const point{static_cast<SHORT>(message.lParam & 0xFFFF), static_cast<SHORT>((message.lParam >> 16) & 0xFFFF)};
+    int const under = level_at(point);
+    auto const index = under >= 0 ? static_cast<std::size_t>(under) : levels_.size() - 1;
+    int const turn = static_cast<SHORT>((message.wParam >> 16) & 0xFFFF);
+    if ((turn < 0) != (wheel_rest_ < 0)) wheel_rest_ = 0;
+    wheel_rest_ += turn;
+    int const notches = wheel_rest_ / WHEEL_DELTA;
+    wheel_rest_ %= WHEEL_DELTA;
+    if (notches != 0) scroll_to(index, levels_[index].first - items_per_notch * notches);
 }
 
 void MenuTracker::on_capture_lost() {
@@ -253,6 +357,13 @@ bool MenuTracker::on_message(const MSG& message) {
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_MOUSEMOVE: case WM_LBUTTONUP:
         on_stylus(message.message == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : message.message, stylus_point(message));
         return true;
+    case WM_MOUSEWHEEL:
+        on_wheel(message);
+        return true;
+    case WM_TIMER:
+        if (message.wParam != scroll_timer_id || level_of_window(message.hwnd) < 0) return false;
+        on_scroll_timer();
+        return true;
     default:
         return false;
     }
@@ -263,7 +374,10 @@ void MenuTracker::on_key(WPARAM key) {
     std::size_t const last = levels_.size() - 1;
     Level& level = levels_[last];
     switch (key) {
-    case VK_DOWN: select(last, next_selectable(level, level.selected, 1)); break;
+    case VK_DOWN:
+        // From no selection: the first item shown, wherever the menu is scrolled.
+        select(last, next_selectable(level, level.selected < 0 ? level.first - 1 : level.selected, 1));
+        break;
     case VK_UP: select(last, next_selectable(level, level.selected < 0 ? 0 : level.selected, -1)); break;
     case VK_RIGHT: open_submenu_of_selected(true); break;
     case VK_LEFT:
@@ -283,12 +397,20 @@ void MenuTracker::on_key(WPARAM key) {
 }
 
 void MenuTracker::on_stylus(UINT message, POINT point) {
+    stylus_point_ = point;
+    if (message == WM_LBUTTONUP) release_band();
     int const level_index = level_at(point);
     if (level_index < 0) {
         if (message == WM_LBUTTONDOWN) finish(0);
         return;
     }
     auto const index = static_cast<std::size_t>(level_index);
+    Band const band = band_at(levels_[index], point);
+    if (band != Band::none) {
+        if (message == WM_LBUTTONDOWN) pressed_ = true;
+        if (message != WM_LBUTTONUP) hold_band(index, band);
+        return;
+    }
     int const item = item_at(levels_[index], point);
     if (message == WM_LBUTTONDOWN) pressed_ = true;
     if (message != WM_LBUTTONUP) stylus_level_ = level_index;
@@ -325,7 +447,7 @@ void MenuTracker::open_submenu_of_selected(bool select_first) {
     if (!item.is_submenu() || !item.is_enabled()) return;
     RECT const parent = levels_[index].place;
     RECT const row = levels_[index].item_rects[selected];
-    int const top = parent.top + row.top - 1;
+    int const top = parent.top + row.top + shift(levels_[index]) - 1;
     if (!open_level(item.submenu, parent.right - submenu_overlap * scale_, top, 0, selected)) return;
     Level& opened = levels_.back();
     int const width = opened.place.right - opened.place.left;
@@ -338,7 +460,34 @@ void MenuTracker::open_submenu_of_selected(bool select_first) {
     if (select_first) select(levels_.size() - 1, next_selectable(opened, -1, 1));
 }
 
+void MenuTracker::hold_band(std::size_t level_index, Band band) {
+    if (held_band_ == band && band_level_ == static_cast<int>(level_index)) return;
+    release_band();
+    close_levels_above(level_index + 1);
+    select(level_index, -1);
+    scroll_by_band(level_index, band);
+    band_level_ = static_cast<int>(level_index);
+    held_band_ = band;
+    SetTimer(levels_[level_index].window, scroll_timer_id, scroll_interval_ms, nullptr);
+}
+
+void MenuTracker::release_band() {
+    if (held_band_ == Band::none) return;
+    if (static_cast<std::size_t>(band_level_) < levels_.size())
+        KillTimer(levels_[static_cast<std::size_t>(band_level_)].window, scroll_timer_id);
+    held_band_ = Band::none;
+    band_level_ = -1;
+}
+
+int MenuTracker::level_of_window(HWND window) const {
+    for (std::size_t index = 0; index < levels_.size(); ++index) {
+        if (levels_[index].window == window) return static_cast<int>(index);
+    }
+    return -1;
+}
+
 void MenuTracker::close_levels_above(std::size_t count) {
+    if (band_level_ >= static_cast<int>(count)) release_band();
     while (levels_.size() > count) {
         if (levels_.back().window) DestroyWindow(levels_.back().window);
         levels_.pop_back();
@@ -349,11 +498,13 @@ void MenuTracker::select(std::size_t level_index, int item) {
     Level& level = levels_[level_index];
     if (item == level.selected) return;
     level.selected = item;
+    scroll_into_view(level_index, item);
     InvalidateRect(level.window, nullptr, FALSE);
 }
 
 int MenuTracker::item_at(const Level& level, POINT point) const {
-    POINT const inside{point.x - level.place.left, point.y - level.place.top};
+    if (band_at(level, point) != Band::none) return -1;
+    POINT const inside{point.x - level.place.left, point.y - level.place.top - shift(level)};
     for (std::size_t index = 0; index < level.item_rects.size(); ++index) {
         if (contains(level.item_rects[index], inside) && !level.items[index].is_separator()) return static_cast<int>(index);
     }

@@ -66,10 +66,19 @@ constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+// wParam: the turn in its signed high word (WHEEL_DELTA a notch, positive away from the
+// user) and the MK_ keys held in its low word; lParam: the pointer in screen coordinates.
+// Goes to the window under the pointer; DefWindowProcW hands it on to a child's parent.
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_IME_COMPOSITION = 0x010F;
 constexpr UINT WM_HOTKEY = 0x0312;
 constexpr UINT WM_USER = 0x0400;
+
+constexpr int WHEEL_DELTA = 120;
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
 
 // Payload of WM_COPYDATA (lParam). Between processes the bytes are copied; the receiver's
 // lpData is valid only while it handles the message.

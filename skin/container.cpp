@@ -289,6 +289,11 @@ bool Container::on_stylus_other(Point point, unsigned flags) {
     return target && target->on_stylus_other(point, flags);
 }
 
+bool Container::on_wheel(Point point, int steps) {
+    Control* const target = capturing_ ? capturing_ : control_at(point);
+    return target && target->is_enabled() && target->on_wheel(point, steps);
+}
+
 void Container::release_hover() {
     if (!capturing_) set_hover(nullptr);
 }

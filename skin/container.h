@@ -77,6 +77,8 @@ public:
     void on_button3_up(Point point, unsigned flags) { on_button_up(1, point, flags); }
     void on_button2_up(Point point, unsigned flags) { on_button_up(2, point, flags); }
     bool on_stylus_other(Point point, unsigned flags);
+    // To the capturing control, else the enabled control under the point.
+    bool on_wheel(Point point, int steps);
     void release_hover();
     bool contains_control_at(Point point) const;
     bool get_gestures_at(Point point) const;

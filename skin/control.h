@@ -89,6 +89,9 @@ public:
     virtual void on_button3_down(Point, unsigned) {}
     virtual void on_button3_up(Point, unsigned) {}
     virtual bool on_stylus_other(Point, unsigned) { return false; }
+    // The wheel turned over the point by whole notches, positive up the page; true when the
+    // control scrolled (or would have, had it room).
+    virtual bool on_wheel(Point, int /*steps*/) { return false; }
     // True when the control took the text (one character, or an input method's result).
     virtual bool on_char(const std::u16string& /*text*/, unsigned /*flags*/) { return false; }
     virtual bool on_keydown(int /*key*/) { return false; }

@@ -242,6 +242,7 @@ LRESULT FormImpl::on_message(UINT message, WPARAM wparam, LPARAM lparam, bool& h
     case WM_LBUTTONUP: on_stylus_up(0, point_of(lparam)); break;
     case WM_MOUSEMOVE: form_->on_stylus_move(point_of(lparam), 0); break;
     case WM_CAPTURECHANGED: on_capture_changed(lparam); break;
+    case WM_MOUSEWHEEL: on_mouse_wheel(wparam, lparam); handled = true; break;
     case WM_TIMER: form_->on_timer_broadcast(wparam); break;
     default: break;
     }
@@ -270,6 +271,18 @@ void FormImpl::on_setting_change(WPARAM wparam) {
     } else if (wparam == settings_changed_full_screen) {
         form_->layout();
     }
+}
+
+void FormImpl::on_mouse_wheel(WPARAM wparam, LPARAM lparam) {
+    int const turn = static_cast<std::int16_t>((wparam >> 16) & 0xFFFF);
+    if ((turn < 0) != (wheel_rest_ < 0)) wheel_rest_ = 0;
+    wheel_rest_ += turn;
+    int const steps = wheel_rest_ / WHEEL_DELTA;
+    wheel_rest_ %= WHEEL_DELTA;
+    if (steps == 0) return;
+    POINT point{static_cast<std::int16_t>(lparam & 0xFFFF), static_cast<std::int16_t>((lparam >> 16) & 0xFFFF)};
+    ScreenToClient(window_, &point);
+    form_->Container::on_wheel({point.x, point.y}, steps);
 }
 
 void FormImpl::on_copy_data(LPARAM lparam) {

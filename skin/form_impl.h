@@ -76,6 +76,7 @@ private:
     void on_ime_composition(LPARAM lparam);
     void on_setting_change(WPARAM wparam);
     void log_focus(UINT message, HWND other) const;
+    void on_mouse_wheel(WPARAM wparam, LPARAM lparam);
 
     Form* form_ = nullptr;
     std::unique_ptr<MenuManagerImpl> menu_manager_;
@@ -92,6 +93,8 @@ private:
     bool position_held_ = false;
     bool maximize_box_ = false;
     bool minimize_box_ = false;
+    // The wheel's turn short of a whole notch, kept for the next turn the same way.
+    int wheel_rest_ = 0;
 };
 
 // Translates and dispatches one message; false exactly for the private message 0x421. After

@@ -150,6 +150,11 @@ void ControlGrid::Painter::on_hover_leave(Control*) { grid_->set_highlight(-1, -
 // grid's flag is taken from Control's answer, not from the panel's.
 bool ControlGrid::Painter::get_gestures(Point point) { return grid_->Control::get_gestures(point); }
 
+bool ControlGrid::Painter::on_wheel(Point, int steps) {
+    on_scroll_steps(steps);
+    return true;
+}
+
 void ControlGrid::Painter::on_scroll_steps(int steps) {
     grid_->set_top_row(grid_->get_top_row() - 3 * steps);
     grid_->set_highlight(-1, -1);
@@ -208,6 +213,8 @@ void ControlGrid::notify_header_context(int column, Point offset, Point point) {
 void ControlGrid::notify_inplace_edit_done(int column, int row, bool accepted) {
     on_inplace_edit_done(this, EditRecord{column, row, accepted});
 }
+
+bool ControlGrid::on_wheel(Point point, int steps) { return painter_ && painter_->on_wheel(point, steps); }
 
 int ControlGrid::get_top_row() { return get_vertical_bar().get_scroll_position(); }
 int ControlGrid::get_horizontal_offset() { return get_horizontal_bar().get_scroll_position(); }

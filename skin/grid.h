@@ -39,6 +39,7 @@ public:
         void on_hover_leave(Control* now_hovered) override;
         // The rows take a held tap as the grid's own "Gestures" says.
         bool get_gestures(Point point) override;
+        bool on_wheel(Point point, int steps) override;
 
         // The point is relative to the painter.
         Hit hit(Point point) const;
@@ -81,6 +82,8 @@ public:
     using ControlPanelAutoScroll::on_highlight_changed;
     using ControlPanelAutoScroll::on_timer;
     void on_scroll(Control* scroll_bar, int position) override;
+    // Anywhere on the grid (its scroll bars too) the wheel moves the rows.
+    bool on_wheel(Point point, int steps) override;
     void paint(Canvas& canvas, Point clip_position, Size clip_size) override;
     bool hit_test(Point point) override;
     void on_focus_lost(Control* next) override;

@@ -83,6 +83,7 @@ bool ControlPanel::hit_test(Point point) {
 void ControlPanel::on_stylus_move(Point point, unsigned flags) { inner_->on_stylus_move(point, flags); }
 void ControlPanel::on_stylus_down(Point point, unsigned flags) { inner_->on_stylus_down(point, flags); }
 void ControlPanel::on_stylus_up(Point point, unsigned flags) { inner_->on_stylus_up(point, flags); }
+bool ControlPanel::on_wheel(Point point, int steps) { return inner_->on_wheel(point, steps); }
 void ControlPanel::on_button2_down(Point point, unsigned flags) { inner_->on_button2_down(point, flags); }
 void ControlPanel::on_button2_up(Point point, unsigned flags) { inner_->on_button2_up(point, flags); }
 void ControlPanel::on_button3_down(Point point, unsigned flags) { inner_->on_button3_down(point, flags); }

@@ -38,6 +38,7 @@ public:
     void on_button2_up(Point point, unsigned flags) override;
     void on_button3_down(Point point, unsigned flags) override;
     void on_button3_up(Point point, unsigned flags) override;
+    bool on_wheel(Point point, int steps) override;
     bool on_char(const std::u16string& text, unsigned flags) override;
     bool on_keydown(int key) override;
     bool on_keyup(int key) override;

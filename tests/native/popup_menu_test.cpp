@@ -333,6 +333,82 @@ TEST_F(ShellPopupMenuTest, MenusStayInsideTheWorkArea) {
     DestroyMenu(tall);
 }
 
+// Thirty items do not fit between the bars: the menu fills the work area and scrolls.
+TEST_F(ShellPopupMenuTest, AMenuTallerThanTheWorkAreaOpenedNearTheBottomReachesEveryItem) {
+    RECT area{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+    constexpr UINT count = 30;
+    HMENU const tall = CreatePopupMenu();
+    for (UINT id = 1; id <= count; ++id) AppendMenuW(tall, MF_STRING, id, (u"Item " + std::u16string(1, u'A' + (id - 1) % 26)).c_str());
+    // Rows of 20 pixels between two arrow bands of 12.
+    auto const shown_row = [](User& user, const ScreenRect& menu, int row) {
+        return POINT{(menu.left + menu.right) / 2, menu.top + 1 + (12 + row * 20 + 10) * user.scale()};
+    };
+    auto const upper_band = [](User& user, const ScreenRect& menu) {
+        return POINT{(menu.left + menu.right) / 2, menu.top + 1 + 6 * user.scale()};
+    };
+    auto const lower_band = [](User& user, const ScreenRect& menu) {
+        return POINT{(menu.left + menu.right) / 2, menu.bottom - 1 - 6 * user.scale()};
+    };
+    auto const opened = [&](User& user) {
+        ScreenRect const menu = user.menus(1)[0];
+        EXPECT_EQ(menu.top, area.top);
+        EXPECT_EQ(menu.bottom, area.bottom);
+        return menu;
+    };
+    std::vector<ChoiceCase> const cases = {
+        {"the first row by the stylus", [&](User& user) { user.tap(shown_row(user, opened(user), 0)); }, 1},
+        {"the lower arrow scrolls to the end, where the last row is the last item",
+         [&](User& user) {
+             ScreenRect const menu = opened(user);
+             for (UINT tap = 0; tap < count; ++tap) user.tap(lower_band(user, menu));
+             user.tap(shown_row(user, menu, 11));
+         },
+         count},
+        {"and the upper arrow back to the start",
+         [&](User& user) {
+             ScreenRect const menu = opened(user);
+             for (UINT tap = 0; tap < count; ++tap) user.tap(lower_band(user, menu));
+             for (UINT tap = 0; tap < count; ++tap) user.tap(upper_band(user, menu));
+             user.tap(shown_row(user, menu, 0));
+         },
+         1},
+        {"a notch of the wheel scrolls three items",
+         [&](User& user) {
+             ScreenRect const menu = opened(user);
+             EXPECT_TRUE(user.screen().control().wheel(menu.left + 5, menu.top + 50, -WHEEL_DELTA));
+             user.press(VK_DOWN);
+             user.screen().wait_idle();
+             EXPECT_EQ(testing_support::compare_with_expected(user.screen().screenshot(), SONBRIX_NATIVE_EXPECTED,
+                                                              "popup_menu_scrolled_240x320"),
+                       "")
+                 << "both arrows live, the fourth item first and selected";
+             user.press(VK_RETURN);
+         },
+         4},
+        {"up from no selection wraps to the last item, scrolled into view",
+         [&](User& user) {
+             opened(user);
+             user.press(VK_UP);
+             user.press(VK_RETURN);
+         },
+         count},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(track(tall, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, 100, area.bottom - 10, c.act), c.chosen)
+            << c.name;
+    }
+    for (UINT id = 1; id <= count; ++id) {
+        auto const by_keys = [&](User& user) {
+            opened(user);
+            for (UINT step = 0; step < id; ++step) user.press(VK_DOWN);
+            user.press(VK_RETURN);
+        };
+        EXPECT_EQ(track(tall, TPM_RETURNCMD, 100, area.bottom - 10, by_keys), id) << "down to item " << id;
+    }
+    DestroyMenu(tall);
+}
+
 TEST_F(PopupMenuTest, ASubmenuWithoutRoomOnTheRightOpensOnTheLeft) {
     MenuFixture menu;
     track(menu.root, TPM_RETURNCMD | TPM_RIGHTALIGN, 240, 20, [](User& user) {

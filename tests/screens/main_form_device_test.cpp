@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "platform/shell_ui.h"
 #include "platform/testing.h"
 #include "platform/wave_testing.h"
 #include "platform/windows.h"
@@ -471,6 +472,63 @@ TEST_F(MainFormShellTest, TheExplorersMenuBarButtonsLieLeftOfTheInputPanelButton
     screens::set_confirm_asker(nullptr);
     EXPECT_EQ(questions, std::vector<std::string>{"ConfirmYesNo"});
     EXPECT_TRUE(std::filesystem::exists(device.host_path("My Documents/long.wav"))) << "answered no";
+}
+
+// The bottom of the screen that the raised input panel leaves visible; 0 while it is down.
+int visible_bottom_above_input_panel() {
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    if (!SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) || (info.fdwFlags & SIPF_ON) == 0) return 0;
+    return info.rcVisibleDesktop.bottom;
+}
+
+// A name typed in place into the last of many rows: the input panel rises, the form ends
+// above it and the list shows the edited row there; once the name is in, the panel falls
+// and the form takes the whole work area again.
+TEST_F(MainFormShellTest, ARowRenamedInPlaceStaysAboveTheRaisedInputPanel) {
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    for (char name = 'a'; name <= 'l'; ++name)
+        write_host_file(device.host_path(std::string("My Documents/") + name + ".wav"),
+                        wav_fixture::pcm_file(1, 8, 8000, std::string(800, '\x80')));
+    make_form();
+    bring_form_to_front();
+    RECT area{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+    auto const form_rect = [&] {
+        RECT rect{};
+        GetWindowRect(form().get_window(), &rect);
+        return rect;
+    };
+    ASSERT_EQ(form_rect().bottom, area.bottom);
+    auto& explorer = form().get_explorer();
+    explorer.select_file(u"\\My Documents\\l.wav");
+    ASSERT_TRUE(form().on_command(u"Rename"));
+    auto& editor = explorer.get_file_list().get_editor();
+    ASSERT_TRUE(editor.has_focus());
+    auto const editor_rect = [&] {
+        POINT corner{editor.get_position().x, editor.get_position().y};
+        ClientToScreen(form().get_window(), &corner);
+        return RECT{corner.x, corner.y, corner.x + editor.get_rect_size().width, corner.y + editor.get_rect_size().height};
+    };
+    int bottom = 0;
+    EXPECT_TRUE(form_test::pump_forms_until([&] {
+        bottom = visible_bottom_above_input_panel();
+        RECT const edited = editor_rect();
+        return bottom > 0 && form_rect().bottom < area.bottom && edited.bottom > edited.top && edited.bottom <= bottom;
+    })) << "the form ends at " << form_rect().bottom << ", the panel starts at " << bottom << ", the row ends at "
+        << editor_rect().bottom;
+    RECT const edited = editor_rect();
+    EXPECT_TRUE(editor.is_visible());
+    EXPECT_EQ(edited.bottom - edited.top, 20) << "a whole row";
+    EXPECT_GE(edited.top, area.top);
+    EXPECT_LE(edited.bottom, bottom) << "the edited row lies above the input panel";
+
+    EXPECT_TRUE(screen_->control().text(u"z"));
+    EXPECT_TRUE(screen_->control().press(VK_RETURN));
+    EXPECT_TRUE(form_test::pump_forms_until([&] {
+        return testing_support::host_file_exists(device.host_path("My Documents/z.wav")) &&
+               visible_bottom_above_input_panel() == 0 && form_rect().bottom == area.bottom;
+    })) << "the form ends at " << form_rect().bottom;
 }
 
 }  // namespace

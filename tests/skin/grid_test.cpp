@@ -237,6 +237,42 @@ TEST_F(GridTest, AnEditControlOutsideTheGridsPanelIsRefused) {
     EXPECT_EQ(list.get_inplace_edit(), nullptr);
 }
 
+TEST_F(GridTest, TheWheelFromTheScreenMovesTheRowsThreeANotchAnywhereOnTheGrid) {
+    auto& list = make(40, {-1});
+    painted();
+    ASSERT_EQ(list.get_page_rows(), 10);
+    struct Turn {
+        Point local;  // relative to the grid
+        int turn;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Turn> turns;
+        int top;
+    };
+    Point const items{40, 50};
+    Point const scroll_bar{95, 50};
+    std::vector<Case> const cases = {
+        {"a notch toward the user: three rows further", {{items, -120}}, 3},
+        {"two notches at once", {{items, -240}}, 9},
+        {"a notch away: three rows back", {{items, 120}}, 6},
+        {"over the grid's scroll bar", {{scroll_bar, -120}}, 9},
+        {"thirds of a notch add up", {{items, -40}, {items, -40}, {items, -40}}, 12},
+        {"beside the grid nothing moves", {{{150, 50}, -120}, {items, -120}}, 15},
+        {"far past the end: the last page", {{items, -100 * 120}}, 30},
+        {"far past the start: the first row", {{items, 100 * 120}}, 0},
+    };
+    auto& control = screen.control();
+    for (auto const& c : cases) {
+        for (auto const& turn : c.turns)
+            ASSERT_TRUE(control.wheel(origin.x + turn.local.x, origin.y + turn.local.y, turn.turn)) << c.name;
+        EXPECT_TRUE(pump_until([&] { return list.get_top_row() == c.top; })) << c.name << ": " << list.get_top_row();
+        painted();
+        EXPECT_EQ(list.get_top_row(), c.top) << c.name << ": nothing more came";
+        EXPECT_EQ(list.last_painted_row, c.top + 9) << c.name << ": the screen shows the rows";
+    }
+}
+
 TEST_F(GridTest, ANonPositiveItemHeightHasNoItemRows) {
     for (int const height : {0, -5}) {
         auto& list = make(5, {-1}, 10, height);

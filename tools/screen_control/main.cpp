@@ -25,6 +25,7 @@ constexpr const char* usage =
     "  tap X Y                 stylus down and up\n"
     "  hold X Y MS             stylus down, MS milliseconds, up\n"
     "  drag X1 Y1 X2 Y2        stylus down, moves, up\n"
+    "  wheel X Y NOTCHES       the wheel turned over the point: up the page when positive\n"
     "  key VK                  a key down and up (VK decimal or 0x hex)\n"
     "  text \"...\"              the text's keys\n"
     "  button N                hardware button N (1-6)\n"
@@ -104,6 +105,9 @@ int run(ScreenControl& control, const std::string& command, const Arguments& arg
     if (command == "tap") return with(2, any, [&] { return control.tap(v[0], v[1]); });
     if (command == "hold") return with(3, [&] { return v[2] >= 0 && v[2] <= 60000; }, [&] { return control.hold(v[0], v[1], v[2]); });
     if (command == "drag") return with(4, any, [&] { return control.drag(v[0], v[1], v[2], v[3]); });
+    if (command == "wheel")
+        return with(3, [&] { return v[2] != 0 && v[2] >= -100 && v[2] <= 100; },
+                    [&] { return control.wheel(v[0], v[1], v[2] * 120); });
     if (command == "key")
         return with(1, [&] { return v[0] > 0 && v[0] <= 0xFF; }, [&] { return control.press(static_cast<unsigned>(v[0])); });
     if (command == "button") return with(1, [&] { return v[0] >= 1 && v[0] <= 6; }, [&] { return control.button(v[0]); });
@@ -157,7 +161,7 @@ int main(int argc, char** argv) {
     }
     std::string const command = argv[1];
     Arguments const arguments(argv + 2, argv + argc);
-    static const char* const commands[] = {"tap", "hold", "drag", "key", "text", "button",
+    static const char* const commands[] = {"tap", "hold", "drag", "wheel", "key", "text", "button",
                                            "screenshot", "windows", "wait-idle", "size"};
     if (std::find(std::begin(commands), std::end(commands), command) == std::end(commands)) {
         std::fputs(usage, stderr);

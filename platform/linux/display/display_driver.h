@@ -35,17 +35,21 @@ enum class InputKind : std::uint32_t {
     // The user asked for the next screen size (a key in a desktop window).
     next_size = 6,
     quit = 7,
+    // The mouse wheel turned with the pointer at (x, y): wheel holds the turn, 120 a notch,
+    // positive away from the user.
+    wheel = 8,
 };
 
 // One input from the driver: stylus at screen coordinates, keys with the device's virtual
 // keys (F1-F6 on a desktop keyboard are the hardware buttons 0xC1-0xC6) and the character
-// the key gives, if any.
+// the key gives, if any, and the wheel.
 struct InputEvent {
     InputKind kind = InputKind::stylus_move;
     int x = 0;
     int y = 0;
     std::uint32_t vk = 0;
     char16_t character = 0;
+    int wheel = 0;
 };
 
 // The composed screen: 32-bit pixels (x8r8g8b8), rows top-down.

@@ -212,6 +212,10 @@ void ScreenClient::read_events(Link& link) {
                 event.input_panel_up = event.point.x != 0;
                 event.point = {};
             }
+            if (event.kind == ScreenEventKind::wheel) {
+                event.wheel = static_cast<std::int32_t>(event.vk);
+                event.vk = 0;
+            }
             if (event.kind == ScreenEventKind::hotkey) {
                 event.hotkey_id = event.point.x;
                 event.modifiers = static_cast<std::uint32_t>(event.point.y);

@@ -34,6 +34,8 @@ enum class ScreenEventKind : std::uint32_t {
     stylus_up = 3,
     key_down = 4,
     key_up = 5,
+    // The wheel turned over the window (-> WM_MOUSEWHEEL to the window under the point).
+    wheel = 8,
     // The screen changed size (-> WM_SETTINGCHANGE 0x3002 to every top-level window).
     size_changed = 100,
     // A registered hot key (-> WM_HOTKEY: wParam the id, lParam modifiers and key).
@@ -54,6 +56,7 @@ struct ScreenEvent {
     int hotkey_id = 0;       // of a hot key
     std::uint32_t modifiers = 0;  // of a hot key; MOD_KEYUP (0x1000) on a release
     bool input_panel_up = false;  // of an input panel event
+    int wheel = 0;                // of a wheel event: the turn, 120 a notch, positive away from the user
 };
 
 struct SurfaceSettings {

@@ -99,6 +99,16 @@ bool ScreenControl::drag(int x1, int y1, int x2, int y2) {
     return stylus(3, x2, y2);
 }
 
+bool ScreenControl::wheel(int x, int y, int turn) {
+    if (turn == 0 || turn < -max_wheel_turn || turn > max_wheel_turn) return false;
+    Request request;
+    request.type = MessageType::inject_wheel;
+    request.x = x;
+    request.y = y;
+    request.wheel = turn;
+    return send(request);
+}
+
 bool ScreenControl::key(std::uint32_t vk, bool down, char16_t character) {
     Request request;
     request.type = MessageType::inject_key;

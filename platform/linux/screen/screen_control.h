@@ -1,5 +1,5 @@
 // The control side of the device's screen (inside the Linux back end only), for the control
-// tool and tests: stylus, keys, text and hardware buttons as if from the device, a picture
+// tool and tests: stylus, wheel, keys, text and hardware buttons as if from the device, a picture
 // of the screen, the list of windows, a wait until nothing is left to paint, the size.
 #pragma once
 
@@ -53,6 +53,9 @@ public:
     // Down at the first point, moves in steps, up at the second.
     bool drag(int x1, int y1, int x2, int y2);
     bool stylus(std::uint32_t kind, int x, int y);
+    // The wheel turned with the pointer there: 120 a notch, positive away from the user
+    // (up the page); at most a hundred notches either way, never 0.
+    bool wheel(int x, int y, int turn);
     bool key(std::uint32_t vk, bool down, char16_t character = 0);
     // Down and up.
     bool press(std::uint32_t vk, char16_t character = 0);

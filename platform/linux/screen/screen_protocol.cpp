@@ -75,6 +75,9 @@ bool decode_fields(MessageReader& in, Request& request) {
     case MessageType::inject_stylus:
         return in.u32(request.kind) && request.kind >= 1 && request.kind <= 3 && in.i32(request.x) &&
                in.i32(request.y);
+    case MessageType::inject_wheel:
+        return in.i32(request.x) && in.i32(request.y) && in.i32(request.wheel) && request.wheel != 0 &&
+               request.wheel >= -max_wheel_turn && request.wheel <= max_wheel_turn;
     case MessageType::inject_key:
         return in.flag(request.flag) && in.u32(request.vk) && request.vk <= 0xFF && in.u32(request.character) &&
                request.character <= 0xFFFF;
@@ -159,6 +162,9 @@ void encode_fields(MessageWriter& out, const Request& request) {
         break;
     case MessageType::inject_key:
         out.u8(request.flag).u32(request.vk).u32(request.character);
+        break;
+    case MessageType::inject_wheel:
+        out.i32(request.x).i32(request.y).i32(request.wheel);
         break;
     case MessageType::wait_idle:
         out.u32(request.timeout_ms);

@@ -56,6 +56,8 @@ enum class MessageType : std::uint32_t {
     // The window that comes in front when the given one leaves the front (answered with a
     // result: the window, 0 for none).
     next_in_front = 31,
+    // The mouse wheel turned over a point (control links only).
+    inject_wheel = 32,
     // server -> client
     welcome = 100,
     event = 101,
@@ -114,6 +116,7 @@ struct Request {
     std::uint32_t what = 0;       // what query_state asks: query_display_power or query_cursor
     std::uint32_t modifiers = 0;  // hot key modifiers (MOD_ALT 1, MOD_CONTROL 2, MOD_SHIFT 4, MOD_WIN 8, MOD_KEYUP 0x1000)
     std::uint32_t shell_flags = 0;  // of create_surface and set_shell_flags: shell_* below
+    std::int32_t wheel = 0;  // of inject_wheel: the turn, 120 a notch, positive away from the user
 };
 
 // What a window asks of the shell while it is in front.
@@ -126,6 +129,8 @@ constexpr std::uint32_t shell_known_flags = 0xF;
 // What query_state asks: 1 when the display is on (else 0), or the current cursor's id.
 constexpr std::uint32_t query_display_power = 1;
 constexpr std::uint32_t query_cursor = 2;
+// The largest turn of one wheel event: a hundred notches either way.
+constexpr std::int32_t max_wheel_turn = 100 * 120;
 // The largest system cursor id a client may set.
 constexpr std::uint32_t max_cursor_id = 0xFFFF;
 

@@ -50,6 +50,7 @@ bool control_only(MessageType type) {
     switch (type) {
     case MessageType::inject_stylus:
     case MessageType::inject_key:
+    case MessageType::inject_wheel:
     case MessageType::screenshot:
     case MessageType::list_windows:
     case MessageType::wait_idle:

@@ -97,6 +97,12 @@ bool ScreenState::handle_window_request(LinkId link, Link& linked, const Request
         route({static_cast<display::InputKind>(request.kind), request.x, request.y, 0, 0});
         return true;
     }
+    if (request.type == MessageType::inject_wheel) {
+        display::InputEvent wheel{display::InputKind::wheel, request.x, request.y, 0, 0};
+        wheel.wheel = request.wheel;
+        route(wheel);
+        return true;
+    }
     if (request.type == MessageType::inject_key) {
         auto const kind = request.flag ? display::InputKind::key_down : display::InputKind::key_up;
         route({kind, 0, 0, request.vk, static_cast<char16_t>(request.character)});
@@ -348,6 +354,14 @@ void ScreenState::route(const display::InputEvent& event) {
         if (held != surfaces_.end() && held->enabled) target = &*held;
         break;
     }
+    case InputKind::wheel: {
+        // To the window holding the stylus, else the one under the pointer; not through the shell.
+        auto held = find(capture_);
+        if (held != surfaces_.end()) target = &*held;
+        else if (!chrome_.covers(event.x, event.y)) target = surface_at(event.x, event.y);
+        if (target && !target->enabled) target = nullptr;
+        break;
+    }
     case InputKind::next_size:
         set_mode(display::next_screen_mode(mode_));
         return;
@@ -358,7 +372,8 @@ void ScreenState::route(const display::InputEvent& event) {
 }
 
 void ScreenState::send_event(const Surface& surface, const display::InputEvent& event) {
-    send_message_event(surface.link, static_cast<std::uint32_t>(event.kind), surface.window, event.x, event.y, event.vk,
+    std::uint32_t const vk = event.kind == display::InputKind::wheel ? static_cast<std::uint32_t>(event.wheel) : event.vk;
+    send_message_event(surface.link, static_cast<std::uint32_t>(event.kind), surface.window, event.x, event.y, vk,
                        event.character);
 }
 

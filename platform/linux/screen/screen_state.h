@@ -30,6 +30,7 @@ constexpr std::uint32_t event_hotkey = 101;
 constexpr std::uint32_t event_ok_button = 102;
 // The input panel went up (x 1) or down (x 0); every client link gets it.
 constexpr std::uint32_t event_input_panel = 103;
+// A wheel event (the driver's kind) carries its turn in the key's place, as a signed value.
 
 // Hot key modifiers, as the platform names them.
 constexpr std::uint32_t mod_alt = 0x1, mod_control = 0x2, mod_shift = 0x4, mod_win = 0x8, mod_keyup = 0x1000;

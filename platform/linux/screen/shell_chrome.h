@@ -61,6 +61,8 @@ public:
     bool press(int x, int y);
     // The stylus up: what the tap does, when it comes up on the part it went down on.
     ShellTap release(int x, int y);
+    // True when one of the shell's parts lies over the point.
+    bool covers(int x, int y) const { return part_at(x, y).part != Part::none; }
 
 private:
     class Image;

@@ -31,7 +31,7 @@ using platform::screen::ScreenEventKind;
 namespace platform::detail {
 namespace {
 
-constexpr WPARAM stylus_pressed = 0x0001;  // MK_LBUTTON
+constexpr WPARAM stylus_pressed = MK_LBUTTON;
 constexpr WPARAM screen_size_setting = 0x3002;
 constexpr WPARAM input_panel_setting = 224;  // SPI_SETSIPINFO
 
@@ -270,6 +270,7 @@ private:
         case ScreenEventKind::stylus_up: on_stylus(event); break;
         case ScreenEventKind::key_down:
         case ScreenEventKind::key_up: on_key(event); break;
+        case ScreenEventKind::wheel: on_wheel(event); break;
         case ScreenEventKind::size_changed: on_size_changed(event); break;
         case ScreenEventKind::hotkey:
             PostMessageW(event.window, WM_HOTKEY, static_cast<WPARAM>(event.hotkey_id),
@@ -315,6 +316,26 @@ private:
         }
         last_tap_ = Tap{target, now, event.point};
         return WM_LBUTTONDOWN;
+    }
+
+    // To the window holding the capture, else the one under the pointer.
+    void on_wheel(const ScreenEvent& event) {
+        auto const thread = window_thread(event.window);
+        if (!thread) return;
+        std::lock_guard lock(input_mutex_);
+        HWND target = live(input_state().capture(*thread));
+        if (!target) target = window_under(event.window, event.point);
+        if (!target || is_disabled(target)) return;
+        WPARAM held = stylus_owner_ ? stylus_pressed : 0;
+        if (keys_down_.count(static_cast<std::uint32_t>(VK_SHIFT))) held |= MK_SHIFT;
+        if (keys_down_.count(static_cast<std::uint32_t>(VK_CONTROL))) held |= MK_CONTROL;
+        MSG message{};
+        message.hwnd = target;
+        message.message = WM_MOUSEWHEEL;
+        message.wParam = (static_cast<WPARAM>(static_cast<std::uint16_t>(event.wheel)) << 16) | held;
+        message.lParam = pack(event.point.x, event.point.y);
+        message.pt = event.point;
+        post_input(message);
     }
 
     void on_key(const ScreenEvent& event) {

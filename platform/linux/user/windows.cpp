@@ -197,6 +197,11 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_ACTIVATE:
         if ((wparam & 0xFFFF) != WA_INACTIVE) focus_on_activation(window);
         return 0;
+    case WM_MOUSEWHEEL: {
+        // A child that does not scroll lets its parent scroll.
+        auto const facts = window_facts(window);
+        return facts && facts->is_child() && facts->parent ? SendMessageW(facts->parent, message, wparam, lparam) : 0;
+    }
     default: return 0;
     }
 }

@@ -43,9 +43,11 @@ TEST_F(ScreenTest, TheToolTapsListsAndTakesScreenshots) {
     EXPECT_EQ(run_tool({"tap", "25", "35"}).status, 0);
     EXPECT_EQ(run_tool({"hold", "26", "36", "10"}).status, 0);
     EXPECT_EQ(run_tool({"key", "0x0D"}).status, 0);
+    EXPECT_EQ(run_tool({"wheel", "40", "50", "-2"}).status, 0);
     EXPECT_EQ(run_tool({"wait-idle"}).status, 0);
     EXPECT_EQ(a.events(), (std::vector<std::string>{"1 11 25 35 0 0", "3 11 25 35 0 0", "1 11 26 36 0 0",
-                                                    "3 11 26 36 0 0", "4 11 0 0 13 0", "5 11 0 0 13 0"}));
+                                                    "3 11 26 36 0 0", "4 11 0 0 13 0", "5 11 0 0 13 0",
+                                                    "8 11 40 50 0 0 -240"}));
 
     auto const listed = run_tool({"windows"});
     EXPECT_EQ(listed.status, 0);
@@ -64,7 +66,7 @@ TEST_F(ScreenTest, TheToolTapsListsAndTakesScreenshots) {
 TEST_F(ScreenTest, TheToolRefusesWrongArgumentsWithUsage) {
     for (auto const& arguments : std::vector<std::vector<std::string>>{
              {}, {"fly"}, {"tap", "1"}, {"tap", "x", "2"}, {"button", "1", "2"}, {"size", "300x300"}, {"hold", "1", "2", "-5"},
-             {"button", "7"}, {"key", "256"}}) {
+             {"button", "7"}, {"key", "256"}, {"wheel", "1", "2", "0"}, {"wheel", "1", "2", "101"}}) {
         EXPECT_EQ(run_tool(arguments).status, 2) << (arguments.empty() ? "" : arguments[0]);
     }
     ScreenProcess a;

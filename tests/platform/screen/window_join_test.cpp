@@ -40,7 +40,7 @@ std::vector<Seen> seen;
 
 bool is_recorded(UINT message) {
     switch (message) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_MOUSEMOVE: case WM_MOUSEWHEEL:
     case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR: case WM_HOTKEY: case WM_SETTINGCHANGE:
     case WM_SIZE: case WM_PAINT:
         return true;
@@ -205,6 +205,38 @@ TEST_F(WindowsOnScreen, TheCaptureTakesTheStylusOutsideItAndHearsWhenItLosesIt) 
     ReleaseCapture();
     EXPECT_EQ(seen_after([&] { return screen.control().tap(170, 200); }, 2),
               (std::vector<Seen>{{top, WM_LBUTTONDOWN, 1, at(150, 170)}, {top, WM_LBUTTONUP, 0, at(150, 170)}}));
+}
+
+TEST_F(WindowsOnScreen, TheWheelReachesTheWindowUnderThePointerAndAChildHandsItToItsParent) {
+    HWND const top = make(u"JoinPlain", {20, 30, 200, 230});
+    HWND const child = make(u"JoinPlain", {10, 10, 60, 50}, top, WS_VISIBLE);
+    HWND const other = make(u"JoinDouble", {0, 250, 100, 300});
+    painted_picture();
+    auto& control = screen.control();
+    auto const turned = [](int turn) { return static_cast<WPARAM>(static_cast<std::uint16_t>(turn)) << 16; };
+    struct Case {
+        const char* name;
+        std::function<bool()> action;
+        std::vector<Seen> expected;
+    };
+    std::vector<Case> const cases = {
+        {"a notch toward the user over a child: the child, then its parent, at screen coordinates",
+         [&] { return control.wheel(35, 45, -WHEEL_DELTA); },
+         {{child, WM_MOUSEWHEEL, turned(-120), at(35, 45)}, {top, WM_MOUSEWHEEL, turned(-120), at(35, 45)}}},
+        {"two notches away over the top-level window", [&] { return control.wheel(170, 200, 2 * WHEEL_DELTA); },
+         {{top, WM_MOUSEWHEEL, turned(240), at(170, 200)}}},
+        {"a part of a notch over another window, none over the bare screen",
+         [&] { return control.wheel(220, 10, WHEEL_DELTA) && control.wheel(50, 260, 40); },
+         {{other, WM_MOUSEWHEEL, turned(40), at(50, 260)}}},
+        {"the window holding the capture gets it wherever the pointer is",
+         [&] {
+             SetCapture(child);
+             return platform::detail::sync_screen() && control.wheel(50, 260, -WHEEL_DELTA);
+         },
+         {{child, WM_MOUSEWHEEL, turned(-120), at(50, 260)}, {top, WM_MOUSEWHEEL, turned(-120), at(50, 260)}}},
+    };
+    for (auto const& test : cases) EXPECT_EQ(seen_after(test.action, test.expected.size()), test.expected) << test.name;
+    ReleaseCapture();
 }
 
 TEST_F(WindowsOnScreen, KeysGoToTheFocusAndTranslateMessagePostsTheCharacter) {

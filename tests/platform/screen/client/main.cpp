@@ -49,6 +49,7 @@ public:
                  << static_cast<unsigned>(event.character);
             if (event.kind == platform::screen::ScreenEventKind::hotkey)
                 line << ' ' << event.hotkey_id << ' ' << event.modifiers;
+            if (event.kind == platform::screen::ScreenEventKind::wheel) line << ' ' << event.wheel;
             if (event.kind == platform::screen::ScreenEventKind::size_changed)
                 line << ' ' << event.metrics.width << 'x' << event.metrics.height << '@' << event.metrics.dpi;
             say(line.str());

@@ -1,5 +1,5 @@
 // The display in a desktop window through SDL2: the screen drawn at a zoom factor, the host
-// mouse as the stylus, the host keyboard as the device keyboard, F1-F6 as the hardware
+// mouse as the stylus (its wheel as the device's wheel), the host keyboard as the device keyboard, F1-F6 as the hardware
 // buttons and F9 as the size key. Built as a module of its own that only the screen server
 // opens, and only when this driver is chosen, so that no other process loads SDL.
 #include "platform/linux/display/display_driver.h"
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -189,9 +190,29 @@ private:
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             return key(raw.key, raw.type == SDL_KEYDOWN, event);
+        case SDL_MOUSEWHEEL:
+            return wheel(raw.wheel, event);
         default:
             return false;
         }
+    }
+
+    // A notch is 120; a touchpad's fractions of a notch come as smaller turns.
+    bool wheel(const SDL_MouseWheelEvent& raw, InputEvent& event) const {
+        float const notches = raw.direction == SDL_MOUSEWHEEL_FLIPPED ? -raw.preciseY : raw.preciseY;
+        int const turn = static_cast<int>(std::lround(std::clamp(notches, -100.0f, 100.0f) * 120.0f));
+        if (turn == 0) return false;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+        int const x = raw.mouseX;
+        int const y = raw.mouseY;
+#else
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+#endif
+        stylus(InputKind::wheel, x, y, event);
+        event.wheel = turn;
+        return true;
     }
 
     bool key(const SDL_KeyboardEvent& raw, bool down, InputEvent& event) const {
