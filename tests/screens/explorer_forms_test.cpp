@@ -17,6 +17,7 @@
 #include "app/playlist/open.h"
 #include "audio/bookmarks.h"
 #include "platform/messages.h"
+#include "platform/shell_ui.h"
 #include "platform/wave_testing.h"
 #include "platform/windows.h"
 #include "screens/beam_form.h"
@@ -411,7 +412,12 @@ TEST_F(ExplorerFormsTest, SendInTheContextMenuOpensItsWaysAndInfraredBeamsTheFil
     when([&] { return open_menus(screen).size() == 1; },
          [&] {
              auto const menu = open_menus(screen).front();
-             tap_at(menu.left + 30, menu.top + send_middle);
+             // The whole menu is taller than the work area at this size: it fills the area and
+             // its items start below the 12-pixel arrow band that scrolls them.
+             RECT area{};
+             SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+             int const band = menu.bottom - menu.top >= area.bottom - area.top ? 12 : 0;
+             tap_at(menu.left + 30, menu.top + band + send_middle);
              when([&] { return open_menus(screen).size() == 2; },
                   [&] {
                       auto const submenu = open_menus(screen).back();
