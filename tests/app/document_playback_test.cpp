@@ -194,14 +194,16 @@ TEST_F(DocumentPlayback, PauseSeekAndPositions) {
         double fraction;
         std::uint32_t position;
     };
+    // What is heard is the reader's position less what the chain still holds: while the chain
+    // refills after a seek, that may be a sample apart from the place sought.
     for (Seek const s : {Seek{0.5, 500}, Seek{2.0, 1001}, Seek{-1.0, 0}}) {
         EXPECT_TRUE(document.seek_fraction(s.fraction));
-        EXPECT_EQ(document.get_position(), s.position) << s.fraction;
+        EXPECT_NEAR(document.get_position(), s.position, 1.0) << s.fraction;
     }
     EXPECT_TRUE(document.seek_relative(-100.0));
-    EXPECT_EQ(document.get_position(), 0u);
+    EXPECT_NEAR(document.get_position(), 0u, 1.0);
     EXPECT_TRUE(document.seek_relative(0.0625));
-    EXPECT_EQ(document.get_position(), 500u);
+    EXPECT_NEAR(document.get_position(), 500u, 1.0);
     EXPECT_NEAR(document.get_remaining_seconds(), 0.0626, 0.001);
     EXPECT_TRUE(document.resume());
     EXPECT_FALSE(document.is_paused());
