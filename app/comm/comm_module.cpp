@@ -3,7 +3,9 @@
 #include "app/comm/comm_channel.h"
 #include "app/comm/comm_exchange.h"
 #include "app/comm/comm_identifiers.h"
+#include "platform/datetime.h"
 #include "platform/errors.h"
+#include "platform/handles.h"
 #include "platform/kernel.h"
 #include "platform/message_timeout.h"
 #include "platform/processes.h"
@@ -13,7 +15,10 @@
 
 namespace {
 
-constexpr DWORD peer_start_wait_ms = 5000;
+// A started program is given this long to set up its end of the channel; the wait ends as
+// soon as its window is up, or when the program ends.
+constexpr DWORD peer_start_limit_ms = 15000;
+constexpr DWORD peer_start_poll_ms = 100;
 
 std::u16string text_or_empty(const char16_t* text) { return text ? text : u""; }
 
@@ -43,13 +48,27 @@ struct PeerSearch {
     bool busy;
 };
 
+bool is_other_channel_window(HWND window, const std::u16string& module_id, HWND own_window) {
+    WCHAR class_name[255];
+    return window != own_window && GetClassNameW(window, class_name, 255) &&
+           platform::equal_ignore_case(class_name, module_id);
+}
+
+struct PeerLookout {
+    const std::u16string* module_id;
+    HWND own_window;
+    bool found;
+};
+
+BOOL find_other_channel_window(HWND window, LPARAM parameter) {
+    auto& lookout = *reinterpret_cast<PeerLookout*>(parameter);
+    lookout.found = is_other_channel_window(window, *lookout.module_id, lookout.own_window);
+    return lookout.found ? FALSE : TRUE;
+}
+
 BOOL find_peer_window(HWND window, LPARAM parameter) {
     auto& search = *reinterpret_cast<PeerSearch*>(parameter);
-    WCHAR class_name[255];
-    if (!GetClassNameW(window, class_name, 255) || !platform::equal_ignore_case(class_name, *search.module_id)) {
-        return TRUE;
-    }
-    if (window == search.own_window) return TRUE;
+    if (!is_other_channel_window(window, *search.module_id, search.own_window)) return TRUE;
     SetLastError(ERROR_SUCCESS);
     auto const command = static_cast<WPARAM>(search.command_id);
     auto const exchange = static_cast<LPARAM>(search.exchange);
@@ -94,10 +113,20 @@ bool CCommModule::start_peer() {
         return false;
     }
     CloseHandle(started.hThread);
+    wait_for_started_peer(started.hProcess);
     CloseHandle(started.hProcess);
-    Sleep(peer_start_wait_ms);
     return true;
 }
+
+void CCommModule::wait_for_started_peer(HANDLE process) {
+    DWORD const started_at = GetTickCount();
+    while (!has_peer_window()) {
+        if (WaitForSingleObject(process, peer_start_poll_ms) == WAIT_OBJECT_0) return;
+        if (GetTickCount() - started_at >= peer_start_limit_ms) return;
+    }
+}
+
+bool CCommModule::has_peer_window() const { return false; }
 
 CWindowCommModule::CWindowCommModule(const char16_t* module_id, const char16_t* registry_name,
                                      const char16_t* executable_name, std::uint8_t show_flag, HINSTANCE instance)
@@ -121,6 +150,12 @@ CWindowCommModule::Answer CWindowCommModule::send_to_peers(std::int32_t command_
     EnumWindows(find_peer_window, reinterpret_cast<LPARAM>(&search));
     if (search.answered) return Answer::answered;
     return search.busy ? Answer::busy : Answer::none;
+}
+
+bool CWindowCommModule::has_peer_window() const {
+    PeerLookout lookout{&get_module_id(), window_, false};
+    EnumWindows(find_other_channel_window, reinterpret_cast<LPARAM>(&lookout));
+    return lookout.found;
 }
 
 std::uint32_t CWindowCommModule::send(std::int32_t command_id) { return send(command_id, true); }

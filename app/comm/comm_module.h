@@ -26,13 +26,20 @@ public:
     // up (0), so that a hung program holds the caller up no longer than that.
     virtual std::uint32_t poll_running(std::int32_t command_id, DWORD answer_wait_ms);
     // Starts the program installed in the folder that the registry value "InstlDir" under
-    // HKEY_LOCAL_MACHINE "Software\Apps\" + registry name names, and gives it 5 s to set
-    // up its end. True when the program was started.
+    // HKEY_LOCAL_MACHINE "Software\Apps\" + registry name names, and waits until its end of
+    // the channel is up (at most 15 s, and no longer than the program runs). True when the
+    // program was started.
     bool start_peer();
 
     const std::u16string& get_module_id() const { return module_id_; }
 
+protected:
+    // True when another process's end of the channel is up; the plain module cannot tell.
+    virtual bool has_peer_window() const;
+
 private:
+    void wait_for_started_peer(HANDLE process);
+
     std::u16string const module_id_;
     std::u16string const registry_name_;
     std::u16string const executable_name_;
@@ -58,6 +65,9 @@ public:
     std::uint32_t poll_running(std::int32_t command_id, DWORD answer_wait_ms) override;
 
     HWND get_window() const { return window_; }
+
+protected:
+    bool has_peer_window() const override;
 
 private:
     enum class Answer { answered, none, busy };

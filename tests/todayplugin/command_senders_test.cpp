@@ -21,6 +21,7 @@
 #include "platform/unicode.h"
 #include "platform/windows.h"
 #include "tests/support/channel_peer.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/child_process.h"
 #include "tests/support/message_loop.h"
 #include "tests/support/channel_peer_status.h"
@@ -225,6 +226,18 @@ TEST_F(SenderTest, WithNobodyToAnswerTheInstalledProgramIsStartedHiddenAndAsked)
     set_installation_folder(u"\\Program Files\\Sonbrix");
     EXPECT_TRUE(send_play(u"", false));
     EXPECT_EQ(channel_peer_notes(), (std::vector<std::string>{"start:-hide", "ready", "0:,n"}));
+    EXPECT_EQ(block.depth(), 0u);
+    testing_support::stop_channel_peer_started_elsewhere();
+}
+
+// A program that takes longer than a few seconds to start (a busy device) still gets the
+// command that started it.
+TEST_F(SenderTest, AProgramSlowToSetUpItsEndStillGetsTheCommandThatStartedIt) {
+    testing_support::install_channel_peer(device, "Program Files/Sonbrix/Sonbrix.exe");
+    set_installation_folder(u"\\Program Files\\Sonbrix");
+    testing_support::ScopedEnvironment const slow("SONBRIX_TEST_PEER_SETUP_MS", "6000");
+    EXPECT_TRUE(send_record(u"", -1, false));
+    EXPECT_EQ(channel_peer_notes(), (std::vector<std::string>{"start:-hide", "ready", "1:,-1,n"}));
     EXPECT_EQ(block.depth(), 0u);
     testing_support::stop_channel_peer_started_elsewhere();
 }

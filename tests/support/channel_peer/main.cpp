@@ -6,7 +6,9 @@
 //   anything else     notes "start:<command line>", sets up the program's end of the
 //                      channel with test handlers for the commands 0 to 8, notes "ready"
 //                      and serves until its window "ChannelPeerControl" gets WM_USER + 2
-//                      (or a minute has passed); then notes "end"
+//                      (or a minute has passed); then notes "end". With
+//                      SONBRIX_TEST_PEER_SETUP_MS in its environment it takes that many
+//                      milliseconds before it sets up its end, as a slow start does.
 // The test handlers note "<id>:<request>" for each request. A text request is answered
 // with true unless it ends in "y"; one that holds "refuse" is not answered (0), one that
 // holds "mute" answers 1 without a reply, one that holds "slow" replies after a second and
@@ -17,6 +19,7 @@
 // "<id>:late refused". The status request is answered with the status
 // record of status_sent(); with the flag set it is answered false, without a record.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -117,8 +120,14 @@ LRESULT control_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+void take_setup_time() {
+    const char* const setup_ms = std::getenv("SONBRIX_TEST_PEER_SETUP_MS");
+    if (setup_ms) Sleep(static_cast<DWORD>(std::strtoul(setup_ms, nullptr, 10)));
+}
+
 int serve(const std::string& command_line) {
     note("start:" + command_line);
+    take_setup_time();
     init_main_comm();
     TestHandlers handlers;
     using Delegate = CMethodCommandDelegate<TestHandlers>;
