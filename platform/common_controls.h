@@ -2,6 +2,8 @@
 // date-time picker "SysDateTimePick32", drawn on the device's screen and answering stylus
 // and keys. InitCommonControlsEx registers their classes. Both tell their parent of user
 // changes with WM_NOTIFY, and both ignore the private messages WM_USER + 2, + 4 and + 33.
+// InitCommonControlsEx is not the platform library's: the native controls implement it
+// (native/common_controls.cpp), so a program that calls it links sonbrix_native.
 #pragma once
 
 #include "platform/datetime.h"

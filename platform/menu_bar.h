@@ -7,6 +7,8 @@
 // popup).
 // The bar shows, hides and moves with its owner (while the owner is the active window) and
 // is destroyed with it.
+// The functions declared here are not the platform library's: the native controls
+// implement them (native/menu_bar.cpp), so a program that calls them links sonbrix_native.
 #pragma once
 
 #include "platform/gdi.h"

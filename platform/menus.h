@@ -1,5 +1,8 @@
 // Popup menus: made and filled by the program, shown by TrackPopupMenuEx on the device's
 // screen, where the stylus or the keys choose an item.
+// The functions declared here are not the platform library's: the native controls
+// implement them (native/menu_table.cpp, native/track_popup_menu.cpp), so a program that
+// calls them links sonbrix_native.
 #pragma once
 
 #include "platform/windows.h"

@@ -1,6 +1,8 @@
 // The main form's commands: buttons, menu items, hardware keys and the joystick all name a
 // command; the names the form does not know go to the file explorer.
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/settings.h"
 #include "screens/message_forms.h"
@@ -33,66 +35,103 @@ Change const position_only(false, true, false, false);
 Change const volume_only(false, false, false, true);
 Change const all_flags(true, true, true, true);
 
+// The handlers of the pairs of commands that differ only in their direction.
+void seek(MainForm&, Document& document, const std::u16string& command) {
+    document.seek_relative(command == u"Forward" ? seek_step_seconds : -seek_step_seconds);
+    document.notify(Change());
+}
+
+void step_volume(MainForm&, Document& document, const std::u16string& command) {
+    double const step = command == u"VolumeUp" ? volume_step : -volume_step;
+    document.set_volume(std::clamp(document.get_volume() + step, 0.0, 1.0));
+    document.notify(volume_only);
+}
+
 }  // namespace
 
 bool MainForm::on_command(const std::u16string& command) {
-    Document& document = *Document::instance();
-    if (command == u"Settings") {
-        run_settings_form();
-    } else if (command == u"Mode") {
-        int const mode = (document.get_play_mode() + 1) % play_mode_count;
-        document.set_play_mode(mode);
-        mode_menu_->set_image_index(mode);
-        document.notify(view_only);
-    } else if (command == u"Exit") {
-        close();
-    } else if (command == u"Next" || command == u"Prev") {
-        if (command == u"Next") document.play_next();
-        else document.play_previous();
-        document.notify(Change());
-    } else if (command == u"Play") {
-        if (!document.is_playing()) explorer_->play_selected(false, 0);
-        else if (document.is_playback_paused()) document.resume();
-        else document.pause();
-        document.notify(Change());
-    } else if (command == u"PlayStop") {
-        if (!document.is_playing()) explorer_->play_selected(false, 0);
-        else document.stop();
-        document.notify(Change());
-    } else if (command == u"Record") {
-        run_record_command();
-        document.notify(Change());
-    } else if (command == u"RecordStop") {
-        if (!document.is_recording()) run_record_command();
-        else document.stop();
-        document.notify(Change());
-    } else if (command == u"Forward" || command == u"Rewind") {
-        document.seek_relative(command == u"Forward" ? seek_step_seconds : -seek_step_seconds);
-        document.notify(Change());
-    } else if (command == u"Stop") {
-        document.stop(this);
-        document.notify(Change());
-    } else if (command == u"VolumeUp" || command == u"VolumeDown") {
-        double const step = command == u"VolumeUp" ? volume_step : -volume_step;
-        document.set_volume(std::clamp(document.get_volume() + step, 0.0, 1.0));
-        document.notify(volume_only);
-    } else if (command == u"Panel") {
-        show_panel(mode_->get_state());
-        document.notify(view_only);
-    } else if (command == u"ClockMode") {
-        clock_->set_mode(!clock_->get_mode());
-    } else if (command == u"NewBookmark") {
-        document.add_bookmark(u"Bookmark");
-        document.notify(Change());
-    } else if (command == u"Help") {
-        execute_file(os::join_path(u"%app_path%", get_properties().translate(u"Help_link")), u"");
-    } else if (command == u"#ScreenResolution#") {
-        Settings const& settings = document.get_settings();
-        get_properties().load(settings.skin, settings.get_language_path(), skinner::get_screen_size());
-        document.notify(all_flags);
-    } else {
-        explorer_->run_command(command);
-    }
+    // Each name the main form runs, looked up once; the command is passed on for the handlers
+    // that serve a pair of names.
+    using Handler = void (*)(MainForm& form, Document& document, const std::u16string& command);
+    static std::unordered_map<std::u16string_view, Handler> const handlers = {
+        {u"Settings", [](MainForm& form, Document&, const std::u16string&) { form.run_settings_form(); }},
+        {u"Mode",
+         [](MainForm& form, Document& document, const std::u16string&) {
+             int const mode = (document.get_play_mode() + 1) % play_mode_count;
+             document.set_play_mode(mode);
+             form.mode_menu_->set_image_index(mode);
+             document.notify(view_only);
+         }},
+        {u"Exit", [](MainForm& form, Document&, const std::u16string&) { form.close(); }},
+        {u"Next",
+         [](MainForm&, Document& document, const std::u16string&) {
+             document.play_next();
+             document.notify(Change());
+         }},
+        {u"Prev",
+         [](MainForm&, Document& document, const std::u16string&) {
+             document.play_previous();
+             document.notify(Change());
+         }},
+        {u"Play",
+         [](MainForm& form, Document& document, const std::u16string&) {
+             if (!document.is_playing()) form.explorer_->play_selected(false, 0);
+             else if (document.is_playback_paused()) document.resume();
+             else document.pause();
+             document.notify(Change());
+         }},
+        {u"PlayStop",
+         [](MainForm& form, Document& document, const std::u16string&) {
+             if (!document.is_playing()) form.explorer_->play_selected(false, 0);
+             else document.stop();
+             document.notify(Change());
+         }},
+        {u"Record",
+         [](MainForm& form, Document& document, const std::u16string&) {
+             form.run_record_command();
+             document.notify(Change());
+         }},
+        {u"RecordStop",
+         [](MainForm& form, Document& document, const std::u16string&) {
+             if (!document.is_recording()) form.run_record_command();
+             else document.stop();
+             document.notify(Change());
+         }},
+        {u"Forward", seek},
+        {u"Rewind", seek},
+        {u"Stop",
+         [](MainForm& form, Document& document, const std::u16string&) {
+             document.stop(&form);
+             document.notify(Change());
+         }},
+        {u"VolumeUp", step_volume},
+        {u"VolumeDown", step_volume},
+        {u"Panel",
+         [](MainForm& form, Document& document, const std::u16string&) {
+             form.show_panel(form.mode_->get_state());
+             document.notify(view_only);
+         }},
+        {u"ClockMode",
+         [](MainForm& form, Document&, const std::u16string&) { form.clock_->set_mode(!form.clock_->get_mode()); }},
+        {u"NewBookmark",
+         [](MainForm&, Document& document, const std::u16string&) {
+             document.add_bookmark(u"Bookmark");
+             document.notify(Change());
+         }},
+        {u"Help",
+         [](MainForm& form, Document&, const std::u16string&) {
+             execute_file(os::join_path(u"%app_path%", form.get_properties().translate(u"Help_link")), u"");
+         }},
+        {u"#ScreenResolution#",
+         [](MainForm& form, Document& document, const std::u16string&) {
+             Settings const& settings = document.get_settings();
+             form.get_properties().load(settings.skin, settings.get_language_path(), skinner::get_screen_size());
+             document.notify(all_flags);
+         }},
+    };
+    auto const found = handlers.find(command);
+    if (found != handlers.end()) found->second(*this, *Document::instance(), command);
+    else explorer_->run_command(command);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/file_info.h"
 #include "foundation/file_system.h"
 #include "foundation/finder.h"
+#include "foundation/log.h"
 #include "foundation/small_helpers.h"
 #include "foundation/paths.h"
 #include "platform/processes.h"
@@ -549,6 +550,8 @@ void PanelFileExplorer::run_command(const std::u16string& command) {
     } else if (command == u"AddFolder") {
         add_folder();
     } else {
+        // A name from a skin, a menu, a hardware-key setting or the channel that nothing runs.
+        os::get_log() << u"unknown command \"" << with_controls_escaped(command).c_str() << u"\"\n";
         return;
     }
     notify_document(true, false);

@@ -67,23 +67,16 @@ std::optional<double> process_cpu_seconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The screen server is this program run again, detached: the other process of our executable
-// that sees our device folder.
+// The device's screen server: its lock file holds its process id (the last server's, once it
+// has ended, so the process must still be the server program).
 std::optional<pid_t> find_screen_server(const std::string& device) {
+    std::ifstream lock(fs::path(device) / "run" / "screen" / "server.lock");
+    long pid = 0;
+    if (!(lock >> pid) || pid <= 0) return std::nullopt;
     std::error_code error;
-    fs::path const own = fs::read_symlink("/proc/self/exe", error);
-    for (auto const& entry : fs::directory_iterator("/proc", error)) {
-        std::string const name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        pid_t const pid = std::stoi(name);
-        if (pid == getpid() || fs::read_symlink(entry.path() / "exe", error) != own) continue;
-        std::ifstream environment(entry.path() / "environ");
-        std::string variable;
-        while (std::getline(environment, variable, '\0')) {
-            if (variable == "SONBRIX_DEVICE=" + device) return pid;
-        }
-    }
-    return std::nullopt;
+    fs::path const program = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error || program.filename() != "sonbrix-screen-server") return std::nullopt;
+    return static_cast<pid_t>(pid);
 }
 
 class Bench {

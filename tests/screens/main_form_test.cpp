@@ -9,6 +9,8 @@
 #include "app/comm/comm_identifiers.h"
 #include "app/comm/serializable.h"
 #include "app/comm/sonbrix_status.h"
+#include "foundation/log.h"
+#include "foundation/registry.h"
 #include "platform/dialogs.h"
 #include "screens/panel_file_explorer.h"
 #include "screens/panel_levels.h"
@@ -71,6 +73,36 @@ TEST_F(MainFormTest, AKeyWithoutItsOwnBindingGoesToTheFormsKeyHandling) {
         form().on_keydown(c.key);
         EXPECT_NEAR(document().get_settings().play.volume, c.volume_after, 1e-9);
         destroy_form();
+    }
+}
+
+// A hardware key bound to a name that no command has (a hand-edited setting, an older
+// version's name) changes nothing and leaves a line in the program's log.
+TEST_F(MainFormTest, ACommandThatNothingRunsIsLogged) {
+    struct Case {
+        std::u16string action;
+        bool logged;
+    } const cases[] = {
+        {u"Dance", true},
+        {u"VolumeDown", false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(narrow(c.action));
+        Settings settings;
+        settings.buttons.joy_left_action = c.action;
+        make_form(&settings);
+        ASSERT_TRUE(os::write_registry_dword(u"HKEY_CURRENT_USER\\Software\\XELO", u"Log", 1));
+        form().on_keydown(skinner::KEY_LEFT);
+        os::get_log().flush();
+        ASSERT_TRUE(os::write_registry_dword(u"HKEY_CURRENT_USER\\Software\\XELO", u"Log", 0));
+        os::get_log();  // closes the log file
+        destroy_form();
+        std::string const bytes =
+            testing_support::read_host_file(device.host_path("Program Files/Sonbrix/Sonbrix.exe.txt"));
+        std::string text;
+        for (std::size_t i = 2; i < bytes.size(); i += 2) text += bytes[i];
+        EXPECT_EQ(text.find("unknown command \"Dance\"\n") != std::string::npos, c.logged) << text;
+        std::filesystem::remove(device.host_path("Program Files/Sonbrix/Sonbrix.exe.txt"));
     }
 }
 

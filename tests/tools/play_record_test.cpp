@@ -188,4 +188,15 @@ TEST_F(PlayRecordTest, AWrongArgumentIsNamedAndHelpGoesToStandardOutput) {
     }
 }
 
+// The screen server and the wake-up agent are programs of their own: a variable that once
+// named them never turns a program into one of them.
+TEST_F(PlayRecordTest, RunsAsItselfWhateverTheEnvironmentSays) {
+    for (const char* variable : {"SONBRIX_SCREEN_SERVER", "SONBRIX_WAKE_UP_AGENT"}) {
+        SCOPED_TRACE(variable);
+        ToolRun const run = play_record({"--help"}, "virtual", {{variable, "1"}});
+        EXPECT_EQ(0, run.exit_code);
+        EXPECT_NE(std::string::npos, run.out.find("usage: play-record play FILE")) << run.out;
+    }
+}
+
 }  // namespace

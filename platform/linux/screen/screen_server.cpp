@@ -30,12 +30,9 @@
 #include "platform/linux/screen/screen_state.h"
 #include "platform/linux/screen/shell_layout.h"
 
-extern char** environ;
-
 namespace platform::screen {
 namespace {
 
-constexpr const char* server_variable = "SONBRIX_SCREEN_SERVER";
 // Greeted links; and links not yet greeted, each of which says hello within hello_timeout_ms
 // or is closed, so that idle connections cannot keep programs off the screen.
 constexpr std::size_t max_links = 32;
@@ -378,7 +375,9 @@ int listen_at(const std::string& path) {
     return listener;
 }
 
-[[noreturn]] void run_server() {
+}  // namespace
+
+void run_server() {
     ::signal(SIGPIPE, SIG_IGN);
     char const* device = std::getenv("SONBRIX_DEVICE");
     if (!device || !*device) ::_exit(0);
@@ -399,73 +398,6 @@ int listen_at(const std::string& path) {
     if (listener < 0) ::_exit(1);
     static ScreenServer* server = new ScreenServer(device, socket_path);
     server->run(listener);
-}
-
-bool run_server_when_asked() {
-    if (std::getenv(server_variable) != nullptr) run_server();
-    return false;
-}
-
-[[maybe_unused]] bool const server_check = run_server_when_asked();
-
-std::string own_executable() {
-    std::vector<char> path(4096);
-    ssize_t const length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-    return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string();
-}
-
-// Our environment with the server variable set; the device stays as the caller has it.
-std::vector<std::string> server_environment() {
-    std::vector<std::string> texts;
-    std::string const prefix = std::string(server_variable) + "=";
-    for (char** entry = environ; *entry; ++entry) {
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) texts.emplace_back(*entry);
-    }
-    texts.push_back(prefix + "1");
-    return texts;
-}
-
-// Detached: a new session, no child of ours left behind. Standard error stays, for the
-// server's one line when its display falls back.
-void start_detached(std::string program) {
-    auto environment = server_environment();
-    std::vector<char*> pointers;
-    for (auto& text : environment) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    char* argv[] = {program.data(), nullptr};
-    pid_t const child = ::fork();
-    if (child < 0) return;
-    if (child == 0) {
-        ::setsid();
-        if (::fork() == 0) {
-            int const null = ::open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                ::dup2(null, 0);
-                ::dup2(null, 1);
-            }
-            ::close_range(3, UINT_MAX, 0);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            ::execve(program.c_str(), argv, pointers.data());
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-}  // namespace
-
-void ensure_screen_server() {
-    int const lock = platform::detail::open_lock_file(screen_lock_path(), 0600);
-    if (lock < 0) return;
-    bool const free = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
-    ::close(lock);
-    if (!free) return;
-    std::string const executable = own_executable();
-    if (!executable.empty()) start_detached(executable);
 }
 
 }  // namespace platform::screen
