@@ -262,7 +262,10 @@ int GetSystemMetrics(int index);
 // ---- Finding windows -------------------------------------------------------------------
 
 // Every top-level window of every live process of the device, this process's first (in
-// z-order), then each other process's, until the callback answers FALSE.
+// z-order), then each other process's, until the callback answers FALSE. When the callback
+// never answered FALSE, the last error on return is ERROR_TIMEOUT if a process did not
+// answer in time (its windows are left out: it may be stopped or hung, see
+// platform/message_timeout.h), and ERROR_SUCCESS otherwise.
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM parameter);
 // The first top-level window with that class (ignoring case; null: any) and that title
 // (exact; null: any). Null when there is none (ERROR_FILE_NOT_FOUND), or none among the

@@ -14,6 +14,13 @@ namespace {
 constexpr double refresh_seconds = 0.5;
 // How long the refresh waits for each process of the device to tell its windows.
 constexpr DWORD refresh_search_ms = 300;
+// How many ticks the refresh lets pass after a look that a process did not answer, so that
+// a program that stays stopped or hung costs the start screen that wait only now and then.
+constexpr int ticks_skipped_after_no_answer = 3;
+// How long a tap waits for each process to tell its windows. A process that does not
+// answer may be a stopped or hung program: then the tap starts no other one (it would only
+// find the first and end) and the start screen does not freeze behind it.
+constexpr DWORD tap_search_ms = 1000;
 constexpr std::uint32_t opaque = 0xFF000000u;
 
 bool is_playing(std::int32_t state) { return state == state_playing || state == state_play_paused; }
@@ -55,6 +62,7 @@ void MainForm::refresh_skin() {
 }
 
 void MainForm::on_click(skinner::Control* sender) {
+    platform::ShortWindowSearch const short_search(tap_search_ms);
     if (sender == &activate_) {
         StatusData status{};
         request_status(&status, false);
@@ -100,7 +108,11 @@ void MainForm::on_record() {
 
 void MainForm::on_timer_broadcast(UINT_PTR id) {
     if (id == refresh_timer_) {
-        refresh();
+        if (ticks_to_skip_ > 0) {
+            --ticks_to_skip_;
+        } else {
+            refresh();
+        }
         return;
     }
     Form::on_timer_broadcast(id);
@@ -113,13 +125,20 @@ void MainForm::refresh() {
     // that one of them did not answer in time is given up, and the next tick looks again.
     platform::ShortWindowSearch const short_search(refresh_search_ms);
     if (!FindWindowW(program_window_class, nullptr)) {
-        if (GetLastError() != ERROR_TIMEOUT) show_program_not_running();
+        if (GetLastError() == ERROR_TIMEOUT) {
+            ticks_to_skip_ = ticks_skipped_after_no_answer;
+        } else {
+            show_program_not_running();
+        }
         return;
     }
     // A program that closes after the look above answers no more; the refresh must not
     // start it again.
     StatusData status{};
-    if (!poll_running_status(&status)) return;  // no answer: the next tick asks again
+    if (!poll_running_status(&status)) {
+        ticks_to_skip_ = ticks_skipped_after_no_answer;
+        return;
+    }
     show_status(status);
 }
 

@@ -1,6 +1,7 @@
 // The start-screen item's form: the wallpaper, the program's current file and elapsed time,
 // and buttons that play, record, pause, stop, skip and bring the program to the front. Twice a
-// second it asks the program for its status over the command channel and shows it.
+// second it asks the program for its status over the command channel and shows it; after a
+// look or a question that got no answer (a stopped or hung program) it lets a few ticks pass.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,8 @@ private:
     skinner::ControlLCD elapsed_time_;
     TodayPluginControl hook_;
     UINT_PTR refresh_timer_ = 0;
+    // Ticks the refresh lets pass after it got no answer.
+    int ticks_to_skip_ = 0;
 };
 
 }  // namespace todayplugin

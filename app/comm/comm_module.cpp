@@ -149,7 +149,10 @@ CWindowCommModule::Answer CWindowCommModule::send_to_peers(std::int32_t command_
     PeerSearch search{&get_module_id(), window_, command_id, exchange, answer_wait_ms, false, false};
     EnumWindows(find_peer_window, reinterpret_cast<LPARAM>(&search));
     if (search.answered) return Answer::answered;
-    return search.busy ? Answer::busy : Answer::none;
+    // A process that did not tell its windows in time may be a stopped or hung peer: a
+    // program that runs all the same.
+    bool const unanswered_search = !search.busy && GetLastError() == ERROR_TIMEOUT;
+    return search.busy || unanswered_search ? Answer::busy : Answer::none;
 }
 
 bool CWindowCommModule::has_peer_window() const {

@@ -57,7 +57,9 @@ public:
 
     // Sends the command to the top-level windows of the module's class but its own until
     // one answers non-zero. When none does, starts the peer and tries once more; not when
-    // a peer did not answer in time, for that program is still at work. 1 when a peer
+    // a peer did not answer in time, for that program is still at work, nor when a process
+    // did not answer the window search in time, for it may be a stopped or hung peer (the
+    // search takes at most the caller's platform::ShortWindowSearch). 1 when a peer
     // answered, else 0. The command is one numbered exchange (comm_exchange.h), ended
     // before send returns.
     std::uint32_t send(std::int32_t command_id) override;

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/registry.h"
 #include "platform/device.h"
@@ -166,6 +168,30 @@ TEST_F(PackageInstallerTest, ACancellingSetupLeavesTheDeviceAsItWas) {
     EXPECT_FALSE(key_exists(xelo_key));
 }
 
+// Every file and folder below the device's root, with each file's bytes.
+std::map<std::string, std::string> device_contents(const testing_support::TestDevice& device) {
+    std::map<std::string, std::string> contents;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(device.fs())) {
+        std::string const below_root = std::filesystem::relative(entry.path(), device.fs()).string();
+        contents[below_root] = entry.is_directory() ? "(folder)" : read_host_file(entry.path().string());
+    }
+    return contents;
+}
+
+// The paths whose presence or bytes differ.
+std::vector<std::string> changed_paths(const std::map<std::string, std::string>& before,
+                                       const std::map<std::string, std::string>& after) {
+    std::vector<std::string> changed;
+    for (auto const& [path, bytes] : before) {
+        auto const found = after.find(path);
+        if (found == after.end() || found->second != bytes) changed.push_back(path);
+    }
+    for (auto const& [path, bytes] : after) {
+        if (!before.count(path)) changed.push_back(path);
+    }
+    return changed;
+}
+
 TEST_F(PackageInstallerTest, AFileThatCannotBeWrittenFailsTheInstallAndLeavesTheDeviceAsItWas) {
     struct Case {
         const char* name;
@@ -173,8 +199,9 @@ TEST_F(PackageInstallerTest, AFileThatCannotBeWrittenFailsTheInstallAndLeavesThe
         bool folder_in_place_of_help;  // else no room for the program
     };
     Case const cases[] = {
-        {"fresh install, full device", false, false},
         {"reinstall, full device", true, false},
+        {"reinstall, a folder where the help goes", true, true},
+        {"fresh install, full device", false, false},
         {"fresh install, a folder where the help goes", false, true},
     };
     for (auto const& row : cases) {
@@ -185,29 +212,35 @@ TEST_F(PackageInstallerTest, AFileThatCannotBeWrittenFailsTheInstallAndLeavesThe
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Today\\Items\\Sonbrix");
         if (row.installed_before) install(1);
         auto manifest = package(1);
+        // The new package's setup library is another one than the installed (this one would
+        // refuse, but a failed install never gets as far as asking it).
+        std::filesystem::copy_file(SONBRIX_REFUSING_SETUP_LIBRARY, package_folder() + "/new-setup.dll",
+                                   std::filesystem::copy_options::overwrite_existing);
+        manifest.setup_library = package_folder() + "/new-setup.dll";
         if (row.folder_in_place_of_help) {
+            std::filesystem::remove(device.host_path("Windows/XeloSonbrix_help.htm"));
             std::filesystem::create_directories(device.host_path("Windows/XeloSonbrix_help.htm"));
         } else {
             write_host_file(package_folder() + "/Sonbrix.exe", std::string(5000, 'p'));
             std::filesystem::create_directories(device.host_path("Program Files"));
             device.set_write_budget("\\Program Files", 4000);
         }
+        auto const before = device_contents(device);
 
         std::string error;
         EXPECT_FALSE(installer::install_package(manifest, error));
         char const* const unwritten = row.folder_in_place_of_help ? "\\Windows\\XeloSonbrix_help.htm"
                                                                    : "\\Program Files\\Sonbrix\\Sonbrix.exe";
         EXPECT_NE(error.find(unwritten), std::string::npos) << error;
-        EXPECT_FALSE(host_file_exists(device.host_path("Program Files/Sonbrix/Sonbrix.exe.installing")));
+        EXPECT_EQ(changed_paths(before, device_contents(device)), std::vector<std::string>{});
         if (row.installed_before) {
-            EXPECT_EQ(read_host_file(device.host_path("Program Files/Sonbrix/Sonbrix.exe")), "program 1");
             EXPECT_EQ(value_number(item_key, u"Enabled"), 1) << "the start-screen item stays";
-            EXPECT_TRUE(host_file_exists(device.host_path("Windows/AppMgr/Sonbrix/install.log")));
+            // The previous installation still works: its own setup removes it.
+            std::string const uninstall = std::string(SONBRIX_INSTALL_PACKAGE) + " uninstall Sonbrix >/dev/null";
+            EXPECT_EQ(std::system(uninstall.c_str()), 0);
+            EXPECT_FALSE(host_file_exists(device.host_path("Program Files/Sonbrix/Sonbrix.exe")));
         } else {
-            EXPECT_FALSE(host_file_exists(device.host_path("Program Files/Sonbrix")));
-            EXPECT_FALSE(host_file_exists(device.host_path("Windows/SonbrixTodayPlugin.dll")));
             EXPECT_FALSE(key_exists(item_key)) << "no start-screen item for a program that is not there";
-            EXPECT_FALSE(host_file_exists(device.host_path("Windows/AppMgr")));
         }
     }
 }

@@ -160,7 +160,9 @@ TEST_F(PackageOnStartScreenTest, TheRunningStartScreenShowsTheInstalledItemUntil
 }
 
 // The program left running (a hidden instance, answering or stopped) ends before its files
-// go, so that nothing runs on from a removed program out of the user's reach.
+// go, so that nothing runs on from a removed program out of the user's reach. One that
+// answers closes by itself, as its user would close it: a kill in the middle of a recording
+// would leave a half-written file.
 TEST_F(PackageOnStartScreenTest, UninstallEndsTheRunningProgram) {
     for (bool const stopped : {false, true}) {
         SCOPED_TRACE(stopped ? "stopped" : "answering");
@@ -175,6 +177,11 @@ TEST_F(PackageOnStartScreenTest, UninstallEndsTheRunningProgram) {
 
         ASSERT_EQ(package_tool("uninstall Sonbrix"), 0);
         EXPECT_TRUE(eventually([&] { return WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0; }));
+        if (!stopped) {
+            DWORD exit_code = STILL_ACTIVE;
+            EXPECT_TRUE(GetExitCodeProcess(started.hProcess, &exit_code));
+            EXPECT_EQ(exit_code, 0u) << "closed, not killed";
+        }
         CloseHandle(started.hProcess);
         EXPECT_FALSE(host_file_exists(device.host_path("Program Files/Sonbrix/Sonbrix.exe")));
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,9 +11,11 @@
 
 #include "app/comm/comm_identifiers.h"
 #include "platform/device.h"
+#include "platform/message_timeout.h"
 #include "platform/messages.h"
 #include "platform/today.h"
 #include "platform/unicode.h"
+#include "platform/windows.h"
 #include "tests/support/channel_peer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
@@ -263,6 +266,35 @@ TEST_F(ItemOnStartScreenTest, AStoppedProgramHoldsUpNeitherTheRefreshNorTheQuit)
     EXPECT_TRUE(eventually([&] { return status_requests() >= before + 10; })) << "the refresh goes on ticking";
     EXPECT_EQ(end_host(), 0);
     stopped.resume();
+}
+
+// The program stopped (a hidden instance that answers nothing): a tap on the icon neither
+// starts a second program beside it nor holds the start screen up while it waits out the
+// stopped one.
+TEST_F(ItemOnStartScreenTest, ATapWhileTheProgramIsStoppedStartsNoOtherAndHoldsUpNothing) {
+    start_host();
+    auto const program = testing_support::channel_peer_child({"serve"});
+    ASSERT_TRUE(wait_for_channel_peer_note("ready"));
+    ASSERT_TRUE(screen.wait_idle());
+    ASSERT_TRUE(program->stop());
+    tap(activate);
+    auto const tapped = std::chrono::steady_clock::now();
+    // Closed now (the look for its window outlasts the tap's way to it), the start screen
+    // ends once it has handled the tap.
+    HWND host_window = nullptr;
+    {
+        platform::ShortWindowSearch const short_search(300);
+        host_window = FindWindowW(u"TodayScreen", nullptr);
+    }
+    ASSERT_TRUE(host_window);
+    PostMessageW(host_window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(host_->wait_for_exit(), 0);
+    host_.reset();
+    // A search that waits out the stopped program alone takes 5 s; a start adds another 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - tapped, std::chrono::seconds(5)) << "the tap held the start screen up";
+    auto const notes = channel_peer_notes();
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "start:-hide"), 0) << "no second program";
+    program->resume();
 }
 
 // A process killed while it held the channel's reply lock, and one that holds the sender

@@ -31,10 +31,11 @@ std::u16string setup_library_path(const std::u16string& package_name) {
     return package_folder(package_name) + u"\\setup.dll";
 }
 
-bool load_hooks(const std::u16string& library_path, Hooks& hooks, std::string& error) {
+// The hooks of the library at library_path; the library is named as shown_name in the error.
+bool load_hooks(const std::u16string& library_path, const std::string& shown_name, Hooks& hooks, std::string& error) {
     HMODULE const module = LoadLibraryW(library_path.c_str());
     if (!module) {
-        error = "cannot load the setup library " + platform::utf16_to_utf8(library_path);
+        error = "cannot load the setup library " + shown_name;
         return false;
     }
     hooks.install_init = reinterpret_cast<InstallInitHook>(GetProcAddressW(module, u"Install_Init"));
@@ -83,10 +84,6 @@ bool write_staged(const std::string& source, const std::u16string& target) {
 
 bool put_staged_in_place(const std::u16string& target) {
     return MoveFileExW(staged_path(target).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-}
-
-bool copy_whole(const std::string& source, const std::u16string& target) {
-    return write_staged(source, target) && put_staged_in_place(target);
 }
 
 // Makes the target's missing folders, noting each one made.
@@ -147,12 +144,6 @@ void add_missing(std::vector<T>& list, const std::vector<T>& more) {
     }
 }
 
-// A first installation that stopped before it wrote anything leaves nothing behind.
-void forget_fresh_start(const std::u16string& library, const std::vector<std::u16string>& folders_made) {
-    remove_file(library);
-    remove_empty_folders(folders_made);
-}
-
 InstallLog planned_log(const Manifest& manifest) {
     InstallLog log;
     log.install_folder = manifest.install_folder;
@@ -178,35 +169,33 @@ bool install_package(const Manifest& manifest, std::string& error) {
     InstallLog log = planned_log(manifest);
     if (previous) log.folders = previous->folders;
     std::u16string const library = setup_library_path(manifest.name);
-    make_folders(library, log.folders);
-    Hooks hooks;
-    if (!copy_whole(manifest.setup_library, library)) {
-        error = "cannot put the setup library on the device";
-        if (!previous) forget_fresh_start(library, log.folders);
-        return false;
-    }
-    if (!load_hooks(library, hooks, error)) {
-        if (!previous) forget_fresh_start(library, log.folders);
-        return false;
-    }
-    // Every file is written before anything of the installation changes, so that a device
-    // without room for the package keeps what it had, the previous installation included.
+    // Every file, the setup library among them, is written before anything of the
+    // installation changes, so that a device without room for the package keeps what it
+    // had, the previous installation and its setup library included.
     std::vector<std::u16string> folders_made;
+    make_folders(library, folders_made);
     for (auto const& file : manifest.files) make_folders(file.target, folders_made);
     std::vector<std::u16string> unwritten;
+    if (!write_staged(manifest.setup_library, library)) unwritten.push_back(library);
     for (auto const& file : manifest.files) {
         if (!write_staged(file.source, file.target)) unwritten.push_back(file.target);
     }
     auto const discard_staged = [&] {
+        DeleteFileW(staged_path(library).c_str());
         for (auto const& file : manifest.files) DeleteFileW(staged_path(file.target).c_str());
         remove_empty_folders(folders_made);
-        if (!previous) forget_fresh_start(library, log.folders);
     };
     if (!unwritten.empty()) {
         discard_staged();
         error = "cannot write";
         for (auto const& target : unwritten) error += " " + platform::utf16_to_utf8(target);
         error += "; the device is left as it was";
+        return false;
+    }
+    // The new hooks come from the new library, loaded where it waits for its place.
+    Hooks hooks;
+    if (!load_hooks(staged_path(library), manifest.setup_library, hooks, error)) {
+        discard_staged();
         return false;
     }
     add_missing(log.folders, folders_made);
@@ -216,21 +205,21 @@ bool install_package(const Manifest& manifest, std::string& error) {
         error = "the package's setup cancelled the installation";
         return false;
     }
-    // Listed before anything is written, with what the old installation had, so that an
-    // interrupted installation can still be removed.
+    // Listed before anything is put in place, with what the old installation had, so that
+    // an interrupted installation can still be removed.
     InstallLog interim = log;
     if (previous) {
         add_missing(interim.files, previous->files);
         add_missing(interim.values, previous->values);
     }
-    for (auto const& file : manifest.files) make_folders(file.target, interim.folders);
-    log.folders = interim.folders;
     if (!write_install_log(manifest.name, interim)) {
+        discard_staged();
         error = "cannot write the install log";
         return false;
     }
     WORD failed_files = 0;
     WORD failed_values = 0;
+    if (!put_staged_in_place(library)) ++failed_files;
     for (auto const& file : manifest.files) {
         if (!put_staged_in_place(file.target)) ++failed_files;
     }
@@ -263,7 +252,8 @@ bool uninstall_package(const std::u16string& package_name, std::string& error) {
         return false;
     }
     Hooks hooks;
-    if (!load_hooks(setup_library_path(package_name), hooks, error)) return false;
+    std::u16string const library = setup_library_path(package_name);
+    if (!load_hooks(library, platform::utf16_to_utf8(library), hooks, error)) return false;
     if (hooks.uninstall_init(nullptr, log->install_folder.c_str()) != codeUNINSTALL_INIT_CONTINUE) {
         error = "the package's setup refused to be removed";
         return false;

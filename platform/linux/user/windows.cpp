@@ -444,9 +444,11 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM parameter) {
     for (HWND window : top_level_windows()) {
         if (!callback(window, parameter)) return TRUE;
     }
-    for (HWND window : remote_top_level_windows()) {
-        if (!callback(window, parameter)) return TRUE;
+    auto const remote = remote_top_level_window_list();
+    for (auto const& info : remote.windows) {
+        if (!callback(info.handle, parameter)) return TRUE;
     }
+    SetLastError(remote.complete ? ERROR_SUCCESS : ERROR_TIMEOUT);
     return TRUE;
 }
 
