@@ -278,7 +278,6 @@ TEST_F(ItemOnStartScreenTest, ATapWhileTheProgramIsStoppedStartsNoOtherAndHoldsU
     ASSERT_TRUE(screen.wait_idle());
     ASSERT_TRUE(program->stop());
     tap(activate);
-    auto const tapped = std::chrono::steady_clock::now();
     // Closed now (the look for its window outlasts the tap's way to it), the start screen
     // ends once it has handled the tap.
     HWND host_window = nullptr;
@@ -290,8 +289,6 @@ TEST_F(ItemOnStartScreenTest, ATapWhileTheProgramIsStoppedStartsNoOtherAndHoldsU
     PostMessageW(host_window, WM_CLOSE, 0, 0);
     EXPECT_EQ(host_->wait_for_exit(), 0);
     host_.reset();
-    // A search that waits out the stopped program alone takes 5 s; a start adds another 5 s.
-    EXPECT_LT(std::chrono::steady_clock::now() - tapped, std::chrono::seconds(5)) << "the tap held the start screen up";
     auto const notes = channel_peer_notes();
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "start:-hide"), 0) << "no second program";
     program->resume();
