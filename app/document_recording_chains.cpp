@@ -4,8 +4,6 @@
 #include <utility>
 
 #include "app/document.h"
-
-#include <utility>
 #include "app/text_utils.h"
 #include "audio/play_chain.h"
 #include "audio/record_chain.h"
@@ -131,19 +129,22 @@ bool Document::record_to_file(std::unique_ptr<audio::RecordChain> chain, const s
     return start_recorder();
 }
 
+// The file of the name is made here, empty, and only when nothing is there: a new recording
+// never goes over an existing file. A place that takes no new file gives the dated name in
+// My Documents; "" when that cannot be made either.
 std::u16string Document::make_record_file_name(const std::u16string& folder) {
     std::u16string const extension = settings.record.codec == u"mp3" ? u"mp3" : u"wav";
-    std::u16string name = settings.record.include_date
-                              ? make_recording_file_name(folder, settings.record.prefix, extension, now())
-                              : make_numbered_file_path(folder, settings.record.prefix, extension);
-    bool writable;
-    {
-        os::File trial(name, 1);
-        writable = !trial.has_errors();
+    std::u16string const& prefix = settings.record.prefix;
+    std::u16string name;
+    if (settings.record.include_date) {
+        name = make_recording_file_name(folder, prefix, extension, now());
+        if (!create_new_file(name)) name.clear();
+    } else {
+        name = create_numbered_file(folder, prefix, extension);
     }
-    if (!writable) {
-        name = make_recording_file_name(os::expanded_path(u"%my_documents%"), settings.record.prefix, extension,
-                                        now());
+    if (name.empty()) {
+        name = make_recording_file_name(os::expanded_path(u"%my_documents%"), prefix, extension, now());
+        if (!create_new_file(name)) name.clear();
     }
     return name;
 }
@@ -159,6 +160,10 @@ bool Document::record_new_file(const std::u16string& folder) {
         return false;
     }
     std::u16string const name = make_record_file_name(get_record_folder(folder));
+    if (name.empty()) {
+        os::get_log() << "record: no new file can be made for the recording\n";
+        return false;
+    }
     record_file = name;
     RecordSettings const& r = settings.record;
     if (record_to_file(audio::create_record_chain(name, r.codec, r.channels, r.samples, r.bits, r.bitrate, false),

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/type_icon_sink.h"
+#include "foundation/file.h"
 #include "foundation/file_info.h"
 #include "foundation/file_system.h"
 #include "foundation/paths.h"
@@ -74,32 +75,56 @@ namespace {
 
 bool has_wildcard(const std::u16string& text) { return text.find_first_of(u"*?") != std::u16string::npos; }
 
+// The first number from `from` up to 9999 for which no file or folder "<base><number>.<extension>"
+// exists in the folder; 0 when there is none. A base holding a separator ("Memos\rec") names
+// files in a folder below, and the names are looked up there.
+int find_free_number(const std::u16string& folder, const std::u16string& base, const std::u16string& extension,
+                     int from) {
+    std::u16string const suffix = u"." + extension;
+    if (has_wildcard(base) || has_wildcard(extension)) {
+        for (int i = from; i <= 9999; ++i) {
+            if (!os::FileInfo(os::join_path(folder, base + decimal(i) + suffix)).exists()) return i;
+        }
+        return 0;
+    }
+    std::u16string const first = os::join_path(folder, base);
+    std::u16string const stem = os::get_file_name(first);
+    // One read of the folder answers every trial name, however many recordings it holds.
+    auto const taken = os::read_folder_names(os::get_folder(first));
+    for (int i = from; i <= 9999; ++i) {
+        if (!taken || !taken->contains(stem + decimal(i) + suffix)) return i;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::u16string find_free_numbered_name(const std::u16string& folder, const std::u16string& base,
                                        const std::u16string& extension) {
-    std::u16string const suffix = u"." + extension;
-    if (has_wildcard(base) || has_wildcard(extension)) {
-        for (int i = 1; i <= 9999; ++i) {
-            std::u16string const name = base + decimal(i);
-            if (!os::FileInfo(os::join_path(folder, name + suffix)).exists()) return name;
-        }
-        return u"";
-    }
-    // One read of the folder answers every trial name, however many recordings it holds.
-    auto const taken = os::read_folder_names(folder);
-    for (int i = 1; i <= 9999; ++i) {
-        std::u16string const name = base + decimal(i);
-        if (!taken || !taken->contains(name + suffix)) return name;
-    }
-    return u"";
+    int const number = find_free_number(folder, base, extension, 1);
+    return number == 0 ? u"" : base + decimal(number);
 }
 
+// The extension is added, not changed: a dot in the base ("take.v2") stays in the name
+// that was found free.
 std::u16string make_numbered_file_path(const std::u16string& folder, const std::u16string& base,
                                        const std::u16string& extension) {
     std::u16string const name = find_free_numbered_name(folder, base, extension);
     if (name.empty()) return u"";
-    return os::change_extension(os::join_path(folder, name), extension);
+    return os::join_path(folder, name + u"." + extension);
+}
+
+bool create_new_file(const std::u16string& path) { return !os::File(path, 4).has_errors(); }
+
+std::u16string create_numbered_file(const std::u16string& folder, const std::u16string& base,
+                                    const std::u16string& extension) {
+    for (int number = find_free_number(folder, base, extension, 1); number != 0;
+         number = find_free_number(folder, base, extension, number + 1)) {
+        std::u16string const path = os::join_path(folder, base + decimal(number) + u"." + extension);
+        if (create_new_file(path)) return path;
+        if (!os::FileInfo(path).exists()) break;  // the folder takes no new file
+    }
+    return u"";
 }
 
 std::u16string get_file_extension_lower(const std::u16string& path) { return os::to_lower(os::get_extension(path)); }

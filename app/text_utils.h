@@ -27,12 +27,20 @@ std::u16string make_recording_file_name(const std::u16string& folder, const std:
 std::u16string make_recording_file_name(const std::u16string& folder, const std::u16string& prefix,
                                         const std::u16string& extension);
 // The first of base1 ... base9999 for which no file or folder "<name>.<extension>" exists
-// in the folder; "" when all exist.
+// in the folder; "" when all exist. The base may lead into a folder below ("Memos\rec").
 std::u16string find_free_numbered_name(const std::u16string& folder, const std::u16string& base,
                                        const std::u16string& extension);
-// The folder joined with that name and the extension; "" when no name is free.
+// The folder joined with that name, "." and the extension; "" when no name is free.
 std::u16string make_numbered_file_path(const std::u16string& folder, const std::u16string& base,
                                        const std::u16string& extension);
+// Creates an empty file at the path; false when a file or folder is there already or the
+// place takes no file.
+bool create_new_file(const std::u16string& path);
+// The path of make_numbered_file_path with its file created empty. A name taken meanwhile
+// (by another process, or in any case of letters) is never opened: its create fails and the
+// next free number is tried. "" when no number is free or the folder takes no new file.
+std::u16string create_numbered_file(const std::u16string& folder, const std::u16string& base,
+                                    const std::u16string& extension);
 
 std::u16string get_file_extension_lower(const std::u16string& path);
 // "wav", "mp3", "ogg" or "wma", in any case.

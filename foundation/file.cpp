@@ -24,6 +24,7 @@ OpenMode open_mode(int mode) {
     case 0: return {GENERIC_READ, OPEN_EXISTING, false};
     case 1: return {GENERIC_WRITE, CREATE_ALWAYS, false};
     case 2: return {GENERIC_WRITE, OPEN_ALWAYS, true};
+    case 4: return {GENERIC_WRITE, CREATE_NEW, false};
     default: return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, false};
     }
 }

@@ -22,6 +22,7 @@ public:
     //   0  read an existing file
     //   1  write a new or emptied file
     //   2  write at the end of a new or existing file
+    //   4  write a new file: the open fails when a file or folder of that name exists
     //   other (3)  read and write a new or existing file from its start
     File(const std::u16string& path, int mode);
     ~File() override;

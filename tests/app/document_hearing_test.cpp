@@ -306,6 +306,44 @@ TEST_F(DocumentHearing, PositionsAndBookmarksAreWhatHasBeenHeard) {
     EXPECT_TRUE(document.stop());
 }
 
+// An insert at the play position splices where the listener is, not where the player has
+// read to: the file's own sound runs up to the sample heard, the recording follows, then
+// the rest of the file.
+TEST_F(DocumentHearing, AnInsertAtThePlayPositionSplicesAtTheSampleHeard) {
+    // 16-bit mono at 8000 Hz, each sample holding its own index.
+    std::string original;
+    for (std::uint32_t i = 0; i < 8000 * 8; ++i) original += wav_fixture::le16(i);
+    testing_support::write_host_file(device.host_path("Music/t.wav"), wav_fixture::pcm_file(1, 16, 8000, original));
+    std::u16string const path = u"\\Music\\t.wav";
+    Document document;
+    start(document, {entry(path)});
+    // About a second is heard while the player has read a second or more beyond it.
+    auto const heard_samples = [] {
+        auto const outputs = platform::virtual_wave_outputs();
+        return outputs.empty() ? std::size_t{0} : outputs.front().bytes.size() / 2;
+    };
+    ASSERT_TRUE(testing_support::eventually([&] {
+        return heard_samples() >= 8000 && document.get_player().get_held_seconds() >= 1.0;
+    }));
+    std::size_t const heard_before = heard_samples();
+    ASSERT_TRUE(document.insert_at_play_position());
+    std::size_t const heard_after = heard_samples();  // the playback stopped when the insert began
+    ASSERT_TRUE(testing_support::eventually([&] { return document.get_position_seconds() >= 0.25; }));
+    EXPECT_TRUE(document.stop());
+
+    std::string const file = testing_support::read_host_file(device.host_path("Music/t.wav"));
+    std::string const data = file.substr(file.find("data") + 8);
+    ASSERT_GT(data.size(), original.size());
+    std::size_t const inserted = data.size() - original.size();
+    auto const difference = std::mismatch(data.begin(), data.end(), original.begin(), original.end());
+    auto const first_difference = static_cast<std::size_t>(difference.first - data.begin());
+    std::size_t const splice = first_difference / 2 * 2;  // a recorded sample may share its low byte
+    // One 10 ms piece of the device's either way: it may be sounding while the position is taken.
+    EXPECT_GE(splice / 2 + 80, heard_before);
+    EXPECT_LE(splice / 2, heard_after + 80);
+    EXPECT_TRUE(data.substr(splice + inserted) == original.substr(splice)) << "the rest of the file follows the insert";
+}
+
 }  // namespace
 
 namespace {

@@ -256,6 +256,47 @@ TEST_F(DocumentRecording, NewRecordingsAreNamedFromTheSettings) {
     }
 }
 
+// A name that the settings lead to an existing file never records over it: a prefix that
+// leads into a folder below counts the files there, a dot in the prefix stays in the name,
+// and a dated name taken in the same second goes to My Documents.
+TEST_F(DocumentRecording, ANewRecordingNeverGoesOverAnExistingFile) {
+    struct Case {
+        std::u16string prefix;
+        bool include_date;
+        std::vector<std::string> existing;  // below the device folder
+        std::u16string expected;
+    };
+    Case const cases[] = {
+        {u"Memos\\rec", false, {"Recordings/Memos/rec1.wav"}, u"\\Recordings\\Memos\\rec2.wav"},
+        {u"Memos/rec", false, {"Recordings/Memos/REC1.wav", "Recordings/Memos/rec2.wav"},
+         u"\\Recordings\\Memos/rec3.wav"},
+        {u"take.v", false, {"Recordings/take.v1.wav", "Recordings/take.wav"}, u"\\Recordings\\take.v2.wav"},
+        {u"", true, {"Recordings/09 mar 07 14-05-33.wav"}, u"\\My Documents/09 mar 07 14-05-33.wav"},
+    };
+    std::filesystem::create_directories(device.host_path("Recordings/Memos"));
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    Document document;
+    document.set_clock([] { return os::DateTime(testing_support::make_time(2007, 3, 9, 14, 5, 33)); });
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.expected.begin(), c.expected.end()));
+        for (std::string const& name : c.existing) write_host_file(device.host_path(name), "kept " + name);
+        Settings settings = document.get_settings();
+        settings.record.codec = u"PCM";
+        settings.record.prefix = c.prefix;
+        settings.record.include_date = c.include_date;
+        document.set_settings(settings);
+        ASSERT_TRUE(document.record_new_file(u"\\Recordings"));
+        EXPECT_EQ(document.get_record_file(), c.expected);
+        record_seconds(document, 0.1);
+        EXPECT_TRUE(document.stop());
+        for (std::string const& name : c.existing)
+            EXPECT_TRUE(read_host_file(device.host_path(name)) == "kept " + name) << name << " was recorded over";
+        auto const made = platform::host_path(c.expected);
+        ASSERT_TRUE(made);
+        EXPECT_FALSE(wav_data(read_host_file(*made)).empty());
+    }
+}
+
 // A scheduled task across a moment when the machine was too busy for the recorder thread:
 // the record graph's first stage is held while the device goes on for longer than the
 // recorder's twenty buffers last (4.5 s at the default 22050 Hz). The main form's timer

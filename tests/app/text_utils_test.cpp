@@ -137,6 +137,26 @@ TEST_F(NumberedNameTest, ANameIsTakenInAnyCaseByAFileOrAFolderAndGapsAreFilled) 
     EXPECT_EQ(find_free_numbered_name(u"\\missing", u"take", u"wav"), u"take1");
 }
 
+// A base that leads into a folder below counts the names there; a dot in the base stays.
+TEST_F(NumberedNameTest, TheNamesAreLookedUpWhereTheFileLands) {
+    struct Case {
+        std::u16string base;
+        std::u16string path;
+    };
+    Case const cases[] = {
+        {u"Memos\\take", u"\\t\\Memos\\take3.wav"},
+        {u"Memos/take", u"\\t\\Memos/take3.wav"},
+        {u"take.v", u"\\t\\take.v2.wav"},
+    };
+    testing_support::write_host_file(device.host_path("t/take.v1.wav"), "");
+    testing_support::write_host_file(device.host_path("t/Memos/take1.wav"), "");
+    testing_support::write_host_file(device.host_path("t/Memos/Take2.WAV"), "");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.base.begin(), c.base.end()));
+        EXPECT_EQ(make_numbered_file_path(u"\\t", c.base, u"wav"), c.path);
+    }
+}
+
 class RecordingSink : public TypeIconSink {
 public:
     void add_type_icon(const std::u16string& type_name) override { types.push_back(type_name); }

@@ -33,15 +33,17 @@ TEST_F(FileTest, OpenModesOnAMissingAndAnExistingFile) {
     struct Case {
         int mode;
         bool opens_missing;
+        bool opens_existing;
         std::uint32_t position_on_existing;
         std::string content_after_writing;  // "old data", then "XY" written
     };
     Case const cases[] = {
-        {0, false, 0, "old data"},
-        {1, true, 0, "XY"},
-        {2, true, 8, "old dataXY"},
-        {3, true, 0, "XYd data"},
-        {7, true, 0, "XYd data"},
+        {0, false, true, 0, "old data"},
+        {1, true, true, 0, "XY"},
+        {2, true, true, 8, "old dataXY"},
+        {3, true, true, 0, "XYd data"},
+        {4, true, false, 0, "old data"},
+        {7, true, true, 0, "XYd data"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -55,7 +57,7 @@ TEST_F(FileTest, OpenModesOnAMissingAndAnExistingFile) {
 
         write_host_file(host(name), "old data");
         os::File existing(path, c.mode);
-        EXPECT_FALSE(existing.has_errors());
+        EXPECT_EQ(existing.has_errors(), !c.opens_existing);
         EXPECT_EQ(existing.get_position(), c.position_on_existing);
         write_bytes(existing, "XY");
         EXPECT_EQ(read_host_file(host(name)), c.content_after_writing);

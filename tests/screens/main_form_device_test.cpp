@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -374,6 +375,63 @@ TEST_F(MainFormDeviceTest, ARecordingThatFillsTheCardIsReportedAndStopped) {
         std::memcpy(&data_size, bytes.data() + 40, 4);
         EXPECT_EQ(data_size + 44u, bytes.size()) << file << ": the header tells the data that reached the card";
         device.set_write_budget("\\Storage Card", 1u << 30);
+    }
+}
+
+// A recording in a format that the recorder cannot make is refused with the error form and
+// makes or changes no file: a new recording in such a format chosen in the settings, and an
+// overwrite, append or insert into a file of such a format (GSM at 22050 Hz, as sox writes).
+TEST_F(MainFormDeviceTest, ARecordingInAFormatTheRecorderCannotMakeIsReportedAndTouchesNoFile) {
+    std::string blocks;
+    for (int block = 0; block < 400; ++block) blocks += wav_fixture::counting_bytes(65, static_cast<std::uint32_t>(block));
+    wav_fixture::Fmt gsm = wav_fixture::gsm_fmt();
+    gsm.rate = 22050;
+    gsm.byte_rate = 22050 * 65 / 320;
+    std::string const original = wav_fixture::riff(gsm.chunk() + wav_fixture::fact(400 * 320) + wav_fixture::data(blocks));
+    write_host_file(device.host_path("My Documents/g.wav"), original);
+    make_form();
+    answer_error_forms();
+    Settings settings = document().get_settings();
+    settings.record.codec = u"GSM";
+    settings.record.samples = 22050;
+    document().set_settings(settings);
+    screens::PanelFileExplorer& explorer = form().get_explorer();
+    auto const select = [&] { explorer.select_file(u"\\My Documents\\g.wav"); };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    Case const cases[] = {
+        {"new recording", [&] { form().on_command(u"Record"); }},
+        {"overwrite", [&] { select(); explorer.run_command(u"Overwrite"); }},
+        {"append", [&] { select(); explorer.run_command(u"Append"); }},
+        {"insert",
+         [&] {
+             select();
+             form().on_command(u"Play");
+             ASSERT_TRUE(document().is_playing());
+             explorer.run_command(u"Insert");
+         }},
+    };
+    auto const listing = [&] {
+        std::vector<std::string> names;
+        for (auto const& entry : std::filesystem::directory_iterator(device.host_path("My Documents")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::vector<std::string> const before = listing();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors_shown.clear();
+        c.act();
+        EXPECT_EQ(errors_shown, std::vector<std::string>{"Not recording / The recording could not start: the recording "
+                                                         "format, the folder or the microphone cannot be used. No file "
+                                                         "was made."});
+        EXPECT_FALSE(document().is_recording());
+        document().stop();
+        EXPECT_EQ(listing(), before);
+        EXPECT_TRUE(read_host_file(device.host_path("My Documents/g.wav")) == original);
     }
 }
 
