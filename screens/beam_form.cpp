@@ -22,6 +22,7 @@ BeamForm::BeamForm(skinner::Form* owner, skinner::Properties* properties, const 
       refresh_(this, u"btnRefresh"),
       path_(path),
       connector_(std::move(connector)) {
+    set_closes_on_escape(true);
     file_name_.set_text(os::get_file_name(path));
     timer_ = set_timer(tick_seconds);
     start_search();

@@ -130,6 +130,7 @@ BookmarksForm::BookmarksForm(skinner::Form* owner, skinner::Properties* properti
       name_(this, u"frmName"),
       range_(this, u"Range", skinner::LOOKUP_BY_NAME, &grid_, reader.get_size()),
       reader_(reader) {
+    set_closes_on_escape(true);
     name_.set_text(name_text);
 }
 

@@ -28,6 +28,7 @@ ConvertForm::ConvertForm(skinner::Form* owner, skinner::Properties* properties, 
       encoder_(std::make_unique<audio::EncoderMP3>(bit_rate)),
       source_(source),
       destination_(destination) {
+    set_closes_on_escape(true);
     file_name_.set_text(os::get_file_name(source));
     if (chain_ != nullptr && chain_->get_reader() == nullptr) chain_.reset();
     if (chain_ != nullptr) audio::connect(chain_->get_provider(), encoder_.get());

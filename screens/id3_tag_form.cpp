@@ -101,7 +101,10 @@ Id3TagForm::Id3TagForm(skinner::Form* owner, skinner::Properties* properties)
       year_(this, u"txtYear"),
       track_(this, u"txtTrack"),
       comment_(this, u"txtComment"),
-      menu_(this, u"MenuMain") {}
+      menu_(this, u"MenuMain"),
+      cancel_(this, u"Cancel", u"Cancel", 1) {
+    set_closes_on_escape(true);
+}
 
 Id3TagForm::~Id3TagForm() = default;
 
@@ -135,9 +138,8 @@ bool Id3TagForm::edit(audio::Id3Tag& tag) {
     return accepted_;
 }
 
-bool Id3TagForm::on_keydown(int key) {
-    if (skinner::Form::on_keydown(key)) return true;
-    if (key != skinner::KEY_ESCAPE) return false;
+bool Id3TagForm::on_command(const std::u16string& command) {
+    if (command != u"Cancel") return skinner::Form::on_command(command);
     close();
     return true;
 }

@@ -51,8 +51,8 @@ public:
     bool edit(audio::Id3Tag& tag);
 
     void on_click(skinner::Control* sender) override;
-    // Escape closes the form without accepting it.
-    bool on_keydown(int key) override;
+    // The menu bar's "Cancel" closes the form without accepting it, as Escape does.
+    bool on_command(const std::u16string& command) override;
 
     skinner::ControlEdit& field(const std::u16string& name);
     GenreCombo& genre() { return genre_; }
@@ -66,6 +66,7 @@ private:
     skinner::ControlEdit track_;
     skinner::ControlEdit comment_;
     skinner::ControlMenuMain menu_;
+    skinner::MenuMainButton cancel_;
     bool accepted_ = false;
 };
 

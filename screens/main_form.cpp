@@ -20,7 +20,6 @@
 #include "skin/check_box.h"
 #include "skin/form_impl.h"
 #include "skin/frame.h"
-#include "skin/grid.h"
 #include "skin/hardware_keys.h"
 #include "skin/menu_main_button.h"
 #include "skin/power_manager.h"
@@ -31,32 +30,6 @@ namespace {
 
 // The period of the form's timer, the heartbeat of the screens.
 constexpr double timer_period_seconds = 0.2;
-
-int stretch_room(const skinner::Container& container);
-
-// How much shorter than its design a control may become: a list keeps one row, a panel what
-// its own stretching controls allow.
-int control_stretch_room(skinner::Control& control) {
-    int const height = control.get_design_size().height;
-    if (auto* const grid = dynamic_cast<skinner::ControlGrid*>(&control)) {
-        int const frame = grid->get_rect_size().height - grid->get_painter().get_rect_size().height;
-        return std::max(0, height - frame - grid->get_header_height() - grid->get_item_height());
-    }
-    if (skinner::Container* const inner = control.get_panel_container()) return std::min(height, stretch_room(*inner));
-    return height;
-}
-
-// How much shorter than its design a container may become: as much as the least of its
-// shown controls that stretch with its height gives (nothing when none stretches).
-int stretch_room(const skinner::Container& container) {
-    int room = -1;
-    for (skinner::Control* const control : container.get_controls()) {
-        if (!control->is_visible() || control->get_anchor_y() != skinner::BOTH_SIDE) continue;
-        int const own = control_stretch_room(*control);
-        room = room < 0 ? own : std::min(room, own);
-    }
-    return std::max(room, 0);
-}
 
 }  // namespace
 
@@ -152,15 +125,8 @@ void MainForm::layout() {
     skinner::Point origin;
     skinner::Size area;
     skinner::get_work_area(true, origin, area);
-    skinner::Point whole_origin;
-    skinner::Size whole;
-    skinner::get_work_area(false, whole_origin, whole);
     skinner::Size const least = get_min_size();
-    // With the input panel up the form ends above it, or as near as its lists can shrink
-    // (to a row each); a list scrolls a row being edited into what is left.
-    bool const panel_up = area.height < whole.height;
-    int const shortest = panel_up ? least.height - stretch_room(*this) : least.height;
-    move_window(origin, {std::max(area.width, least.width), std::max(area.height, shortest)});
+    move_window(origin, {std::max(area.width, least.width), std::max(area.height, get_least_height())});
 }
 
 void MainForm::show_panel(std::uint32_t mode) {

@@ -670,35 +670,43 @@ void PanelFileExplorer::enter_new_name(EditMode mode, const std::u16string& type
 
 void PanelFileExplorer::on_inplace_edit_done(skinner::Control* grid, const skinner::EditRecord& record) {
     if (grid != &files_ || closing_) return;
+    // The row that a rename or a new folder made is selected and shown once the list is read again.
+    std::u16string made;
     if (record.accepted && !playlist_mode_) {
         std::u16string const typed = files_.get_editor().get_text();
         if (!is_acceptable_name(typed)) {
             report(u"on_invalid_name", typed);
         } else {
             switch (edit_mode_) {
-            case EDIT_RENAME: finish_rename(record.row, typed); break;
-            case EDIT_NEW_FOLDER: finish_new_folder(typed); break;
+            case EDIT_RENAME: made = finish_rename(record.row, typed); break;
+            case EDIT_NEW_FOLDER: made = finish_new_folder(typed); break;
             case EDIT_NEW_PLAYLIST: finish_new_playlist(typed); break;
             }
         }
     }
-    if (!playlist_mode_) refresh_file_list();
+    if (!playlist_mode_) {
+        refresh_file_list();
+        if (!made.empty()) files_.select_path(made);
+    }
     notify_document(true, false);
 }
 
-void PanelFileExplorer::finish_rename(int row_index, const std::u16string& typed) {
-    if (row_index < 0 || row_index >= files_.get_row_count()) return;
+std::u16string PanelFileExplorer::finish_rename(int row_index, const std::u16string& typed) {
+    if (row_index < 0 || row_index >= files_.get_row_count()) return {};
     ControlListFiles::Row const row = files_.get_row(row_index);
     std::u16string const old_path = os::join_path(folder_, row.file_name);
     std::u16string new_path = os::join_path(folder_, typed);
     if (!row.is_folder) new_path = os::change_extension(new_path, os::get_extension(old_path));
-    if (os::get_file_name(new_path) == row.file_name) return;
+    if (os::get_file_name(new_path) == row.file_name) return old_path;
     ExplorerManager manager(get_form(), dialog_skin_, u"ConfirmYesNo");
-    manager.rename_item(old_path, os::get_file_name(new_path));
+    if (!manager.rename_item(old_path, os::get_file_name(new_path)) || !manager.was_renamed()) return {};
+    return new_path;
 }
 
-void PanelFileExplorer::finish_new_folder(const std::u16string& typed) {
-    if (!os::FileInfo(folder_).create_subfolder(typed)) report(u"on_create_folder_error", typed);
+std::u16string PanelFileExplorer::finish_new_folder(const std::u16string& typed) {
+    if (os::FileInfo(folder_).create_subfolder(typed)) return os::join_path(folder_, typed);
+    report(u"on_create_folder_error", typed);
+    return {};
 }
 
 void PanelFileExplorer::finish_new_playlist(const std::u16string& typed) {

@@ -146,8 +146,9 @@ private:
     void enter_name(EditMode mode, int row, const std::u16string& initial);
     // A new row of the type at the end of the list, the only one selected, to name in place.
     void enter_new_name(EditMode mode, const std::u16string& type, const std::u16string& initial);
-    void finish_rename(int row, const std::u16string& typed);
-    void finish_new_folder(const std::u16string& typed);
+    // The path renamed to or made, or empty when nothing was.
+    std::u16string finish_rename(int row, const std::u16string& typed);
+    std::u16string finish_new_folder(const std::u16string& typed);
     void finish_new_playlist(const std::u16string& typed);
 
     int ask(const std::u16string& form, const std::u16string& key);

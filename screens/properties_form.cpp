@@ -28,6 +28,7 @@ PropertiesForm::PropertiesForm(skinner::Form* owner, skinner::Properties* proper
       bits_(this, u"frmBits"),
       size_(this, u"frmSize"),
       ok_(this, u"btnOk") {
+    set_closes_on_escape(true);
     file_name_.set_text(os::get_file_name(path));
     show_sound(path);
 }

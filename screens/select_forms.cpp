@@ -55,6 +55,7 @@ SelectFileForm::SelectFileForm(skinner::Form* owner, skinner::Properties* proper
       tree_(this, u"cbTree"),
       types_(this, u"cbTypes"),
       files_(this, u"lstFiles") {
+    set_closes_on_escape(true);
     tree_.set_path(u"\\");
     types_.set_selected_index(0);
     add_sound_extensions(files_);
@@ -110,6 +111,7 @@ void SelectFileForm::on_combo_changed(skinner::Control* sender) {
 
 SelectFolderForm::SelectFolderForm(skinner::Form* owner, skinner::Properties* properties)
     : skinner::Form(owner, properties, u"SelectFolder", owner), name_(this, u"frmName"), tree_(this, u"treeFolders") {
+    set_closes_on_escape(true);
     tree_.set_root_folder(u"\\");
     name_.set_text(u"\\");
 }

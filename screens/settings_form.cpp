@@ -64,5 +64,5 @@ void SettingsForm::fill_work_area() {
     skinner::Size area;
     skinner::get_work_area(true, origin, area);
     skinner::Size const least = get_min_size();
-    move_window(origin, {std::max(area.width, least.width), std::max(area.height, least.height)});
+    move_window(origin, {std::max(area.width, least.width), std::max(area.height, get_least_height())});
 }

@@ -10,6 +10,7 @@
 #include "platform/windows.h"
 #include "skin/button.h"
 #include "skin/form_impl.h"
+#include "skin/grid.h"
 #include "skin/menu_manager.h"
 #include "skin/menu_manager_impl.h"
 #include "skin/properties.h"
@@ -30,6 +31,33 @@ bool screen_full = false;
 UINT_PTR next_timer_id = 1;
 
 constexpr int keep_place = 6;
+constexpr int fill_work_area = 3;
+
+int stretch_room(const Container& container);
+
+// How much shorter than its design a control may become: a list keeps one row, a panel what
+// its own stretching controls allow.
+int control_stretch_room(Control& control) {
+    int const height = control.get_design_size().height;
+    if (auto* const grid = dynamic_cast<ControlGrid*>(&control)) {
+        int const frame = grid->get_rect_size().height - grid->get_painter().get_rect_size().height;
+        return std::max(0, height - frame - grid->get_header_height() - grid->get_item_height());
+    }
+    if (Container* const inner = control.get_panel_container()) return std::min(height, stretch_room(*inner));
+    return height;
+}
+
+// How much shorter than its design a container may become: as much as the least of its
+// shown controls that stretch with its height gives (nothing when none stretches).
+int stretch_room(const Container& container) {
+    int room = -1;
+    for (Control* const control : container.get_controls()) {
+        if (!control->is_visible() || control->get_anchor_y() != BOTH_SIDE) continue;
+        int const own = control_stretch_room(*control);
+        room = room < 0 ? own : std::min(room, own);
+    }
+    return std::max(room, 0);
+}
 
 bool in_form_list(Form* form) {
     auto const& forms = form_list();
@@ -165,10 +193,22 @@ void Form::layout() {
     }
     place_axis(start_position_x_, pref.width, area_origin.x, area_size.width, owner_origin.x, owner_size.width,
                design.x, impl_->is_size_held(), impl_->is_position_held(), width, x);
-    place_axis(start_position_y_, pref.height, area_origin.y, area_size.height, owner_origin.y, owner_size.height,
+    int const pref_height = start_position_y_ == fill_work_area ? get_least_height() : pref.height;
+    place_axis(start_position_y_, pref_height, area_origin.y, area_size.height, owner_origin.y, owner_size.height,
                design.y, impl_->is_size_held(), impl_->is_position_held(), height, y);
     move_window({x, y}, {width, height});
     first_layout_ = false;
+}
+
+int Form::get_least_height() {
+    int const design = get_min_size().height;
+    Point origin;
+    Size with_panel;
+    Size without_panel;
+    get_work_area(true, origin, with_panel);
+    get_work_area(false, origin, without_panel);
+    if (with_panel.height >= without_panel.height) return design;
+    return design - stretch_room(*this);
 }
 
 void Form::move_window(Point position, Size size) {
@@ -314,8 +354,12 @@ void Form::set_input_panel(bool up) {
 bool Form::on_keydown(int key) {
     if (Container::on_keydown(key)) return true;
     ControlButtonBase* const button = key == KEY_RETURN ? soft_keys_[0] : key == KEY_ESCAPE ? soft_keys_[1] : nullptr;
-    if (!button) return false;
-    button->set_pressed(true);
+    if (button) {
+        button->set_pressed(true);
+        return true;
+    }
+    if (key != KEY_ESCAPE || !closes_on_escape_) return false;
+    close();
     return true;
 }
 

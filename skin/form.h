@@ -44,6 +44,9 @@ public:
     void refresh_skin() override;
     bool on_keydown(int key) override;
     bool on_keyup(int key) override;
+    // Fills the work area ("StartPosition" 3) or places the form as its skin says. With the
+    // input panel up a form that fills the work area ends above the panel, as far as its
+    // stretching lists can shrink (to a row each); a list keeps a row edited in place in sight.
     virtual void layout();
     virtual bool can_close() { return true; }
     // The base raises the form's window; the main screen takes the text as a command line.
@@ -59,6 +62,9 @@ public:
     // The previous visibility.
     bool set_visible(bool visible);
     Size get_size() const { return get_current_size(); }
+    // The least height of the form: its design's, or with the input panel up that less what
+    // its stretching lists can give.
+    int get_least_height();
     Point get_window_position() const;
     bool is_window_visible() const;
     void invalidate_rect(Point position, Size size);
@@ -89,6 +95,11 @@ public:
     // The innermost modal form; null outside every modal loop.
     static Form* get_current_modal();
 
+protected:
+    // A dialog that Escape closes, as the platform's close does, when neither a control nor a
+    // soft key takes the key: what the dialog was opened for is then not done.
+    void set_closes_on_escape(bool closes) { closes_on_escape_ = closes; }
+
 private:
     void construct(const std::u16string& form_name);
     void place_axis(int mode, int pref, int area_origin, int area_extent, int owner_origin, int owner_extent,
@@ -106,6 +117,7 @@ private:
     int start_position_x_ = 0;
     int start_position_y_ = 0;
     bool full_screen_ = false;
+    bool closes_on_escape_ = false;
 };
 
 // While a child form is modal, every other enabled form window that is not a popup is

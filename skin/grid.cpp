@@ -76,7 +76,14 @@ void ControlGrid::Painter::on_stylus_move(Point point, unsigned) {
     if (press_area_ == AREA_ITEMS) grid_->on_drag(at.column, at.row);
 }
 
-void ControlGrid::Painter::on_stylus_down(Point point, unsigned) {
+void ControlGrid::Painter::on_stylus_down(Point point, unsigned flags) {
+    // The second tap of a double tap whose first tap put other rows in place (opened a folder)
+    // meets a row the user never aimed at: it does nothing.
+    if ((flags & double_tap_flag) != 0 && grid_->first_tap_row_ == rows_replaced) {
+        grid_->first_tap_row_ = -1;
+        press_area_ = AREA_OUTSIDE;
+        return;
+    }
     Point const origin = get_position();
     Point const local{point.x - origin.x, point.y - origin.y};
     Hit const at = hit(local);
@@ -304,7 +311,7 @@ void ControlGrid::get_cell_rect(int column, int row, Point& position, Size& size
 }
 
 void ControlGrid::refresh() {
-    first_tap_row_ = -1;
+    first_tap_row_ = first_tap_row_ >= 0 ? rows_replaced : -1;
     layout();
     repaint();
 }

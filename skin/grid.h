@@ -151,7 +151,9 @@ private:
     Cell edit_cell_;
     // A double tap acts on a row only when both taps met the same row of the same rows (not
     // the row that took the place of a folder the first tap opened).
+    // -1 when no tap is pending, rows_replaced when the rows were put in anew after it.
     int first_tap_row_ = -1;
+    static constexpr int rows_replaced = -2;
     bool activating_click_ = false;  // while such an item click is raised
     liba::Timer hold_timer_;
     std::vector<int> positions_;

@@ -331,6 +331,8 @@ def id3_form(skin, art):
             form.add(edit(art, "txt" + key, 66, y, 170))
     auto_button(skin, art, form, "btnOk", "Save", 156, 240, 80)
     form.add(control("MenuMain", 0, 0, 0, 0))
+    # The menu bar's Cancel stays in reach while the input panel covers the form's bottom.
+    form.add(control("Cancel", 0, 0, 0, 0).integer("ZOrder", 1))
 
 
 def properties_form(skin, art):

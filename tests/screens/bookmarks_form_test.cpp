@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "audio/bookmarks.h"
 #include "audio/file_reader_wav_pcm.h"
 #include "audio/play_chain_factory.h"
 #include "platform/messages.h"
+#include "platform/shell_ui.h"
 #include "platform/windows.h"
 #include "screens/bookmarks_form.h"
 #include "tests/screens/dialog_fixture.h"
@@ -159,6 +161,64 @@ TEST_F(BookmarksFormTest, ARowIsRenamedInPlaceOnlyWhenTheEditIsAccepted) {
     form.run(marks);
     EXPECT_EQ(marks.get(1).name, u"Chorus");
     EXPECT_EQ(marks.get(2).name, u"C");
+}
+
+// The bottom of the screen that the raised input panel leaves visible; 0 while it is down.
+int visible_bottom_above_input_panel() {
+    SIPINFO info{};
+    info.cbSize = sizeof info;
+    if (!SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) || (info.fdwFlags & SIPF_ON) == 0) return 0;
+    return info.rcVisibleDesktop.bottom;
+}
+
+// The last of many ranges renamed in place: the input panel rises, the form ends above it and
+// its list shows the edited row there; once the name is in, the form fills the work area again.
+TEST_F(BookmarksFormTest, TheLastRangeRenamedInPlaceStaysAboveTheRaisedInputPanel) {
+    Bookmarks marks;
+    for (int index = 0; index < 12; ++index)
+        marks.insert(index * second / 2, u"Part " + std::u16string(1, static_cast<char16_t>(u'a' + index)), false);
+    BookmarksForm form(nullptr, main_skin.get(), u"Bookmarks", *reader, path);
+    RECT area{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+    auto const form_rect = [&] {
+        RECT rect{};
+        GetWindowRect(form.get_window(), &rect);
+        return rect;
+    };
+    skinner::ControlEdit& editor = form.get_grid().get_editor();
+    auto const editor_rect = [&] {
+        POINT corner{editor.get_position().x, editor.get_position().y};
+        ClientToScreen(form.get_window(), &corner);
+        return RECT{corner.x, corner.y, corner.x + editor.get_rect_size().width, corner.y + editor.get_rect_size().height};
+    };
+    int const last = 11;
+    post_action([&] {
+        EXPECT_EQ(form_rect().bottom, area.bottom);
+        // The last row chosen, Edit opens its name.
+        form.get_grid().ensure_row_visible(last);
+        tap_cell(form, 1, last);
+        EXPECT_EQ(form.get_grid().get_selected_rows(), std::set<int>{last});
+        tap_button(form, u"btnEdit");
+        EXPECT_EQ(form.get_grid().get_inplace_cell().row, last);
+        int bottom = 0;
+        EXPECT_TRUE(pump_until([&] {
+            bottom = visible_bottom_above_input_panel();
+            RECT const edited = editor_rect();
+            return bottom > 0 && edited.bottom > edited.top && edited.bottom <= bottom;
+        })) << "the form ends at " << form_rect().bottom << ", the panel starts at " << bottom << ", the row ends at "
+            << editor_rect().bottom;
+        RECT const edited = editor_rect();
+        EXPECT_EQ(edited.bottom - edited.top, 20) << "a whole row";
+        EXPECT_GE(edited.top, area.top);
+        EXPECT_LE(form_rect().bottom, bottom) << "the form, its buttons too, ends above the input panel";
+        type(u"Coda");
+        EXPECT_TRUE(screen.control().press(VK_RETURN));
+        EXPECT_TRUE(pump_until([&] { return visible_bottom_above_input_panel() == 0 && form_rect().bottom == area.bottom; }))
+            << "the form ends at " << form_rect().bottom;
+        tap_button(form, u"btnOk");
+    });
+    form.run(marks);
+    EXPECT_EQ(marks.get(last).name, u"Coda");
 }
 
 TEST_F(BookmarksFormTest, AClickOutsideTheTickColumnDoesNotTick) {

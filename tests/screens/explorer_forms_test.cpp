@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,51 @@ TEST_F(ExplorerFormsTest, NamesAreTypedInPlaceInTheList) {
         settle();
         EXPECT_FALSE(std::filesystem::exists(device.host_path("My Documents/NewFolder1")));
         EXPECT_EQ(shown(), (Names{"Music", "Talks", "brief.wav", "song.mp3", "talk.wav"}));
+        form->close();
+    });
+    form->do_modal();
+}
+
+// A name typed in place at the foot of a long list: once it is in, its row is selected and in
+// sight, wherever the new name sorts it.
+TEST_F(ExplorerFormsTest, ARowRenamedOrMadeInPlaceIsSelectedAndShown) {
+    for (char name = 'a'; name <= 'l'; ++name)
+        testing_support::write_host_file(device.host_path(std::string("My Documents/") + name + ".wav"), "data");
+    panel->run_command(u"Refresh");
+    form->set_visible(true);
+    settle();
+    auto& list = panel->get_file_list();
+    struct Case {
+        const char* what;
+        const char16_t* command;
+        const char16_t* typed;
+        const char* row;
+    };
+    // The last row "talk.wav" becomes the second; the new folder's row, last while its name
+    // is typed, becomes the first.
+    Case const cases[] = {
+        {"a renamed file", u"Rename", u"0talk", "0talk.wav"},
+        {"a new folder", u"NewFolder", u"Aside", "Aside"},
+    };
+    post_action([&] {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.what);
+            select({"talk.wav"});
+            panel->run_command(c.command);
+            ASSERT_EQ(list.get_inplace_edit(), &list.get_editor());
+            ASSERT_GE(list.get_top_row(), 2) << "the list is scrolled to its foot";
+            ASSERT_TRUE(pump_until_in_front(form->get_window(), form->get_window()));
+            type(c.typed);
+            press(VK_RETURN);
+            settle();
+            int row = -1;
+            for (int index = 0; index < list.get_row_count(); ++index)
+                if (narrow(list.get_row(index).file_name) == c.row) row = index;
+            ASSERT_GE(row, 0) << shown().size();
+            EXPECT_EQ(list.get_selected_rows(), std::set<int>{row});
+            EXPECT_GE(row, list.get_top_row());
+            EXPECT_LT(row, list.get_top_row() + list.get_page_rows());
+        }
         form->close();
     });
     form->do_modal();
@@ -438,6 +484,67 @@ TEST_F(ExplorerFormsTest, SendInTheContextMenuOpensItsWaysAndInfraredBeamsTheFil
         if (entry.command == u"Beam")
             for (const auto& way : entry.children) offered.push_back(way.command);
     EXPECT_EQ(offered, (std::vector<std::u16string>{u"Infrared", u"Mail"}));
+}
+
+// Escape closes each dialog that a command of the explorer opens, and what the dialog is for
+// is not done: no tag is written, no range played, no file converted or sent, nothing added.
+TEST_F(ExplorerFormsTest, EscapeClosesEachDialogWithoutDoingItsWork) {
+    std::string const song = device.host_path("My Documents/song.mp3");
+    std::string const song_before = testing_support::read_host_file(song);
+    // Long enough that converting it is still under way when Escape comes.
+    make_sound("My Documents/long.wav", "-ar 44100 -ac 2 -c:a pcm_s16le", 120);
+    testing_support::write_host_file(device.host_path("My Documents/Mix.m3u"), "#EXTM3U\r\n");
+    std::u16string const playlist = u"\\My Documents\\Mix.m3u";
+    struct Case {
+        const char16_t* command;
+        Names selection;  // none: the playlist is shown
+        std::function<void(skinner::Form&)> in_form;
+        std::function<void()> check;
+    };
+    auto const nothing = [](skinner::Form&) {};
+    auto const nothing_added = [&] { EXPECT_TRUE(shown().empty()); };
+    Case const cases[] = {
+        {u"Properties", {"talk.wav"}, nothing, [] {}},
+        {u"Bookmarks", {"talk.wav"}, nothing, [&] { EXPECT_FALSE(document->is_playing()) << "no range chosen"; }},
+        {u"Id3Tags", {"song.mp3"},
+         [](skinner::Form& shown_form) {
+             dynamic_cast<screens::Id3TagForm&>(shown_form).field(u"txtTitle").set_text(u"Lost");
+         },
+         [&] { EXPECT_EQ(testing_support::read_host_file(song), song_before) << "the file is untouched"; }},
+        {u"Infrared", {"short.wav"}, nothing, [] {}},
+        {u"WavToMp3", {"long.wav"}, nothing,
+         [&] { EXPECT_FALSE(std::filesystem::exists(device.host_path("My Documents/long.mp3"))); }},
+        {u"AddFile", {}, nothing, nothing_added},
+        {u"AddFolder", {}, nothing, nothing_added},
+    };
+    panel->run_command(u"Refresh");
+    form->set_visible(true);
+    form->get_impl()->bring_to_front();
+    ASSERT_TRUE(pump_until_in_front(form->get_window()));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(narrow(c.command));
+        if (c.selection.empty()) {
+            panel->open_folder(playlist, true);
+        } else {
+            select(c.selection);
+        }
+        bool escaped = false;
+        when([] { return skinner::Form::get_current_modal() != nullptr; },
+             [&] {
+                 skinner::Form& shown_form = *skinner::Form::get_current_modal();
+                 c.in_form(shown_form);
+                 ASSERT_TRUE(pump_until_in_front(shown_form.get_window()));
+                 press(VK_ESCAPE);
+                 settle();
+                 escaped = true;
+                 if (!shown_form.is_window_visible()) return;
+                 ADD_FAILURE() << "Escape left the form open";
+                 shown_form.close();
+             });
+        panel->run_command(c.command);
+        EXPECT_TRUE(escaped) << "no form opened";
+        c.check();
+    }
 }
 
 class ExplorerPlaylistTest : public ExplorerFormsTest {

@@ -9,9 +9,12 @@
 #include <string>
 
 #include "audio/id3_tag.h"
+#include "platform/menu_bar.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "screens/id3_tag_form.h"
+#include "skin/form_impl.h"
+#include "skin/menu_manager_impl.h"
 #include "tests/screens/dialog_fixture.h"
 #include "tests/support/shell_tools.h"
 
@@ -154,6 +157,21 @@ TEST_F(Id3TagFormTest, ClosingWithoutSaveIsNotAccepted) {
              tap(form.field(u"txtTitle"));
              ASSERT_TRUE(pump_until_in_front(form.get_window()));
              EXPECT_TRUE(screen.control().press(VK_ESCAPE));
+         }},
+        {"a tap on the menu bar's Cancel",
+         [this](Id3TagForm& form) {
+             ASSERT_TRUE(pump_until_in_front(form.get_window()));
+             auto* const menus = dynamic_cast<skinner::MenuManagerImplPocket*>(form.get_impl()->get_menu_manager());
+             ASSERT_NE(menus, nullptr);
+             menus->update();
+             HWND const bar = menus->get_bar();
+             ASSERT_TRUE(IsWindow(bar));
+             ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 1) << "Cancel alone";
+             RECT place{};
+             GetWindowRect(bar, &place);
+             RECT item{};
+             SendMessageW(bar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+             tap_at(place.left + (item.left + item.right) / 2, place.top + (item.top + item.bottom) / 2);
          }},
     };
     for (const Case& c : cases) {

@@ -540,10 +540,20 @@ int visible_bottom_above_input_panel() {
     return info.rcVisibleDesktop.bottom;
 }
 
-// A name typed in place into the last of many rows: the input panel rises, the form ends
-// above it and the list shows the edited row there; once the name is in, the panel falls
-// and the form takes the whole work area again.
-TEST_F(MainFormShellTest, ARowRenamedInPlaceStaysAboveTheRaisedInputPanel) {
+// A name typed in place into the last of many rows (a file renamed, or the row of a new
+// folder appended below them): the input panel rises, the form ends above it and the list
+// shows the edited row there; once the name is in, the panel falls and the form takes the
+// whole work area again.
+TEST_F(MainFormShellTest, ARowTypedInPlaceStaysAboveTheRaisedInputPanel) {
+    struct Case {
+        const char* what;
+        const char16_t* command;
+        const char* made;
+    };
+    Case const cases[] = {
+        {"a renamed row", u"Rename", "My Documents/z.wav"},
+        {"a new folder's row", u"NewFolder", "My Documents/z"},
+    };
     std::filesystem::create_directories(device.host_path("My Documents"));
     for (char name = 'a'; name <= 'l'; ++name)
         write_host_file(device.host_path(std::string("My Documents/") + name + ".wav"),
@@ -557,36 +567,45 @@ TEST_F(MainFormShellTest, ARowRenamedInPlaceStaysAboveTheRaisedInputPanel) {
         GetWindowRect(form().get_window(), &rect);
         return rect;
     };
-    ASSERT_EQ(form_rect().bottom, area.bottom);
     auto& explorer = form().get_explorer();
-    explorer.select_file(u"\\My Documents\\l.wav");
-    ASSERT_TRUE(form().on_command(u"Rename"));
     auto& editor = explorer.get_file_list().get_editor();
-    ASSERT_TRUE(editor.has_focus());
     auto const editor_rect = [&] {
         POINT corner{editor.get_position().x, editor.get_position().y};
         ClientToScreen(form().get_window(), &corner);
         return RECT{corner.x, corner.y, corner.x + editor.get_rect_size().width, corner.y + editor.get_rect_size().height};
     };
-    int bottom = 0;
-    EXPECT_TRUE(form_test::pump_forms_until([&] {
-        bottom = visible_bottom_above_input_panel();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(form_rect().bottom, area.bottom);
+        explorer.select_file(u"\\My Documents\\l.wav");
+        ASSERT_TRUE(form().on_command(c.command));
+        ASSERT_TRUE(editor.has_focus());
+        int bottom = 0;
+        EXPECT_TRUE(form_test::pump_forms_until([&] {
+            bottom = visible_bottom_above_input_panel();
+            RECT const edited = editor_rect();
+            return bottom > 0 && form_rect().bottom < area.bottom && edited.bottom > edited.top && edited.bottom <= bottom;
+        })) << "the form ends at " << form_rect().bottom << ", the panel starts at " << bottom << ", the row ends at "
+            << editor_rect().bottom;
         RECT const edited = editor_rect();
-        return bottom > 0 && form_rect().bottom < area.bottom && edited.bottom > edited.top && edited.bottom <= bottom;
-    })) << "the form ends at " << form_rect().bottom << ", the panel starts at " << bottom << ", the row ends at "
-        << editor_rect().bottom;
-    RECT const edited = editor_rect();
-    EXPECT_TRUE(editor.is_visible());
-    EXPECT_EQ(edited.bottom - edited.top, 20) << "a whole row";
-    EXPECT_GE(edited.top, area.top);
-    EXPECT_LE(edited.bottom, bottom) << "the edited row lies above the input panel";
+        EXPECT_TRUE(editor.is_visible());
+        EXPECT_EQ(edited.bottom - edited.top, 20) << "a whole row";
+        EXPECT_GE(edited.top, area.top);
+        EXPECT_LE(edited.bottom, bottom) << "the edited row lies above the input panel";
 
-    EXPECT_TRUE(screen_->control().text(u"z"));
-    EXPECT_TRUE(screen_->control().press(VK_RETURN));
-    EXPECT_TRUE(form_test::pump_forms_until([&] {
-        return testing_support::host_file_exists(device.host_path("My Documents/z.wav")) &&
-               visible_bottom_above_input_panel() == 0 && form_rect().bottom == area.bottom;
-    })) << "the form ends at " << form_rect().bottom;
+        EXPECT_TRUE(screen_->control().text(u"z"));
+        EXPECT_TRUE(screen_->control().press(VK_RETURN));
+        EXPECT_TRUE(form_test::pump_forms_until([&] {
+            return std::filesystem::exists(device.host_path(c.made)) && visible_bottom_above_input_panel() == 0 &&
+                   form_rect().bottom == area.bottom;
+        })) << "the form ends at " << form_rect().bottom;
+        // The next case starts from the same rows.
+        if (std::filesystem::is_directory(device.host_path(c.made)))
+            std::filesystem::remove(device.host_path(c.made));
+        else
+            std::filesystem::rename(device.host_path(c.made), device.host_path("My Documents/l.wav"));
+        explorer.run_command(u"Refresh");
+    }
 }
 
 }  // namespace

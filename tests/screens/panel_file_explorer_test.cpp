@@ -273,6 +273,30 @@ TEST_F(PanelFileExplorerTest, ADoubleTapOnASoundRowPlaysIt) {
     document->stop();
 }
 
+// A double tap on a folder row opens that folder alone: its second tap lands in the new
+// listing, on a row the user never aimed at, and does nothing there.
+TEST_F(PanelFileExplorerTest, ADoubleTapOnAFolderRowOpensThatFolderAlone) {
+    std::filesystem::create_directories(device.host_path("My Documents/Music/Deep"));
+    std::filesystem::create_directories(device.host_path("My Documents/Music/Inner"));
+    form->set_visible(true);
+    painted();
+    // Rows of 20 from y 154: Empty, Music; in Music: Deep, Inner, x.wav.
+    ASSERT_EQ(shown(), (Names{"Empty", "Music", "a.wav", "b.wav", "c.wav"}));
+    as_user(
+        [&] {
+            tap(60, 184);
+            tap(60, 184);
+        },
+        [&] { EXPECT_TRUE(pump_until([&] { return panel->get_folder() == u"\\My Documents\\Music"; })); });
+    painted();
+    EXPECT_EQ(narrow(panel->get_folder()), "\\My Documents\\Music");
+    EXPECT_TRUE(panel->get_file_list().get_selected_rows().empty()) << "the second tap chose nothing";
+    // A tap after the double tap acts as ever.
+    as_user([&] { tap(60, 184); }, [&] {
+        EXPECT_TRUE(pump_until([&] { return panel->get_folder() == u"\\My Documents\\Music\\Inner"; }));
+    });
+}
+
 TEST_F(PanelFileExplorerTest, TheFolderComboShowsTheFolderAndOpensTheOneChosen) {
     auto& combo = panel->get_folder_combo();
     EXPECT_EQ(narrow(combo.get_path()), "\\My Documents");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/play_order.h"
@@ -273,6 +275,39 @@ TEST_F(ProgramTest, ExitFromAFileMenuOpenedBeforePlaybackEndedEndsTheProgram) {
     ASSERT_TRUE(tap(27, 282));  // "Exit"
     EXPECT_EQ(program->wait_for_exit(), 0);
     EXPECT_FALSE(main_window());
+}
+
+// With the package installed, File > Help shows the program's help page in the device's help
+// viewer, in front.
+TEST_F(ProgramTest, HelpFromTheFileMenuShowsTheHelpPageInTheViewer) {
+    std::string const install = std::string(SONBRIX_INSTALL_PACKAGE) + " install " SONBRIX_PACKAGE_MANIFEST " " +
+                                SONBRIX_BUILD_DIR + " >/dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    auto program = start();
+    ASSERT_TRUE(wait_for_main_window(true));
+    ASSERT_TRUE(tap(16, 307));  // "File"
+    ASSERT_TRUE(eventually([&] { return popup_menu_open(); }));
+    ASSERT_TRUE(tap(27, 262));  // "Help", above "Exit"
+    std::optional<platform::screen::ScreenWindow> viewer;
+    EXPECT_TRUE(eventually([&] {
+        for (auto const& window : screen_->windows())
+            if (window.class_name == "HelpViewer" && window.visible && window.foreground) viewer = window;
+        return viewer && viewer->title == "Sonbrix help";
+    })) << (viewer ? viewer->title : "no viewer");
+    ASSERT_TRUE(viewer);
+    // The page is drawn: its corner is the page's white, not the black of a window not painted.
+    EXPECT_TRUE(eventually([&] {
+        return wait_idle() && (screenshot().at(viewer->rect.left, viewer->rect.top) & 0xFFFFFF) == 0xFFFFFF;
+    }));
+    ASSERT_TRUE(screen_->control().press(vk_escape));
+    ASSERT_TRUE(eventually([&] {
+        for (auto const& window : screen_->windows())
+            if (window.class_name == "HelpViewer" && window.visible) return false;
+        return true;
+    }));
+    ASSERT_TRUE(wait_for_main_window(true));
+    ASSERT_TRUE(exit_by_menu());
+    EXPECT_EQ(program->wait_for_exit(), 0);
 }
 
 // Started by the wake-up agent within a scheduled time, the program records at once.
