@@ -66,7 +66,7 @@ void RangeGrid::paint_item(int column, int row, skinner::Canvas& canvas, skinner
     if (row < 0 || row >= get_row_count()) return;
     RangeMark const& mark = rows_[static_cast<std::size_t>(row)];
     skinner::StateLook const& look = get_item_look(selected, highlighted);
-    look.picture.draw(canvas, POINT{position.x, position.y}, POINT{size.width, size.height});
+    paint_row_look(look, column, canvas, position, size);
     if (column == 0) {
         POINT const box = ticked_.get_size();
         // The tick is centred in a square as wide as its column.

@@ -85,12 +85,17 @@ void ControlListFiles::load_skin_properties() {
     for (const std::u16string& type : names) add_type_icon(type);
 }
 
+// A name column that takes the room left is sized as if the scroll bar showed, so that the
+// date and size columns stay under their headers whether it shows or not; the size column
+// takes what the bar leaves.
 int ControlListFiles::get_column_width(int column) {
+    bool const name_takes_rest = name_width_ < 0;
+    int const others = icon_width_ + date_width_ + size_width_ + (COLUMN_COUNT - 4) * indent_width_;
     switch (column) {
     case COLUMN_ICON: return icon_width_;
-    case COLUMN_NAME: return name_width_;
+    case COLUMN_NAME: return name_takes_rest ? std::max(0, get_width_beside_vertical_bar() - others) : name_width_;
     case COLUMN_DATE: return date_width_;
-    case COLUMN_SIZE: return size_width_;
+    case COLUMN_SIZE: return name_takes_rest ? -1 : size_width_;
     default: return indent_width_;
     }
 }
@@ -268,21 +273,6 @@ std::vector<std::u16string> ControlListFiles::get_selected_paths() const {
             paths.push_back(os::join_path(folder_, rows_[static_cast<std::size_t>(index)].file_name));
     }
     return paths;
-}
-
-// Each cell shows its part of one picture laid over the whole row, so that a row's look
-// (its selection mark, its rounded ends) is drawn once across the columns.
-void ControlListFiles::paint_row_look(const skinner::StateLook& look, int column, skinner::Canvas& canvas,
-                                      skinner::Point position, skinner::Size size) {
-    const std::vector<int>& positions = get_column_positions();
-    if (positions.size() != static_cast<std::size_t>(COLUMN_COUNT) + 1) {
-        look.picture.draw(canvas, POINT{position.x, position.y}, POINT{size.width, size.height});
-        return;
-    }
-    int const row_left = position.x - (positions[static_cast<std::size_t>(column)] - positions.front());
-    canvas.push_clip(POINT{position.x, position.y}, POINT{size.width, size.height});
-    look.picture.draw(canvas, POINT{row_left, position.y}, POINT{positions.back() - positions.front(), size.height});
-    canvas.pop_clip();
 }
 
 void ControlListFiles::paint_item(int column, int row, skinner::Canvas& canvas, skinner::Point position,

@@ -131,8 +131,6 @@ private:
     void load_skin_properties();
     void sort_rows();
     void show_row_and_next(int row);
-    void paint_row_look(const skinner::StateLook& look, int column, skinner::Canvas& canvas, skinner::Point position,
-                        skinner::Size size);
 
     std::vector<Row> rows_;
     std::unique_ptr<skinner::ControlEdit> editor_;

@@ -58,7 +58,7 @@ void SettingsButtons::ListButtons::paint_item(int column, int row, skinner::Canv
                                               skinner::Size size, bool selected, bool highlighted) {
     if (row < 0 || row >= get_row_count()) return;
     const skinner::StateLook& look = get_item_look(selected, highlighted);
-    look.picture.draw(canvas, POINT{position.x, position.y}, POINT{size.width, size.height});
+    paint_row_look(look, column, canvas, position, size);
     Button const& button = rows_[static_cast<std::size_t>(row)];
     skinner::Point const low = get_item_border_min();
     skinner::Point const high = get_item_border_max();

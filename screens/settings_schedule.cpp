@@ -56,7 +56,7 @@ void SettingsSchedule::ControlGridSchedule::paint_item(int column, int row, skin
                                                        bool highlighted) {
     if (row < 0 || row >= get_row_count()) return;
     const skinner::StateLook& look = get_item_look(selected, highlighted);
-    look.picture.draw(canvas, POINT{position.x, position.y}, POINT{size.width, size.height});
+    paint_row_look(look, column, canvas, position, size);
     ScheduleTask const& task = schedule_[static_cast<std::size_t>(row)];
     skinner::Point const low = get_item_border_min();
     skinner::Point const high = get_item_border_max();
@@ -160,6 +160,8 @@ bool SettingsSchedule::add_task_from_calendars() {
     grid_->clear_selection();
     grid_->set_row_selected(row, true);
     grid_->refresh();
+    // The task's sorted place may lie outside the rows shown.
+    grid_->ensure_row_visible(row);
     update_buttons();
     return true;
 }

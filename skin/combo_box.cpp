@@ -57,6 +57,7 @@ void ControlComboBox::read_keys() {
     dropdown_size_ = get_point_property(u"DropdownSize", dropdown_size_);
     button_width_ = get_scaled_integer_property(u"ButtonWidth", button_width_);
     dropdown_form_name_ = get_string_property(u"DropdownForm", dropdown_form_name_);
+    disabled_background_ = get_picture_property(u"BackgroundDisabled", PictureRef());
 }
 
 void ControlComboBox::load_properties() {
@@ -106,6 +107,17 @@ void ControlComboBox::on_stylus_up(Point point, unsigned flags) {
     if (on_plain_field(point)) button_->activate();
 }
 
+void ControlComboBox::paint(Canvas& canvas, Point clip_position, Size clip_size) {
+    if (is_enabled() || disabled_background_.is_empty()) {
+        ControlPanel::paint(canvas, clip_position, clip_size);
+        return;
+    }
+    Point const p = get_position();
+    Size const s = get_rect_size();
+    disabled_background_.draw(canvas, POINT{p.x, p.y}, POINT{s.width, s.height});
+    get_panel_container()->paint_controls(canvas, clip_position, clip_size);
+}
+
 void ControlComboBox::set_rect(Point position, Size size) {
     ControlPanel::set_rect(position, size);
     // The base constructors lay the combo out before its children exist.
@@ -130,7 +142,7 @@ Point ControlComboBox::dropdown_position(Size size) {
 
 void ControlComboBox::open_dropdown_window() {
     if (dropdown_) return;
-    Size const size{dropdown_size_.x == 0 ? get_rect_size().width : dropdown_size_.x, dropdown_size_.y};
+    Size const size{dropdown_size_.x == 0 ? get_rect_size().width : dropdown_size_.x, get_dropdown_height()};
     Point const position = dropdown_position(size);
     std::weak_ptr<bool> const alive = alive_;
     log_open_step(1);

@@ -1,7 +1,9 @@
 // A combo box: a field and a drop button side by side in a panel. The drop button (or Enter,
 // or a tap on a field that takes no stylus itself, as a text that cannot be typed into) opens
 // a drop-down form below the field, or above it when there is no room below, and runs
-// it until it closes; then the combo reports on_combo_changed to itself.
+// it until it closes; then the combo reports on_combo_changed to itself. Disabled, the combo
+// shows its "BackgroundDisabled" picture (its Background when the skin has none), and its
+// field and button their own disabled looks.
 #pragma once
 
 #include <memory>
@@ -32,11 +34,15 @@ public:
     bool on_keydown(int key) override;
     void on_stylus_down(Point point, unsigned flags) override;
     void on_stylus_up(Point point, unsigned flags) override;
+    void paint(Canvas& canvas, Point clip_position, Size clip_size) override;
     void set_rect(Point position, Size size) override;
     void load_properties() override;
 
     virtual Control* get_field() = 0;
     virtual CBForm* create_dropdown_form(Point position, Size size);
+    // The drop-down's height: the skin's "DropdownSize" height here; less where the content
+    // needs less.
+    virtual int get_dropdown_height() { return dropdown_size_.y; }
 
     // Returns when the drop-down has closed again (at once when it is open already); the
     // program runs meanwhile through this call's message pump.
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<CBForm> dropdown_;
     Point dropdown_size_;
     std::u16string dropdown_form_name_;
+    PictureRef disabled_background_;
     std::unique_ptr<ControlButton> button_;
     bool field_pressed_ = false;
 };

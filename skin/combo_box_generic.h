@@ -4,6 +4,7 @@
 // on_selection_changed with the combo as sender, after the drop-down has closed.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "skin/combo_box_interface.h"
 #include "skin/drop_down_list.h"
 #include "skin/frame.h"
+#include "skin/properties.h"
 
 namespace skinner {
 
@@ -57,6 +59,19 @@ public:
         list_->set_current_row(selected_);
         shown_ = selected_;
         return form;
+    }
+
+    // As high as the items' rows (one row for none), up to the skin's height.
+    int get_dropdown_height() override {
+        int const most = ControlComboBox::get_dropdown_height();
+        if (get_lookup_mode() == LOOKUP_NONE) return most;
+        std::u16string const kind = get_string_property(u"ListKind", u"");
+        Properties& skin = get_properties();
+        int const row = skin.get_scaled_integer(u"", kind, u"ItemHeight", 40);
+        Point const low = skin.get_point(u"", kind, u"BorderMin", {});
+        Point const high = skin.get_point(u"", kind, u"BorderMax", low);
+        int const needed = std::max(1, get_item_count()) * row + low.y + high.y;
+        return std::min(most, needed);
     }
 
     const Items& get_items() const { return items_; }

@@ -9,6 +9,8 @@ namespace skinner {
 namespace {
 
 constexpr char16_t ellipsis_character = u'\u2026';
+// No colour of the skin has bits above the 24 of red, green and blue.
+constexpr std::uint32_t no_colour = 0xFF000000;
 
 }  // namespace
 
@@ -34,6 +36,9 @@ void ControlFrame::load_frame_properties() {
         picture_ = get_picture_property(u"Normal", picture_);
         font_ = get_font_property(u"Normal", font_);
         colour_ = get_color_property(u"Normal", colour_);
+        disabled_picture_ = get_picture_property(u"Disabled", PictureRef());
+        disabled_font_ = get_font_property(u"Disabled", FontRef());
+        disabled_colour_ = get_color_property(u"Disabled", no_colour);
         text_ = get_string_property(u"Text", text_);
         wrap_ = get_integer_property(u"Wrap", wrap_) != 0;
         auto_size_ = get_integer_property(u"AutoSize", auto_size_) != 0;
@@ -55,6 +60,18 @@ void ControlFrame::set_picture(const PictureRef& picture) {
 }
 
 void ControlFrame::set_colour(std::uint32_t colour) { colour_ = colour; }
+
+const PictureRef& ControlFrame::get_shown_picture() const {
+    return is_enabled() || disabled_picture_.is_empty() ? picture_ : disabled_picture_;
+}
+
+const FontRef& ControlFrame::get_shown_font() const {
+    return is_enabled() || disabled_font_.is_empty() ? font_ : disabled_font_;
+}
+
+std::uint32_t ControlFrame::get_shown_colour() const {
+    return is_enabled() || disabled_colour_ == no_colour ? colour_ : disabled_colour_;
+}
 
 int ControlFrame::line_height(const std::u16string& line) const { return font_.measure_text(line).cy; }
 
@@ -115,11 +132,12 @@ Size ControlFrame::get_size() {
 
 void ControlFrame::draw_line_text(Canvas& canvas, const std::u16string& text, POINT position, POINT size,
                                   int valignment) const {
-    COLORREF const colour = colour_ & 0xFFFFFF;
+    COLORREF const colour = get_shown_colour() & 0xFFFFFF;
+    FontRef const& font = get_shown_font();
     if (ellipsis_) {
-        font_.draw_text_ellipsis(canvas, colour, text, position, size, halignment_, valignment);
+        font.draw_text_ellipsis(canvas, colour, text, position, size, halignment_, valignment);
     } else {
-        font_.draw_text(canvas, colour, text, position, size, halignment_, valignment);
+        font.draw_text(canvas, colour, text, position, size, halignment_, valignment);
     }
 }
 
@@ -154,8 +172,8 @@ void ControlFrame::paint_lines(Canvas& canvas) {
             // More text than room: an ellipsis on the last row that fits marks the cut.
             if (ellipsis_) {
                 POINT const position{p.x + border_min_.x, p.y + s.height - border_max_.y - height};
-                font_.draw_text(canvas, colour_ & 0xFFFFFF, std::u16string(1, ellipsis_character), position,
-                                POINT{width, height}, halignment_, 0);
+                get_shown_font().draw_text(canvas, get_shown_colour() & 0xFFFFFF, std::u16string(1, ellipsis_character),
+                                           position, POINT{width, height}, halignment_, 0);
             }
             break;
         }
@@ -169,7 +187,7 @@ void ControlFrame::paint_lines(Canvas& canvas) {
 void ControlFrame::paint(Canvas& canvas, Point clip_position, Size clip_size) {
     Point const p = get_position();
     Size const s = get_rect_size();
-    picture_.draw(canvas, POINT{p.x, p.y}, POINT{s.width, s.height});
+    get_shown_picture().draw(canvas, POINT{p.x, p.y}, POINT{s.width, s.height});
     if (lines_.size() == 1) {
         paint_one_line(canvas);
     } else {

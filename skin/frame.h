@@ -1,7 +1,8 @@
 // A static text (label): background picture, borders, alignment, optional word wrap with
 // line breaks (a line feed, or the two characters backslash and n as typed in a skin text),
 // an ellipsis when the text does not fit, and optional growth to fit its text. A frame never
-// takes the focus or the stylus.
+// takes the focus or the stylus. Disabled, it shows its "Disabled" picture, font and colour
+// (each the Normal one when the skin has none).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,10 @@ public:
     const PictureRef& get_picture() const { return picture_; }
     const FontRef& get_font() const { return font_; }
     std::uint32_t get_colour() const { return colour_; }
+    // The look in force: the disabled one while the frame is disabled.
+    const PictureRef& get_shown_picture() const;
+    const FontRef& get_shown_font() const;
+    std::uint32_t get_shown_colour() const;
 
 private:
     void load_frame_properties();
@@ -55,6 +60,9 @@ private:
     PictureRef picture_;
     FontRef font_;
     std::uint32_t colour_ = 0;
+    PictureRef disabled_picture_;
+    FontRef disabled_font_;
+    std::uint32_t disabled_colour_ = 0;
     std::u16string text_;
     int halignment_ = 1;
     int valignment_ = 1;

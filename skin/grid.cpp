@@ -310,6 +310,18 @@ void ControlGrid::get_cell_rect(int column, int row, Point& position, Size& size
     size.height = row >= 0 ? item_height : room.height - header;
 }
 
+void ControlGrid::paint_row_look(const StateLook& look, int column, Canvas& canvas, Point position, Size size) {
+    bool const known_column = column >= 0 && static_cast<std::size_t>(column) + 1 < positions_.size();
+    if (!known_column) {
+        look.picture.draw(canvas, POINT{position.x, position.y}, POINT{size.width, size.height});
+        return;
+    }
+    int const row_left = position.x - (positions_[static_cast<std::size_t>(column)] - positions_.front());
+    canvas.push_clip(POINT{position.x, position.y}, POINT{size.width, size.height});
+    look.picture.draw(canvas, POINT{row_left, position.y}, POINT{positions_.back() - positions_.front(), size.height});
+    canvas.pop_clip();
+}
+
 void ControlGrid::refresh() {
     first_tap_row_ = first_tap_row_ >= 0 ? rows_replaced : -1;
     layout();

@@ -127,6 +127,9 @@ public:
     bool is_hold_running() const { return hold_timer_.is_active(); }
     // The rectangle of a cell in the window's client coordinates (row -1 or column -1: none).
     void get_cell_rect(int column, int row, Point& position, Size& size);
+    // Draws the cell's part of the look's picture laid over the whole row, so that a row's look
+    // (its selection mark, its rounded ends) shows once across the columns.
+    void paint_row_look(const StateLook& look, int column, Canvas& canvas, Point position, Size size);
     // The context event at the selected cell, as the context-menu key and a held Enter raise it.
     void raise_context();
     // While an item context event is raised: where it was asked for (the held point, or the

@@ -15,6 +15,8 @@ ControlPanel::ControlPanel(Container* container, const std::u16string& name, int
     load_background();
     update_rect();
     inner_->set_rect(get_position(), get_rect_size());
+    // An "Enabled" of 0 was read before the inner container existed to hear of it.
+    inner_->set_active(is_enabled());
     inner_->create_auto_controls();
 }
 

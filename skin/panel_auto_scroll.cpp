@@ -59,6 +59,11 @@ void ControlPanelAutoScroll::layout_content(Control* content, Size content_size)
     place_scroll_bars();
 }
 
+int ControlPanelAutoScroll::get_width_beside_vertical_bar() const {
+    int const vertical_room = scroll_border_min_.x + scroll_border_max_.x + scroll_width_;
+    return get_rect_size().width - border_min_.x - border_max_.x - vertical_room;
+}
+
 void ControlPanelAutoScroll::place_scroll_bars() {
     int const right = client_position_.x + client_size_.width;
     int const bottom = client_position_.y + client_size_.height;

@@ -24,6 +24,8 @@ public:
     ControlScrollBar& get_horizontal_bar() { return *horizontal_; }
     Point get_client_position() const { return client_position_; }
     Size get_client_size() const { return client_size_; }
+    // The content's width while the vertical bar shows, whether it shows now or not.
+    int get_width_beside_vertical_bar() const;
     bool needs_vertical_bar() const { return vertical_needed_; }
     bool needs_horizontal_bar() const { return horizontal_needed_; }
 

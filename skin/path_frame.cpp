@@ -25,10 +25,10 @@ void ControlPathFrame::layout_text(const std::u16string& text) {
 void ControlPathFrame::paint(Canvas& canvas, Point clip_position, Size clip_size) {
     Point const p = get_position();
     Size const s = get_rect_size();
-    get_picture().draw(canvas, POINT{p.x, p.y}, POINT{s.width, s.height});
+    get_shown_picture().draw(canvas, POINT{p.x, p.y}, POINT{s.width, s.height});
     Point const border_min = get_border_min();
     Point const border_max = get_border_max();
-    FontRef const& font = get_font();
+    FontRef const& font = get_shown_font();
     int total = 0;
     for (auto const& line : get_lines()) total += font.measure_text(line).cy;
     int top = border_min.y;
@@ -39,7 +39,7 @@ void ControlPathFrame::paint(Canvas& canvas, Point clip_position, Size clip_size
     canvas.push_clip(POINT{p.x, p.y}, POINT{s.width, s.height});
     for (auto const& line : get_lines()) {
         int const height = font.measure_text(line).cy;
-        font.draw_text_left_ellipsis(canvas, get_colour() & 0xFFFFFF, line, POINT{p.x + border_min.x, y},
+        font.draw_text_left_ellipsis(canvas, get_shown_colour() & 0xFFFFFF, line, POINT{p.x + border_min.x, y},
                                      POINT{width, height}, get_halignment(), 0);
         y += height;
     }

@@ -110,6 +110,8 @@ def draw_ui_part(key, w, h):
         return frame(0, 0, w, h, SURFACE, LINE, 0)
     if key == "drop":
         return frame(0, 0, w, h, RAISED, LINE, 4) + path("M6 10 L10 14 L14 10", stroke=TEXT, sw=2)
+    if key == "drop_disabled":
+        return frame(0, 0, w, h, SURFACE, SURFACE, 4) + path("M6 10 L10 14 L14 10", stroke=TEXT_OFF, sw=2)
     trees = {"tree_cross": "M8 0 V16 M8 8 H16", "tree_branch": "M8 0 V8 H16", "tree_line": "M8 0 V16"}
     if key in trees:
         return path(trees[key], stroke=LINE, sw=1)

@@ -49,9 +49,11 @@ def add_kinds(skin, art):
     node = skin.kind("Combo.Button")
     node.picture("Normal", art.ui, art.part("drop"))
     node.picture("Pressed", art.ui, art.part("button_pressed"))
+    node.picture("Disabled", art.ui, art.part("drop_disabled"))
     node.integer("WantFocus", 0)
     node = skin.kind("Combo.Field")
     node.font("Normal", FONT_NORMAL).color("Normal", TEXT).point("BorderMin", 6, 0)
+    node.font("Disabled", FONT_NORMAL).color("Disabled", TEXT_OFF)
     node.string("HAlignment", "LEFT").integer("Ellipsis", 1)
     grid_looks(skin.kind("Combo.List"), art).integer("Indent", 6)
     node = grid_looks(skin.kind("Combo.Tree"), art)
@@ -138,8 +140,10 @@ def explorer_panel(skin, art):
     form = skin.form("ExplorerPanel", 240, 132)
     form.add(stretch_across(combo(art, "cmbFolder", EDGE, 4, 196, folders=True)))
     form.add(icon_button(art, "btnFolderUp", "folder_up", 204, 0).string("AnchorX", "MAX_SIDE"))
-    for name, english, x, w in [("btnSortName", "Name", 4, 116), ("btnSortDate", "Date", 120, 60),
-                                ("btnSortSize", "Size", 180, 56)]:
+    # Each header's text (6 pixels in) starts where its column's text does: the list lays its
+    # columns out beside its scroll bar (2 border, icon 20, name, date 60, size 44, 2 between).
+    for name, english, x, w in [("btnSortName", "Name", 4, 108), ("btnSortDate", "Date", 112, 62),
+                                ("btnSortSize", "Size", 174, 62)]:
         node = form.add(control(name, x, 34, w, 20))
         for state, key in enumerate(["sort", "sort_up", "sort_down"]):
             for look in ["", f"State{state}"]:

@@ -305,6 +305,7 @@ def file_list(art, name, x, y, w, h):
 def combo(art, name, x, y, w, h=ROW + 4, folders=False):
     node = control(name, x, y, w, h)
     node.picture("Background", art.ui, art.part("edit"))
+    node.picture("BackgroundDisabled", art.ui, art.part("edit_disabled"))
     node.string("ButtonKind", "Combo.Button").integer("ButtonWidth", 20)
     node.string("EditKind", "Combo.Field")
     if folders:

@@ -102,6 +102,7 @@ def ui_atlas():
     # The tab control's scroll buttons, as tall as its header.
     for key in ["tab_left", "tab_right", "tab_left_pressed", "tab_right_pressed"]:
         atlas.add(key, 16, 22)
+    atlas.add("drop_disabled", 20, 24, (4, 6, 4, 6))
     return atlas
 
 

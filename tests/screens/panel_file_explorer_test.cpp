@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/playlist/open.h"
@@ -218,6 +219,40 @@ TEST_F(PanelFileExplorerTest, BrowsesFoldersAndKeepsTheDocumentsPlaylist) {
     EXPECT_EQ(narrow(panel->get_folder()), "\\");
     panel->on_click(panel->get_panel_container()->find_control(u"btnFolderUp"));
     EXPECT_EQ(narrow(panel->get_folder()), "\\") << "the root has no parent";
+}
+
+// The texts of the date and size columns start where their headers' texts do, in a folder
+// that needs the scroll bar and in one that does not.
+TEST_F(PanelFileExplorerTest, TheColumnsLieUnderTheirHeadersWithOrWithoutTheScrollBar) {
+    struct Case {
+        const char* folder;
+        bool scroll_bar;
+    };
+    const Case cases[] = {{"Music", false}, {"..", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (std::string(c.folder) == "..") {
+            panel->on_click(panel->get_panel_container()->find_control(u"btnFolderUp"));
+        } else {
+            tap_row(c.folder);
+        }
+        auto& list = panel->get_file_list();
+        EXPECT_EQ(list.needs_vertical_bar(), c.scroll_bar);
+        const std::pair<int, int> columns[] = {{screens::ControlListFiles::COLUMN_DATE, 1},
+                                               {screens::ControlListFiles::COLUMN_SIZE, 2}};
+        for (auto const& [column, header_index] : columns) {
+            skinner::Point cell;
+            skinner::Size size;
+            list.get_cell_rect(column, 0, cell, size);
+            auto const& header = panel->get_sort_button(header_index);
+            EXPECT_EQ(cell.x, header.get_position().x + header.get_border_min().x) << "column " << column;
+        }
+        skinner::Point last;
+        skinner::Size last_size;
+        list.get_cell_rect(screens::ControlListFiles::COLUMN_SIZE, 0, last, last_size);
+        EXPECT_EQ(last.x + last_size.width, list.get_client_position().x + list.get_client_size().width)
+            << "the rows reach the list's right side";
+    }
 }
 
 TEST_F(PanelFileExplorerTest, BrowsingWithTheStylus) {

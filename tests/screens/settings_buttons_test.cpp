@@ -2,6 +2,8 @@
 // command combo and the list following each other, and what the page writes back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "screens/settings_buttons.h"
 #include "skin/check_box.h"
 #include "skin/combo_box_string.h"
@@ -61,6 +63,31 @@ TEST_F(SettingsButtonsTest, TheComboAndTheListFollowEachOther) {
     close();
     EXPECT_EQ(settings.buttons.keys[3], u"PlayStop");
     EXPECT_EQ(settings.buttons.joy_left_action, u"RecordStop");
+}
+
+// The chosen row's look (its mark on the left) is drawn once across the row: no mark and no
+// gap where one column meets the next.
+TEST_F(SettingsButtonsTest, TheChosenRowIsDrawnOnceAcrossItsColumns) {
+    SettingsButtons& page = open().get_buttons();
+    show_page(page);
+    auto& list = page.get_list();
+    ASSERT_EQ(list.get_current_row(), 0);
+    auto const picture = painted();
+    skinner::Point const origin = form->get_window_position();
+    skinner::Point name;
+    skinner::Size name_size;
+    list.get_cell_rect(1, 0, name, name_size);
+    int const middle = origin.y + name.y + name_size.height / 2;
+    // The name column's right part holds no text: the row's ground.
+    std::uint32_t const ground = picture.at(origin.x + name.x + name_size.width - 4, middle) & 0xFFFFFF;
+    for (int column : {1, 2}) {
+        skinner::Point cell;
+        skinner::Size size;
+        list.get_cell_rect(column, 0, cell, size);
+        for (int x = cell.x - 2; x < cell.x + 2; ++x)
+            EXPECT_EQ(picture.at(origin.x + x, middle) & 0xFFFFFF, ground) << "column " << column << ", x " << x;
+    }
+    close();
 }
 
 TEST_F(SettingsButtonsTest, AChoiceWithoutACurrentRowChangesNoRow) {

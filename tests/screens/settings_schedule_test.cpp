@@ -128,6 +128,32 @@ TEST_F(SettingsScheduleTest, ChangeMovesAValidTaskAndKeepsTheOldOneOtherwise) {
     close();
 }
 
+// As a user does it: a tap on the row, the new times, a tap on Change; the moved row stays
+// the selection and in sight.
+TEST_F(SettingsScheduleTest, TheChangedRowStaysSelectedWhereItMoved) {
+    for (int hour : {2, 6, 10, 12, 14, 16, 18}) settings.schedule.insert(task(12, hour, hour + 1));
+    SettingsSchedule& page = open_page();
+    auto& grid = page.get_grid();
+    skinner::Point cell;
+    skinner::Size size;
+    grid.get_cell_rect(0, 0, cell, size);
+    POINT point{cell.x + size.width / 2, cell.y + size.height / 2};
+    ClientToScreen(grid.get_form()->get_window(), &point);
+    tap_at(point.x, point.y);
+    settle();
+    ASSERT_EQ(grid.get_selected_rows(), (std::set<int>{0}));
+
+    pick(page, task(13, 8, 9));  // the next day: the last row
+    press(page.get_change());
+    EXPECT_EQ(begin_hours(page), (std::vector<int>{6, 10, 12, 14, 16, 18, 8}));
+    EXPECT_EQ(grid.get_selected_rows(), (std::set<int>{6}));
+    EXPECT_TRUE(page.get_change().is_enabled());
+    int const top = grid.get_top_row();
+    EXPECT_LE(top, 6);
+    EXPECT_GT(top + grid.get_page_rows(), 6) << "the changed row is in sight";
+    close();
+}
+
 TEST_F(SettingsScheduleTest, DeleteRemovesExactlyTheSelectedTasksAndClearRemovesAll) {
     for (int hour : {1, 3, 5, 7, 9}) settings.schedule.insert(task(13, hour, hour + 1));
     SettingsSchedule& page = open_page();

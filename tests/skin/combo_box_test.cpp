@@ -3,6 +3,7 @@
 // drop-down's message pump among other loops.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,11 +30,12 @@ constexpr int form_height = 200;
 class ComboBoxTest : public ComboFixture {
 protected:
     // The combo lies at (10, y), 120 x 20; its drop-down is (width, height) with rows 20 high.
-    void make(int y = 10, int drop_height = 60, int drop_width = 0) {
+    // More records of the combo may follow.
+    void make(int y = 10, int drop_height = 60, int drop_width = 0, const std::string& more = "") {
         combo.reset();
         form.reset();
-        use_kinds_skin(combo_skin("Combos", 240, form_height, control_xml("combo", 10, y, 120, 20,
-                                                                          combo_records(drop_width, drop_height))));
+        use_kinds_skin(combo_skin("Combos", 240, form_height,
+                                  control_xml("combo", 10, y, 120, 20, combo_records(drop_width, drop_height) + more)));
         form = std::make_unique<ComboForm>(properties.get(), u"Combos", log);
         combo = std::make_unique<ControlComboBoxStringReadonly>(form.get(), u"combo");
         combo->set_items({u"alpha", u"beta", u"gamma"});
@@ -87,6 +89,7 @@ TEST_F(ComboBoxTest, TheDropDownOpensBelowUnlessOnlyAboveHasRoom) {
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.what);
         make(c.y, c.drop_height, c.drop_width);
+        combo->set_items(std::vector<std::u16string>(10, u"item"));  // more than any drop-down holds
         RECT placed{};
         open_and([&] {
             placed = dropdown_rect();
@@ -97,6 +100,27 @@ TEST_F(ComboBoxTest, TheDropDownOpensBelowUnlessOnlyAboveHasRoom) {
         EXPECT_EQ(placed.right, c.expected.right);
         EXPECT_EQ(placed.bottom, c.expected.bottom);
         EXPECT_FALSE(combo->is_dropdown_open());
+    }
+}
+
+TEST_F(ComboBoxTest, TheDropDownIsAsHighAsItsItemsUpToItsOwnHeight) {
+    struct Case {
+        std::size_t items;
+        int height;
+    };
+    // Rows are 20 high; the drop-down at most 60.
+    const Case cases[] = {{0, 20}, {1, 20}, {2, 40}, {3, 60}, {7, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        make();
+        combo->set_items(std::vector<std::u16string>(c.items, u"item"));
+        RECT placed{};
+        open_and([&] {
+            placed = dropdown_rect();
+            combo->close_dropdown_window();
+        });
+        EXPECT_EQ(placed.top, 30);
+        EXPECT_EQ(placed.bottom - placed.top, c.height);
     }
 }
 
@@ -153,6 +177,35 @@ TEST_F(ComboBoxTest, TheFieldAndTheButtonShareTheCombo) {
     EXPECT_EQ(combo->get_field()->get_rect_size(), (Size{100, 20}));
     EXPECT_EQ(combo->get_drop_button()->get_position(), (Point{110, 10}));
     EXPECT_EQ(combo->get_drop_button()->get_rect_size(), (Size{20, 20}));
+}
+
+struct EnabledCase {
+    const char* what;
+    std::string more;                         // records of the combo
+    std::vector<bool> enabled;                // set in code in turn
+    std::uint32_t ground, button, text;
+};
+
+TEST_F(ComboBoxTest, ADisabledComboShowsTheDisabledLooksOfItsGroundFieldAndButton) {
+    const EnabledCase cases[] = {
+        {"enabled", "", {}, green, blue, 0},
+        {"disabled in code", "", {false}, red, yellow, white},
+        {"disabled by its skin", integer_xml("Enabled", 0), {}, red, yellow, white},
+        {"disabled and enabled again", "", {false, true}, green, blue, 0},
+    };
+    for (const EnabledCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(10, 60, 0, c.more);
+        combo->set_selected_index(1);
+        for (bool enabled : c.enabled) combo->set_enabled(enabled);
+        Surface surface(240, form_height);
+        surface.paint(*combo);
+        EXPECT_EQ(surface.at(105, 28), c.ground) << "the ground beside the text";
+        EXPECT_EQ(surface.at(120, 20), c.button);
+        RECT const text{10, 10, 100, 30};
+        int const area = (text.right - text.left) * (text.bottom - text.top);
+        EXPECT_GT(area - surface.count_not(c.text, text), 0) << "the text in its colour";
+    }
 }
 
 // Keys and taps come from the device's screen, as a user gives them.

@@ -78,7 +78,8 @@ void ComboForm::on_item_click(skinner::Control*, skinner::Cell cell) {
 }
 
 std::string combo_records(int drop_width, int drop_height) {
-    return picture_xml("Background", "green") + string_xml("ButtonKind", "Combo.Button") +
+    return picture_xml("Background", "green") + picture_xml("BackgroundDisabled", "red") +
+           string_xml("ButtonKind", "Combo.Button") +
            integer_xml("ButtonWidth", 20) + string_xml("EditKind", "Combo.Field") + string_xml("DropdownForm", "Drop") +
            string_xml("ListKind", "Combo.List") + point_xml("DropdownSize", drop_width, drop_height);
 }
@@ -86,8 +87,10 @@ std::string combo_records(int drop_width, int drop_height) {
 std::string combo_skin(const std::string& form, int width, int height, const std::string& controls) {
     return form_xml(form, width, height, picture_xml("Background", "colon") + controls) +
            form_xml("Drop", 120, 60, "") +
-           "<kind name=\"Combo.Button\">" + picture_xml("Normal", "blue") + integer_xml("WantFocus", 0) + "</kind>" +
-           "<kind name=\"Combo.Field\">" + look_xml("Normal", "", "#000000") + string_xml("HAlignment", "LEFT") +
+           "<kind name=\"Combo.Button\">" + picture_xml("Normal", "blue") + picture_xml("Disabled", "yellow") +
+           integer_xml("WantFocus", 0) + "</kind>" +
+           "<kind name=\"Combo.Field\">" + look_xml("Normal", "", "#000000") + look_xml("Disabled", "", "#FFFFFF") +
+           string_xml("HAlignment", "LEFT") +
            point_xml("BorderMin", 4, 0) + "</kind>" +
            "<kind name=\"Combo.List\">" + picture_xml("Normal", "yellow") + look_xml("ItemNormal", "", "#000000") +
            look_xml("ItemSelection", "blue", "#FFFFFF") + integer_xml("ItemHeight", 20) + integer_xml("Indent", 4) +

@@ -26,9 +26,10 @@ private:
     Log& log_;
 };
 
-// The records of a combo control: button 20 wide ("Combo.Button", blue), field
-// ("Combo.Field", black text), drop-down form "Drop" with a list ("Combo.List": yellow,
-// the chosen row blue with white text, rows 20 high), drop-down size as given.
+// The records of a combo control: green ground (red when disabled), button 20 wide
+// ("Combo.Button", blue; yellow when disabled), field ("Combo.Field", black text; white when
+// disabled), drop-down form "Drop" with a list ("Combo.List": yellow, the chosen row blue
+// with white text, rows 20 high), drop-down size as given.
 std::string combo_records(int drop_width, int drop_height);
 // A white form with the controls, and the kinds that combo_records and tab_records name.
 std::string combo_skin(const std::string& form, int width, int height, const std::string& controls);
