@@ -134,15 +134,17 @@ TEST_F(ActiveSchedulerTest, MessagesFromAnotherProcessCompleteNothing) {
     ASSERT_TRUE(window);
     Work a("a");
     a.start();
-    testing_support::send_and_post_every_message_from_other_process({window});
-    EXPECT_TRUE(a.is_active());
-
     std::thread([&] {
         platform::detail::SendingForOtherProcess const for_other_process;
         PostMessageW(window, CActiveScheduler::completion_message, 0x1000, 0);
     }).join();
     a.cancel();
     EXPECT_FALSE(a.is_active());
+
+    a.start();
+    testing_support::send_and_post_every_message_from_other_process({window});
+    EXPECT_TRUE(a.is_active());
+    a.cancel();
     EXPECT_TRUE(runs.empty());
 }
 
