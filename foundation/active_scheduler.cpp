@@ -36,7 +36,9 @@ bool erase_from(List& list, Item item) {
 // The hidden window's procedure.
 LRESULT CActiveScheduler::Impl::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (auto* scheduler = scheduler_of(window)) {
-        if (message == completion_message) scheduler->process_actives(reinterpret_cast<CActive*>(wparam));
+        // A completion names an object of this process: from another one it names nothing.
+        if (message == completion_message && !platform::message_from_other_process())
+            scheduler->process_actives(reinterpret_cast<CActive*>(wparam));
         else if (message == WM_TIMER) scheduler->check_timers();
     }
     return DefWindowProcW(window, message, wparam, lparam);
@@ -122,6 +124,7 @@ void CActiveScheduler::cancel(CActive* object) {
             quit_code = message.wParam;
             continue;  // do_cancel promised the completion: wait for it
         }
+        if (message.lPrivate == msg_posted_by_other_process) continue;
         auto* completed = reinterpret_cast<CActive*>(message.wParam);
         if (completed == object) break;
         if (!completed->active_) {

@@ -207,8 +207,12 @@ LRESULT Edit::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KILLFOCUS:
     case WM_ENABLE: InvalidateRect(window_, nullptr, FALSE); return 0;
     case EM_GETSEL:
-        if (wparam) *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(start());
-        if (lparam) *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(end());
+        // From another process the arguments are its numbers, not places here: the answer
+        // is the result alone.
+        if (!platform::message_from_other_process()) {
+            if (wparam) *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(start());
+            if (lparam) *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(end());
+        }
         return static_cast<LRESULT>((static_cast<DWORD>(end()) << 16) | static_cast<DWORD>(start() & 0xFFFF));
     case EM_SETSEL: set_selection(static_cast<long>(static_cast<LONG_PTR>(wparam)), static_cast<long>(lparam)); return 0;
     case EM_SETREADONLY: {

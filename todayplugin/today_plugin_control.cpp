@@ -1,5 +1,6 @@
 #include "todayplugin/today_plugin_control.h"
 
+#include "platform/messages.h"
 #include "platform/today.h"
 #include "todayplugin/main_form.h"
 #include "todayplugin/today_plugin.h"
@@ -19,6 +20,12 @@ LRESULT TodayPluginControl::on_message(UINT message, WPARAM wparam, LPARAM, bool
         form_->invalidate_rect({0, 0}, form_->get_size());
         return 0;
     case WM_TODAYCUSTOM_QUERYREFRESHCACHE: {
+        // The start screen passes its own item record: another process's number is no
+        // place in this one.
+        if (platform::message_from_other_process()) {
+            pass_on = false;
+            return 0;
+        }
         auto* const item = reinterpret_cast<TODAYLISTITEM*>(wparam);
         if (height_reported_ || !item) return 0;
         height_reported_ = true;

@@ -74,13 +74,13 @@ ListM3U::ListM3U(const std::u16string& path) : List(u"m3u") { loaded_ = read(pat
 
 bool ListM3U::read(const std::u16string& path) {
     os::File file(path, 0);
-    if (file.has_errors()) return false;
+    if (file.has_errors() || file.get_size() > max_file_bytes) return false;
     // A short look first, so that a large file of another kind is not read whole.
     std::u16string const start = liba::read_text(file, 100);
     bool const with_header = starts_with_header(start);
     if (!with_header && !is_plain_list(path, start)) return false;
     if (!file.seek(0)) return false;
-    std::u16string const text = liba::read_text(file, 0x7FFFFFFF);
+    std::u16string const text = liba::read_text(file, max_file_bytes);
     LineReader reader(text);
     if (with_header && reader.next() != header) return false;
     std::vector<std::u16string> lines;

@@ -17,6 +17,7 @@
 #include "platform/windows.h"
 #include "tests/support/channel_peer.h"
 #include "tests/support/child_process.h"
+#include "tests/support/foreign_messages.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -75,6 +76,20 @@ TEST_F(CommChannelTest, TheHiddenWindowRunsTheHandlerRegisteredForTheCommandId) 
     register_command_delegate(3, nullptr);
     EXPECT_EQ(SendMessageW(window, WM_USER + 1, 3, 0), 0);
     EXPECT_EQ(first.calls + second.calls, 2);
+}
+
+// Commands come from other processes as numbers; any message number from another process,
+// sent or posted with arguments that would be addresses here, harms nothing, and the
+// commands among them still run.
+TEST_F(CommChannelTest, EveryMessageNumberFromAnotherProcessIsHandledWithoutHarm) {
+    HWND const window = own_module().get_window();
+    Handler handler(5);
+    CMethodCommandDelegate<Handler> delegate(handler, &Handler::handle);
+    register_command_delegate(0, &delegate);
+    testing_support::send_and_post_every_message_from_other_process({window});
+    register_command_delegate(0, nullptr);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(handler.calls, 2) << "command 0, sent and posted";
 }
 
 TEST_F(CommChannelTest, ModulesAreFoundAndReplacedByTheirId) {

@@ -139,6 +139,30 @@ TEST_F(M3U, ALongFileReadsWhole) {
     EXPECT_EQ(list.get_entries().back().path, u"\\Music\\1999.mp3");
 }
 
+// A file over the cap is no list, however it starts, and is not read: not as an M3U list, nor
+// by the other formats that opening a playlist tries after it.
+TEST_F(M3U, AFileOverTheSizeCapIsNoList) {
+    std::string const entry = "#EXTM3U\n#EXTINF:1,\na.mp3\n";
+    // The entry, then a comment that fills the file to its size.
+    auto const of_size = [&](std::size_t size) { return entry + "#" + std::string(size - entry.size() - 2, 'x') + "\n"; };
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool loaded;
+    };
+    Case const cases[] = {{"at the cap", playlist::ListM3U::max_file_bytes, true},
+                          {"a byte over it", playlist::ListM3U::max_file_bytes + 1, false}};
+    for (auto const& c : cases) {
+        write_host_file(device.host_path("big.m3u"), of_size(c.size));
+        playlist::ListM3U const list(u"\\big.m3u");
+        EXPECT_EQ(list.is_loaded(), c.loaded) << c.what;
+        if (c.loaded) {
+            EXPECT_EQ(items_of(list), (std::vector<Item>{{u"a.mp3", 1.0}})) << c.what;
+        }
+        EXPECT_EQ(playlist::open(u"\\big.m3u") != nullptr, c.loaded) << c.what;
+    }
+}
+
 TEST_F(M3U, SavesUtf16WithWholeSeconds) {
     playlist::ListM3U list;
     auto& entries = list.get_entries();

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/active_scheduler.h"
 #include "foundation/application.h"
+#include "platform/linux/user/message_queue.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
+#include "tests/support/foreign_messages.h"
 #include "tests/support/message_loop.h"
 #include "tests/support/test_device.h"
 
@@ -120,6 +123,29 @@ TEST_F(ActiveSchedulerTest, TheHiddenWindowExistsWithItsClassAndTitle) {
     ASSERT_TRUE(window);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), WS_POPUP);
     EXPECT_FALSE(IsWindowVisible(window));
+}
+
+// The hidden window is a top-level window that other processes see. A completion names an
+// object of this process: one that another process sends or posts (any message number, with
+// arguments that would be addresses here) names nothing, neither to the window nor to a
+// cancel that waits for its own completion.
+TEST_F(ActiveSchedulerTest, MessagesFromAnotherProcessCompleteNothing) {
+    HWND const window = FindWindowW(u"CActiveSchedulerClass", u"CActiveScheduler");
+    ASSERT_TRUE(window);
+    Work a("a");
+    a.start();
+    std::thread([&] {
+        platform::detail::SendingForOtherProcess const for_other_process;
+        PostMessageW(window, CActiveScheduler::completion_message, 0x1000, 0);
+    }).join();
+    a.cancel();
+    EXPECT_FALSE(a.is_active());
+
+    a.start();
+    testing_support::send_and_post_every_message_from_other_process({window});
+    EXPECT_TRUE(a.is_active());
+    a.cancel();
+    EXPECT_TRUE(runs.empty());
 }
 
 using ActiveSchedulerDeathTest = ActiveSchedulerTest;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/mutex.h"
 #include "platform/registry.h"
@@ -40,6 +41,15 @@ void use_the_device() {
     platform::screen::ensure_screen_server();
 }
 
+// What an installation does first: writes a program's file.
+void write_a_file() {
+    HANDLE const file = CreateFileW(u"\\Program Files\\a.exe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, "MZ", 2, &written, nullptr);
+    CloseHandle(file);
+}
+
 // Links that lead to the victim's file from where the device's processes write.
 void plant_links(const std::string& device, const std::string& victim) {
     fs::create_directories(device + "/registry");
@@ -48,12 +58,21 @@ void plant_links(const std::string& device, const std::string& victim) {
     fs::create_symlink(victim, device + "/run/screen/server.lock");
 }
 
-enum class Foreign { device_folder, run_folder, registry_folder, writable_by_all };
+enum class Foreign { device_folder, run_folder, registry_folder, file_folder, writable_by_all };
 
 struct RefusedCase {
     const char* name;
     Foreign what;
+    void (*use)();
 };
+
+const char* subfolder_of(Foreign what) {
+    switch (what) {
+    case Foreign::run_folder: return "/run";
+    case Foreign::registry_folder: return "/registry";
+    default: return "/fs";
+    }
+}
 
 class RefusedDeviceFolderTest : public testing_support::DeviceTest, public testing::WithParamInterface<RefusedCase> {};
 
@@ -80,7 +99,7 @@ TEST_P(RefusedDeviceFolderTest, IsRefusedWithAMessageAndNothingIsWrittenThroughI
         fs::create_directories(ours);
         ::chmod(ours.c_str(), 0777);
         if (what != Foreign::writable_by_all) {
-            std::string const sub = ours + (what == Foreign::run_folder ? "/run" : "/registry");
+            std::string const sub = ours + subfolder_of(what);
             auto const made = run_forked([&] { ::mkdir(sub.c_str(), 0777); }, true);
             ASSERT_EQ(made.exit_code, 0) << made.error_output;
             ::chmod(ours.c_str(), 0755);
@@ -90,19 +109,25 @@ TEST_P(RefusedDeviceFolderTest, IsRefusedWithAMessageAndNothingIsWrittenThroughI
     if (what != Foreign::device_folder) plant_links(device_folder, victim);
 
     testing_support::ScopedEnvironment on_shared("SONBRIX_DEVICE", device_folder.c_str());
-    auto const used = run_forked(use_the_device);
+    auto const used = run_forked(GetParam().use);
     EXPECT_EQ(used.exit_code, 1);
     EXPECT_NE(used.error_output.find("refused"), std::string::npos) << used.error_output;
     EXPECT_NE(used.error_output.find(shared + "/device"), std::string::npos) << used.error_output;
     EXPECT_EQ(read_host_file(victim), precious);
+    EXPECT_FALSE(fs::exists(device_folder + "/fs/Program Files/a.exe"));
     fs::remove_all(shared);
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, RefusedDeviceFolderTest,
-                         testing::Values(RefusedCase{"MadeByAnotherUser", Foreign::device_folder},
-                                         RefusedCase{"RunFolderOfAnotherUser", Foreign::run_folder},
-                                         RefusedCase{"RegistryFolderOfAnotherUser", Foreign::registry_folder},
-                                         RefusedCase{"WritableByEveryUser", Foreign::writable_by_all}),
+                         testing::Values(RefusedCase{"MadeByAnotherUser", Foreign::device_folder, use_the_device},
+                                         RefusedCase{"RunFolderOfAnotherUser", Foreign::run_folder, use_the_device},
+                                         RefusedCase{"RegistryFolderOfAnotherUser", Foreign::registry_folder,
+                                                     use_the_device},
+                                         RefusedCase{"WritableByEveryUser", Foreign::writable_by_all, use_the_device},
+                                         RefusedCase{"FilesInAFolderOfAnotherUser", Foreign::device_folder, write_a_file},
+                                         RefusedCase{"FileFolderOfAnotherUser", Foreign::file_folder, write_a_file},
+                                         RefusedCase{"FilesInAFolderWritableByEveryUser", Foreign::writable_by_all,
+                                                     write_a_file}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class OwnDeviceFolderTest : public testing_support::DeviceTest {};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "platform/datetime.h"
 #include "platform/errors.h"
+#include "platform/linux/wake_up/wake_up_store.h"
 #include "platform/wake_up.h"
 #include "platform/wake_up_testing.h"
 #include "tests/support/eventually.h"
@@ -62,6 +64,23 @@ TEST_F(WakeUp, EachCallReplacesTheRegistrationAndACallWithoutTimeRemovesIt) {
     EXPECT_FALSE(platform::registered_wake_up(program));
     EXPECT_TRUE(eventually([] { return !platform::wake_up_agent_running(); }));
     EXPECT_TRUE(CeRunAppAtTime(program, nullptr));  // nothing registered: still fine
+}
+
+// The registration is written beside its place and then takes it: a link left where that
+// new file goes is replaced, never written through.
+TEST_F(WakeUp, ALinkWhereTheNewRegistrationGoesIsNotFollowed) {
+    std::string const victim = device.folder() + "/victim.txt";
+    write_host_file(victim, "kept\n");
+    std::string const folder = platform::detail::wake_up_folder(device.folder());
+    std::string const planted = platform::detail::registration_file(folder, program) + ".new";
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    SYSTEMTIME const time = make_time(2090, 5, 1, 8, 30);
+    ASSERT_TRUE(CeRunAppAtTime(program, &time));
+    EXPECT_EQ(read_host_file(victim), "kept\n");
+    auto const registered = platform::registered_wake_up(program);
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->wYear, 2090);
+    EXPECT_FALSE(host_file_exists(planted));
 }
 
 TEST_F(WakeUp, BadArgumentsAreRefused) {

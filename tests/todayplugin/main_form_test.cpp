@@ -13,6 +13,7 @@
 #include "skin/form.h"
 #include "skin/frame.h"
 #include "skin/lcd.h"
+#include "tests/support/foreign_messages.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
 #include "todayplugin/main_form.h"
@@ -77,6 +78,18 @@ TEST_F(ItemEntryTest, TheFirstHeightQueryIsAnsweredWithTheFormsHeightTheLaterOne
     item.cyp = 7;
     EXPECT_EQ(SendMessageW(window, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<WPARAM>(&item), 0), 0);
     EXPECT_EQ(item.cyp, 7u);
+}
+
+// Another process may send or post any message number to the item's window, with arguments
+// that would be addresses here (the height query's among them): nothing is read or written
+// through them, and the start screen's own height query is still answered.
+TEST_F(ItemEntryTest, EveryMessageNumberFromAnotherProcessIsHandledWithoutHarm) {
+    HWND const window = todayplugin::initialize_custom_item(&item, parent);
+    ASSERT_NE(window, nullptr);
+    testing_support::send_and_post_every_message_from_other_process({window});
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_EQ(SendMessageW(window, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<WPARAM>(&item), 0), 1);
+    EXPECT_EQ(item.cyp, 52u);
 }
 
 TEST_F(ItemEntryTest, AFormIsDeletedAtTheNextEntryOnlyOnceItsWindowIsGone) {

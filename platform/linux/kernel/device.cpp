@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/linux/kernel/process_state.h"
 #include "platform/linux/files/folder_index.h"
+#include "platform/linux/kernel/owned_folders.h"
 #include "platform/linux/shell/special_folders.h"
 #include "platform/linux/sound/system_sound_files.h"
 #include "platform/unicode.h"
@@ -171,6 +172,9 @@ bool prepare_file_system(const std::string& device, const std::string& root) {
     auto& prepared = prepared_devices();
     std::lock_guard guard(prepared.lock);
     if (root_exists && prepared.folders.count(device)) return true;
+    // The files are the user's own: a device folder (or its file folder) that another user
+    // made or may write is refused before anything is written there.
+    detail::owned_device_subfolder(device, "fs");
     std::error_code ignored;
     std::filesystem::create_directories(root, ignored);
     for (auto const& folder : detail::special_folders) {

@@ -44,6 +44,9 @@ enum class ScreenEventKind : std::uint32_t {
     ok_button = 102,
     // The input panel went up or down (-> WM_SETTINGCHANGE 224 to every top-level window).
     input_panel = 103,
+    // The screen took no surface for the window (it has no room for another one of this
+    // process): the window cannot be shown.
+    surface_refused = 104,
 };
 
 struct ScreenEvent {

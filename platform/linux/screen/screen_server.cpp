@@ -33,8 +33,9 @@
 namespace platform::screen {
 namespace {
 
-// Greeted links; and links not yet greeted, each of which says hello within hello_timeout_ms
-// or is closed, so that idle connections cannot keep programs off the screen.
+// Greeted links; and links not yet greeted, each of which says its whole hello within
+// hello_timeout_ms of being accepted or is closed (however it trickles its bytes), so that
+// idle connections cannot keep programs off the screen.
 constexpr std::size_t max_links = 32;
 constexpr int max_pending_links = 128;
 constexpr int hello_timeout_ms = 2000;
@@ -142,6 +143,7 @@ private:
 
     void accept_links(int listener) {
         for (;;) {
+            close_links_past_hello_deadline();
             pollfd waiting{listener, POLLIN, 0};
             if (::poll(&waiting, 1, 200) <= 0) continue;
             int const socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -149,7 +151,7 @@ private:
             unsigned uid = 0;
             int pid = 0;
             std::lock_guard lock(mutex_);
-            if (ending_ || !peer_credentials(socket, uid, pid) || uid != ::getuid() || pending_links_ >= max_pending_links) {
+            if (ending_ || !peer_credentials(socket, uid, pid) || uid != ::geteuid() || pending_links_ >= max_pending_links) {
                 ::close(socket);
                 continue;
             }
@@ -159,8 +161,20 @@ private:
             set_send_timeout(socket, send_timeout_ms);
             links_[id] = link;
             pending_links_++;
+            hello_deadlines_[id] = std::chrono::steady_clock::now() + std::chrono::milliseconds(hello_timeout_ms);
             std::thread([link] { link->write_until_closed(); }).detach();
             std::thread([this, link, id, pid] { serve(link, id, pid); }).detach();
+        }
+    }
+
+    // The read of a hello waits for each piece only so long: the whole of it must come by
+    // its deadline, checked here between accepts.
+    void close_links_past_hello_deadline() {
+        auto const now = std::chrono::steady_clock::now();
+        std::lock_guard lock(mutex_);
+        for (auto const& [id, deadline] : hello_deadlines_) {
+            auto const link = links_.find(id);
+            if (deadline <= now && link != links_.end()) link->second->close();
         }
     }
 
@@ -183,6 +197,7 @@ private:
                 role = request->role;
                 pending_links_--;
                 greeted_links_++;
+                hello_deadlines_.erase(id);
                 set_receive_timeout(link->socket(), message_timeout_ms);
                 state_.add_link(id, pid, role);
                 changed();
@@ -194,6 +209,7 @@ private:
         std::lock_guard lock(mutex_);
         if (greeted) greeted_links_--;
         else pending_links_--;
+        hello_deadlines_.erase(id);
         state_.remove_link(id);
         fences_passed_.erase(id);
         links_.erase(id);
@@ -351,6 +367,7 @@ private:
     std::uint64_t last_fence_ = 0;
     LinkId last_link_ = 0;
     int pending_links_ = 0;
+    std::map<LinkId, std::chrono::steady_clock::time_point> hello_deadlines_;
     std::size_t greeted_links_ = 0;
     bool ending_ = false;
     std::unique_ptr<display::DisplayDriver> driver_;

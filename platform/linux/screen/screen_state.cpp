@@ -183,7 +183,10 @@ bool ScreenState::handle_window_request(LinkId link, Link& linked, const Request
 
 bool ScreenState::create(LinkId link, const Request& request, std::unique_ptr<SurfacePixels> memory) {
     if (request.window <= place_bottom || find(request.window) != surfaces_.end()) return false;
-    if (surfaces_.size() >= max_surfaces || surfaces_of_process(link) >= max_surfaces_per_process) return false;
+    if (surfaces_.size() >= max_surfaces || surfaces_of_process(link) >= max_surfaces_per_process) {
+        send_message_event(link, event_surface_refused, request.window, 0, 0, 0, 0);
+        return false;
+    }
     if (!memory || !fits(*memory, request.rect)) return false;
     Surface surface;
     surface.window = request.window;

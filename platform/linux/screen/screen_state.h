@@ -30,6 +30,9 @@ constexpr std::uint32_t event_hotkey = 101;
 constexpr std::uint32_t event_ok_button = 102;
 // The input panel went up (x 1) or down (x 0); every client link gets it.
 constexpr std::uint32_t event_input_panel = 103;
+// The screen has no room for the window's surface (it holds as many as it takes, or as many
+// as one process may have): the window would never be seen.
+constexpr std::uint32_t event_surface_refused = 104;
 // A wheel event (the driver's kind) carries its turn in the key's place, as a signed value.
 
 // Hot key modifiers, as the platform names them.

@@ -280,6 +280,7 @@ private:
         case ScreenEventKind::input_panel:
             for (HWND top : top_level_windows()) PostMessageW(top, WM_SETTINGCHANGE, input_panel_setting, 0);
             break;
+        case ScreenEventKind::surface_refused: end_without_screen(); break;
         }
     }
 

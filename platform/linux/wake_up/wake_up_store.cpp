@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/datetime.h"
+#include "platform/linux/files/host_io.h"
 #include "platform/linux/kernel/owned_folders.h"
 #include "platform/linux/kernel/run_folder.h"
 #include "platform/unicode.h"
@@ -80,21 +81,23 @@ std::string registration_file(const std::string& folder, std::u16string_view app
 }
 
 bool write_registration(const WakeUpRegistration& registration) {
+    SYSTEMTIME const& t = registration.time;
+    std::ostringstream text;
+    text << utf16_to_utf8(registration.application) << '\n'
+         << registration.host_program << '\n'
+         << t.wYear << ' ' << t.wMonth << ' ' << t.wDay << ' ' << t.wHour << ' ' << t.wMinute << ' ' << t.wSecond
+         << ' ' << t.wMilliseconds << '\n';
+    // A new file beside the registration (never through a link planted at its name) that
+    // takes its place once written whole.
     std::string const temporary = registration.file + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        SYSTEMTIME const& t = registration.time;
-        out << utf16_to_utf8(registration.application) << '\n'
-            << registration.host_program << '\n'
-            << t.wYear << ' ' << t.wMonth << ' ' << t.wDay << ' ' << t.wHour << ' ' << t.wMinute << ' '
-            << t.wSecond << ' ' << t.wMilliseconds << '\n';
-        out.flush();
-        if (!out) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
+    FileDescriptor file(create_new_file(temporary, 0644));
+    if (!file.valid()) return false;
+    if (!write_all(file.get(), text.str()) || ::fsync(file.get()) != 0 ||
+        ::rename(temporary.c_str(), registration.file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
     }
-    return ::rename(temporary.c_str(), registration.file.c_str()) == 0;
+    return true;
 }
 
 std::vector<WakeUpRegistration> read_registrations(const std::string& folder) {

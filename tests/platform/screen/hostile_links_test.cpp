@@ -1,6 +1,7 @@
 // What others may send on the screen's socket: malformed, truncated, oversized or
 // misplaced requests and wrong memory. The server refuses them and keeps serving.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 #include "platform/linux/screen/screen_link.h"
 #include "platform/linux/screen/screen_protocol.h"
 #include "tests/platform/screen/screen_fixture.h"
+#include "tests/support/eventually.h"
 
 namespace screen_tests {
 namespace {
@@ -221,6 +223,36 @@ TEST_F(ScreenTest, LinksThatNeverSayHelloAreClosedAndKeepNoProgramOff) {
         char byte = 0;
         EXPECT_EQ(::recv(link.get(), &byte, 1, 0), 0);
     }
+}
+
+// A hello that trickles in a byte at a time, each well within the wait for one read, is cut
+// off at the deadline for the whole of it.
+TEST_F(ScreenTest, AHelloTrickledByteByByteIsCutOffAtItsDeadline) {
+    ASSERT_TRUE(screen.connected());
+    UniqueFd link = raw_link();
+    ASSERT_TRUE(link);
+    std::string const greeting = hello();
+    bool closed = false;
+    for (std::size_t at = 0; at + 1 < greeting.size() && !closed; ++at) {
+        if (::send(link.get(), greeting.data() + at, 1, MSG_NOSIGNAL) != 1) {
+            closed = true;
+            break;
+        }
+        pollfd waiting{link.get(), POLLIN, 0};
+        char byte = 0;
+        if (::poll(&waiting, 1, 1000) > 0) closed = ::recv(link.get(), &byte, 1, 0) <= 0;
+    }
+    EXPECT_TRUE(closed) << "the link was kept while its hello came a byte a second";
+}
+
+// A program with a window that the screen has no room for (one process may have only so
+// many) says so and ends, instead of living on with windows nobody sees.
+TEST_F(ScreenTest, AProgramWhoseWindowTheScreenRefusesEndsWithAMessage) {
+    ASSERT_TRUE(screen.connected());
+    testing_support::ChildProcess program({"painted", "0", "0", "10", "10", "00FF00", "300"});
+    ASSERT_TRUE(testing_support::eventually([&] { return program.exit_code_if_ended().has_value(); }))
+        << "the program lives on";
+    EXPECT_EQ(program.wait_for_exit(), 1);
 }
 
 // A program that the screen turns away (it has all the links it takes) says so and ends,

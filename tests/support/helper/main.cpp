@@ -11,9 +11,10 @@
 //                              comma-separated) to each window (given as %p prints them)
 //                              with arguments that look like addresses, once with wParam 0
 //                              and once with both; prints "sent" and ends
-//   painted <left> <top> <right> <bottom> <rrggbb>
-//                              a shown top-level window at that place, its background of
-//                              that colour; prints "ready <handle>", then "paint" for every
+//   painted <left> <top> <right> <bottom> <rrggbb> [count]
+//                              a shown top-level window at that place (count of them, one
+//                              on the other), its background of that colour; prints
+//                              "ready <handle>" (of the first), then "paint" for every
 //                              WM_PAINT, "down <x> <y>" for WM_LBUTTONDOWN, "key <vk>" for
 //                              WM_KEYDOWN, "activate <wParam>" for WM_ACTIVATE, "mark"
 //                              for WM_USER + 5 and "command <wParam>" for WM_COMMAND;
@@ -169,14 +170,18 @@ int run_send(const std::string& numbers, const std::vector<HWND>& windows) {
     return 0;
 }
 
-int run_painted(int left, int top, int right, int bottom, unsigned colour) {
+int run_painted(int left, int top, int right, int bottom, unsigned colour, int count) {
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = painted_proc;
     window_class.lpszClassName = u"HelperPainted";
     window_class.hbrBackground = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
     RegisterClassW(&window_class);
-    HWND const window = CreateWindowExW(0, u"HelperPainted", u"painted", WS_VISIBLE, left, top, right - left,
-                                        bottom - top, nullptr, nullptr, nullptr, nullptr);
+    HWND window = nullptr;
+    for (int made = 0; made < count; ++made) {
+        HWND const next = CreateWindowExW(0, u"HelperPainted", u"painted", WS_VISIBLE, left, top, right - left,
+                                          bottom - top, nullptr, nullptr, nullptr, nullptr);
+        if (!window) window = next;
+    }
     char handle[32];
     std::snprintf(handle, sizeof handle, "%p", static_cast<void*>(window));
     say(std::string("ready ") + handle);
@@ -276,9 +281,9 @@ int main(int argc, char** argv) {
         std::getline(std::cin, line);
         return run_window(argv[2], false);
     }
-    if (mode == "painted" && argc == 7) {
+    if (mode == "painted" && (argc == 7 || argc == 8)) {
         return run_painted(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]),
-                           static_cast<unsigned>(std::stoul(argv[6], nullptr, 16)));
+                           static_cast<unsigned>(std::stoul(argv[6], nullptr, 16)), argc == 8 ? std::stoi(argv[7]) : 1);
     }
     if (mode == "mutex" && argc == 3) return run_mutex(argv[2]);
     if (mode == "sender" && argc == 3) return run_sender(std::stoi(argv[2]));
