@@ -58,11 +58,12 @@ Names playlist_paths(const std::u16string& path) {
 }
 
 // How often the host file has been opened since the counter was made, as the host reports
-// each open.
+// each open. Closes are watched too: the host folds notices that follow each other unread
+// into one when they are alike, and an open and a close never are.
 class OpenCounter {
 public:
     explicit OpenCounter(const std::string& host_path) : notices_(inotify_init1(IN_NONBLOCK)) {
-        if (notices_ >= 0) inotify_add_watch(notices_, host_path.c_str(), IN_OPEN);
+        if (notices_ >= 0) inotify_add_watch(notices_, host_path.c_str(), IN_OPEN | IN_CLOSE);
     }
     ~OpenCounter() {
         if (notices_ >= 0) close(notices_);
