@@ -48,13 +48,6 @@ struct BlockHeader {
     int sample2(std::uint32_t channel) const { return read_i16(bytes + 5 * channels + 2 * channel); }
 };
 
-// The code of coded sample i (counted from the first coded one) of the channel.
-unsigned code_at(const std::uint8_t* codes, std::uint32_t channels, std::uint32_t i, std::uint32_t channel) {
-    std::uint32_t const nibble = i * channels + channel;
-    std::uint8_t const byte = codes[nibble / 2];
-    return nibble % 2 == 0 ? byte >> 4 : byte & 0x0F;
-}
-
 void put_code(std::uint8_t* codes, std::uint32_t nibble, unsigned code) {
     std::uint8_t& byte = codes[nibble / 2];
     if (nibble % 2 == 0) byte = static_cast<std::uint8_t>((byte & 0x0F) | code << 4);
@@ -99,12 +92,49 @@ int decode_code(ChannelState& state, unsigned code) {
     return value;
 }
 
-void decode_block(const std::uint8_t* block, std::uint32_t channels, std::uint32_t samples, std::int16_t* output) {
-    if ((channels != 1 && channels != 2) || samples < 2) return;
+namespace {
+
+// One code decoded as decode_code does, in 32-bit arithmetic where it cannot overflow: the
+// samples are 16-bit, the coefficients at most 512 and the step at most maximum_delta.
+inline std::int16_t decode_step(ChannelState& state, unsigned code) {
+    int const predicted = (state.sample1 * state.coefficient1 + state.sample2 * state.coefficient2) >> 8;
+    int const value = std::clamp(predicted + state.delta * signed_code(code), -32768, 32767);
+    state.sample2 = state.sample1;
+    state.sample1 = value;
+    std::int64_t const next = std::int64_t{adaptation[code]} * state.delta >> 8;
+    state.delta = static_cast<int>(std::clamp<std::int64_t>(next, minimum_delta, maximum_delta));
+    return static_cast<std::int16_t>(value);
+}
+
+// The codes of one channel: two a byte, the high nibble first.
+void decode_mono(const std::uint8_t* codes, std::uint32_t count, ChannelState& state, std::int16_t* output) {
+    std::uint32_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        std::uint8_t const byte = *codes++;
+        output[i] = decode_step(state, byte >> 4);
+        output[i + 1] = decode_step(state, byte & 0x0F);
+    }
+    if (i < count) output[i] = decode_step(state, *codes >> 4);
+}
+
+// The codes of two channels: a byte a frame, the left channel in the high nibble.
+void decode_stereo(const std::uint8_t* codes, std::uint32_t count, ChannelState& left, ChannelState& right,
+                   std::int16_t* output) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t const byte = codes[i];
+        output[2 * i] = decode_step(left, byte >> 4);
+        output[2 * i + 1] = decode_step(right, byte & 0x0F);
+    }
+}
+
+}  // namespace
+
+bool decode_block(const std::uint8_t* block, std::uint32_t channels, std::uint32_t samples, std::int16_t* output) {
+    if ((channels != 1 && channels != 2) || samples < 2) return false;
     BlockHeader const header{block, channels};
     ChannelState states[2];
     for (std::uint32_t channel = 0; channel < channels; ++channel) {
-        if (header.predictor(channel) >= coefficient_count) return;
+        if (header.predictor(channel) >= coefficient_count) return false;
         start_channel(states[channel], header.predictor(channel), header.delta(channel), header.sample1(channel),
                       header.sample2(channel));
     }
@@ -113,12 +143,11 @@ void decode_block(const std::uint8_t* block, std::uint32_t channels, std::uint32
         output[channels + channel] = static_cast<std::int16_t>(states[channel].sample1);
     }
     const std::uint8_t* const codes = block + header_bytes_per_channel * channels;
-    for (std::uint32_t i = 0; i + 2 < samples; ++i) {
-        for (std::uint32_t channel = 0; channel < channels; ++channel) {
-            int const value = decode_code(states[channel], code_at(codes, channels, i, channel));
-            output[(i + 2) * channels + channel] = static_cast<std::int16_t>(value);
-        }
-    }
+    if (channels == 1)
+        decode_mono(codes, samples - 2, states[0], output + 2);
+    else
+        decode_stereo(codes, samples - 2, states[0], states[1], output + 4);
+    return true;
 }
 
 int encode_block(const std::int16_t* input, std::uint32_t channels, std::uint32_t samples, int predictor,

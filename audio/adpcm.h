@@ -41,8 +41,8 @@ int decode_code(ChannelState& state, unsigned code);
 
 // Decodes one block of 1 or 2 channels into samples per block x channels interleaved
 // 16-bit samples. A block with a predictor index of 7 or more, or of another channel
-// count, leaves its output as it was (silent).
-void decode_block(const std::uint8_t* block, std::uint32_t channels, std::uint32_t samples, std::int16_t* output);
+// count, leaves its output as it was and gives false.
+bool decode_block(const std::uint8_t* block, std::uint32_t channels, std::uint32_t samples, std::int16_t* output);
 
 // Encodes samples per block frames of interleaved 16-bit PCM (1 or 2 channels) into one
 // block of block align bytes with that predictor index; the largest error of any sample.

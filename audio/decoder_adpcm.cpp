@@ -1,6 +1,8 @@
 #include "audio/decoder_adpcm.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "audio/adpcm.h"
@@ -26,18 +28,25 @@ PCMData DecoderADPCM::decode(const ADPCMData& block) {
     std::uint64_t const output_bytes = std::uint64_t{2} * channels * blocks * samples;
     if (output_bytes == 0 || output_bytes > 0xFFFFFFFFu) return PCMData();
     liba::SharedBuffer output(static_cast<std::uint32_t>(output_bytes));
-    output.fill(0);
-    if (codes_fit(align, channels, samples)) {
+    if (!codes_fit(align, channels, samples)) {
+        output.fill(0);
+    } else {
+        // Every block's samples are written below, so the buffer is not cleared first.
         std::vector<std::int16_t> decoded(std::size_t{samples} * channels);
         std::uint8_t* const target = output.get_writable_data();
         for (std::uint32_t i = 0; i < blocks; ++i) {
-            std::fill(decoded.begin(), decoded.end(), std::int16_t{0});
-            adpcm::decode_block(block.buffer.get_data() + std::size_t{i} * align, channels, samples, decoded.data());
-            for (std::size_t k = 0; k < decoded.size(); ++k) {
-                auto const value = static_cast<std::uint16_t>(decoded[k]);
-                std::uint8_t* const place = target + (std::size_t{i} * decoded.size() + k) * 2;
-                place[0] = static_cast<std::uint8_t>(value & 0xFF);
-                place[1] = static_cast<std::uint8_t>(value >> 8);
+            if (!adpcm::decode_block(block.buffer.get_data() + std::size_t{i} * align, channels, samples,
+                                     decoded.data()))
+                std::fill(decoded.begin(), decoded.end(), std::int16_t{0});  // silent
+            std::uint8_t* const place = target + std::size_t{i} * decoded.size() * 2;
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(place, decoded.data(), decoded.size() * 2);
+            } else {
+                for (std::size_t k = 0; k < decoded.size(); ++k) {
+                    auto const value = static_cast<std::uint16_t>(decoded[k]);
+                    place[2 * k] = static_cast<std::uint8_t>(value & 0xFF);
+                    place[2 * k + 1] = static_cast<std::uint8_t>(value >> 8);
+                }
             }
         }
     }

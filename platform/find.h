@@ -2,6 +2,7 @@
 // and the names of a folder kept for many lookups.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -56,6 +57,8 @@ public:
     explicit FolderNames(std::shared_ptr<const detail::IndexedNames> names) : names_(std::move(names)) {}
     // Whether an entry's name equals name, ignoring case as the device's names do.
     bool contains(std::u16string_view name) const;
+    // How many entries the folder held when it was read.
+    std::size_t size() const;
 
 private:
     std::shared_ptr<const detail::IndexedNames> names_;

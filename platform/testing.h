@@ -78,3 +78,11 @@ namespace platform {
 std::uint64_t folder_index_reads();
 
 }  // namespace platform
+
+namespace platform {
+
+// How many times the host's time zone has been read (each local time conversion may ask;
+// the zone is read again only when TZ changes or a second has passed).
+std::uint64_t time_zone_reads();
+
+}  // namespace platform

@@ -159,13 +159,13 @@ void ControlListFiles::set_folder(const std::u16string& path) {
 }
 
 ControlListFiles::Row ControlListFiles::make_row(const std::u16string& path, const std::u16string& type,
-                                                 const playlist::Entry& entry) const {
+                                                 const playlist::Entry& entry, const os::FileInfo* known) const {
     Row row;
     row.type = type;
     row.file_name = os::get_file_name(path);
     row.entry = entry;
-    bool const walked = walked_entry_ && walked_entry_->get_path() == path;
-    os::FileInfo const info = walked ? *walked_entry_ : os::FileInfo(path);
+    if (!known && walked_entry_ && walked_entry_->get_path() == path) known = walked_entry_;
+    os::FileInfo const info = known ? *known : os::FileInfo(path);
     row.is_folder = info.is_directory();
     row.is_playlist = !row.is_folder && os::to_lower(os::get_extension(path)) == u"m3u";
     row.size = static_cast<std::int64_t>(info.get_full_size());
@@ -205,7 +205,9 @@ void ControlListFiles::sort_rows() {
     for (int index = 0; index < get_row_count(); ++index)
         rows_[static_cast<std::size_t>(index)].saved_selection = is_row_selected(index);
     int const order = sort_;
-    std::stable_sort(rows_.begin(), rows_.end(), [order](const Row& a, const Row& b) { return before(order, a, b); });
+    auto const in_order = [order](const Row& a, const Row& b) { return before(order, a, b); };
+    // A folder read often comes in order already (files without sub-folders): no rows moved.
+    if (!std::is_sorted(rows_.begin(), rows_.end(), in_order)) std::stable_sort(rows_.begin(), rows_.end(), in_order);
     for (int index = 0; index < get_row_count(); ++index)
         set_row_selected(index, rows_[static_cast<std::size_t>(index)].saved_selection);
     repaint();

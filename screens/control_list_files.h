@@ -118,9 +118,10 @@ public:
 
 protected:
     // The row of a path accepted under a type, with its texts made ready to draw.
-    // The details come from the folder walk that is filling the list when it found the path,
-    // else from the platform.
-    Row make_row(const std::u16string& path, const std::u16string& type, const playlist::Entry& entry) const;
+    // The details come from `known` when given (what a read of the path's folder found), from
+    // the folder walk that is filling the list when it found the path, else from the platform.
+    Row make_row(const std::u16string& path, const std::u16string& type, const playlist::Entry& entry,
+                 const os::FileInfo* known = nullptr) const;
     void append_row(Row row);
     // Removes every row and clears the selection.
     void clear_rows();

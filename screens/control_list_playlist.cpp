@@ -1,10 +1,72 @@
 #include "screens/control_list_playlist.h"
 
+#include <unordered_map>
+
 #include "app/playlist/open.h"
 #include "app/text_utils.h"
+#include "foundation/file_info.h"
+#include "foundation/file_system.h"
+#include "foundation/finder.h"
 #include "foundation/paths.h"
 
 namespace screens {
+namespace {
+
+// What one read of each folder that the rows name found of their files, so that a long
+// playlist does not look each file up on its own. A folder is read whole only when the rows
+// name a good part of it: a few files of a large folder cost less one by one.
+class FolderReads {
+public:
+    explicit FolderReads(const std::vector<std::u16string>& paths) {
+        std::unordered_map<std::u16string, std::pair<std::u16string, std::size_t>> named;  // by lower-case folder
+        for (const std::u16string& path : paths) {
+            std::u16string const folder = os::get_folder(path);
+            if (folder.empty() || os::get_file_name(path).empty()) continue;
+            auto& [as_named, count] = named[os::to_lower(folder)];
+            as_named = folder;
+            ++count;
+        }
+        for (const auto& [key, folder] : named) {
+            auto const names = os::read_folder_names(folder.first);
+            if (!names || folder.second * files_per_row < names->size()) continue;
+            Walk walk(folders_[key]);
+            os::find_files(walk, folder.first, u"*", u"*", false);
+        }
+    }
+
+    // What the read of its folder found of the path; null when the folder was not read or
+    // holds no such entry.
+    const os::FileInfo* find(const std::u16string& path) const {
+        auto const folder = folders_.find(os::to_lower(os::get_folder(path)));
+        if (folder == folders_.end()) return nullptr;
+        auto const found = folder->second.find(os::to_lower(os::get_file_name(path)));
+        return found == folder->second.end() ? nullptr : &found->second;
+    }
+
+private:
+    // A folder is read when it holds at most this many entries for each row in it: a lookup
+    // of one file costs about as much as the read of that many entries.
+    static constexpr std::size_t files_per_row = 4;
+    using Folder = std::unordered_map<std::u16string, os::FileInfo>;  // by lower-case name
+
+    class Walk : public os::Finder {
+    public:
+        explicit Walk(Folder& folder) : folder_(folder) {}
+        bool on_file(const std::u16string& path) override { return take(path); }
+        bool on_folder(const std::u16string& path) override { return take(path); }
+
+    private:
+        bool take(const std::u16string& path) {
+            if (found_entry()) folder_.emplace(os::to_lower(os::get_file_name(path)), *found_entry());
+            return true;
+        }
+        Folder& folder_;
+    };
+
+    std::unordered_map<std::u16string, Folder> folders_;  // by lower-case folder
+};
+
+}  // namespace
 
 ControlListPlaylist::ControlListPlaylist(skinner::Container* container, const std::u16string& name, int lookup_mode)
     : ControlListFiles(container, name, lookup_mode) {}
@@ -24,8 +86,14 @@ bool ControlListPlaylist::load_playlist(const std::u16string& path) {
     if (!loaded) return false;
     playlist_ = std::move(loaded);
     clear_rows();
+    std::vector<std::u16string> shown;
     for (const playlist::Entry& entry : playlist_->get_entries()) {
-        if (is_shown(entry)) append_row(make_row(entry.path, os::to_lower(os::get_extension(entry.path)), entry));
+        if (is_shown(entry)) shown.push_back(entry.path);
+    }
+    FolderReads const reads(shown);
+    for (const playlist::Entry& entry : playlist_->get_entries()) {
+        if (!is_shown(entry)) continue;
+        append_row(make_row(entry.path, os::to_lower(os::get_extension(entry.path)), entry, reads.find(entry.path)));
     }
     clear_selection();
     refresh();

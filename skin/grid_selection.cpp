@@ -128,8 +128,10 @@ Cell GridSelectionStrategyMultiRowBase::get_selected_cell() {
     return {-1, rows_.empty() ? -1 : *rows_.begin()};
 }
 
+// Rows that come and go behind every selected row leave the selection as it was: a list
+// filled row by row raises no selection change for each row.
 void GridSelectionStrategyMultiRowBase::on_rows_inserted(int at, int count) {
-    if (count <= 0) return;
+    if (count <= 0 || rows_.empty() || *rows_.rbegin() < at) return;
     std::set<int> moved;
     for (int row : rows_) moved.insert(row >= at ? row + count : row);
     rows_ = std::move(moved);
@@ -137,7 +139,7 @@ void GridSelectionStrategyMultiRowBase::on_rows_inserted(int at, int count) {
 }
 
 void GridSelectionStrategyMultiRowBase::on_rows_removed(int at, int count) {
-    if (count <= 0) return;
+    if (count <= 0 || rows_.empty() || *rows_.rbegin() < at) return;
     std::set<int> kept;
     for (int row : rows_) {
         if (row < at) {

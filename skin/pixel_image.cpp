@@ -36,17 +36,48 @@ void blit(PixelImage& target, const RECT& destination, const BlitSource& source,
             put(target.at(x, y), source, source_x + x - destination.left, source_y + y - destination.top);
 }
 
+// The source column of each destination column of the clipped rectangle, worked out once
+// for all rows; -1 where it falls outside the source image.
+std::vector<int> stretched_columns(const RECT& r, const RECT& destination, const RECT& from, const PixelImage& source) {
+    long long const dw = destination.right - destination.left, sw = from.right - from.left;
+    std::vector<int> columns(static_cast<std::size_t>(r.right - r.left));
+    for (int x = r.left; x < r.right; ++x) {
+        int const sx = static_cast<int>(from.left + (x - destination.left) * sw / dw);
+        columns[static_cast<std::size_t>(x - r.left)] = sx >= 0 && sx < source.width ? sx : -1;
+    }
+    return columns;
+}
+
 void stretch_blit(PixelImage& target, const RECT& destination, const BlitSource& source, const RECT& from) {
     long long dw = destination.right - destination.left, dh = destination.bottom - destination.top;
     long long sw = from.right - from.left, sh = from.bottom - from.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     RECT r = clipped_to(target, destination);
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    std::vector<int> const columns = stretched_columns(r, destination, from, *source.colour);
+    bool const every_column = std::find(columns.begin(), columns.end(), -1) == columns.end();
+    std::size_t const width = columns.size();
+    int copied_from_row = -1;  // an earlier destination row that shows the same source row
+    int copied_source_row = -1;
     for (int y = r.top; y < r.bottom; ++y) {
         int sy = static_cast<int>(from.top + (y - destination.top) * sh / dh);
-        for (int x = r.left; x < r.right; ++x) {
-            int sx = static_cast<int>(from.left + (x - destination.left) * sw / dw);
-            put(target.at(x, y), source, sx, sy);
+        if (sy < 0 || sy >= source.colour->height) continue;
+        std::uint32_t* out = &target.at(r.left, y);
+        if (source.mask == nullptr) {
+            // A row that shows the same source row as the last one, whole, is that row again.
+            if (every_column && sy == copied_source_row) {
+                std::copy_n(&target.at(r.left, copied_from_row), width, out);
+                continue;
+            }
+            const std::uint32_t* in = &source.colour->pixels[static_cast<std::size_t>(sy) * source.colour->width];
+            for (std::size_t i = 0; i < width; ++i)
+                if (columns[i] >= 0) out[i] = in[columns[i]];
+            copied_from_row = y;
+            copied_source_row = sy;
+            continue;
         }
+        for (std::size_t i = 0; i < width; ++i)
+            if (columns[i] >= 0) put(out[i], source, columns[i], sy);
     }
 }
 

@@ -1,13 +1,26 @@
 // bench-program: the program Sonbrix as a user meets it, on a headless screen of its own.
 //
-//   bench-program start [RUNS] [--size WxH]
+//   bench-program start [RUNS] [--files N] [--size WxH] [--before PROGRAM]
+//   bench-program folder COUNT [RUNS] [--size WxH] [--before PROGRAM]
+//   bench-program playlist COUNT [RUNS] [--size WxH] [--before PROGRAM]
 //   bench-program play FILE [SECONDS] [--size WxH]
 //
 // start: starts the program RUNS times (default 11) on one device folder and times each
 // start, from the process's spawn to its main form drawn on the screen (the main window is
 // visible and in front, and the screen reports that every process has painted and nothing is
 // left to compose); then ends it by its File menu. The first start meets a new device (no
-// settings yet) and is shown apart; the rest give the median.
+// settings yet) and is shown apart; the rest give the median. With --files N, "\My Documents"
+// (the folder the explorer opens) holds N files.
+//
+// folder: "\My Documents" holds one folder of COUNT files; each run starts the program on a
+// new device (no settings, so the explorer shows "\My Documents"), taps the folder's row and
+// times the tap until the screen is idle again with the folder shown.
+//
+// playlist: the same with a playlist beside that folder that names each of its COUNT files;
+// the tap is on the playlist's row, so the time is that of the playlist shown.
+//
+// --before PROGRAM: each run is made twice, taking turns, with our program and with PROGRAM
+// (an earlier build's Sonbrix), and both medians and their ratio are printed.
 //
 // play: starts the program with FILE (a host path, copied to "\My Documents") as its command
 // line, so that it plays the file with the main form in front, waits a second and then
@@ -106,38 +119,56 @@ public:
     const std::string& device() const { return device_; }
     platform::screen::ScreenControl& control() { return control_; }
 
-    std::optional<pid_t> start(const std::string& command_line) {
-        std::vector<std::string> arguments = {SONBRIX_BENCH_PROGRAM};
+    std::optional<pid_t> start(const std::string& command_line, const std::string& program = SONBRIX_BENCH_PROGRAM) {
+        std::vector<std::string> arguments = {program};
         if (!command_line.empty()) arguments.push_back(command_line);
         std::vector<char*> pointers;
         for (auto& argument : arguments) pointers.push_back(argument.data());
         pointers.push_back(nullptr);
         pid_t pid = 0;
-        if (posix_spawn(&pid, SONBRIX_BENCH_PROGRAM, nullptr, nullptr, pointers.data(), environ) != 0)
-            return std::nullopt;
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, pointers.data(), environ) != 0) return std::nullopt;
         return pid;
     }
 
-    // The main form visible, in front and drawn; false after ten seconds.
+    // The main form visible, in front and drawn; false after the limit (a start that opens
+    // a large folder may take long).
     bool wait_for_main_form() {
-        auto const limit = Clock::now() + std::chrono::seconds(10);
+        auto const limit = Clock::now() + patience;
         while (Clock::now() < limit) {
             std::vector<platform::screen::ScreenWindow> windows;
             control_.windows(windows);
             for (auto const& window : windows) {
                 if (window.class_name == main_window_class && window.visible && window.foreground)
-                    return control_.wait_idle(10000);
+                    return wait_idle();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
     }
 
+    // Nothing left to paint or compose; false after the limit.
+    bool wait_idle() {
+        auto const limit = Clock::now() + patience;
+        while (Clock::now() < limit) {
+            if (control_.wait_idle(60000)) return true;
+        }
+        return false;
+    }
+
+    // A tap at a point given on the 240 x 320 screen, answered and drawn.
+    bool tap_scaled(int x, int y) { return control_.tap(x * scale_, y * scale_) && wait_idle(); }
+
+    fs::path documents() const { return fs::path(device_) / "fs" / "My Documents"; }
+
+    // The settings as the last program that ended left them; removed, the next start meets
+    // a new device again.
+    fs::path settings_file() const { return fs::path(device_) / "fs" / "Program Files" / "Sonbrix" / "Sonbrix.xml"; }
+
     // By the File menu's Exit, as a user ends it; killed when it does not end.
     void end(pid_t pid) {
         tap(16 * scale_, height_ - 13 * scale_);
         tap(27 * scale_, height_ - 38 * scale_);
-        for (int wait = 0; wait < 500; ++wait) {
+        for (int wait = 0; wait < 3000; ++wait) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -148,13 +179,15 @@ public:
     }
 
 private:
+    static constexpr auto patience = std::chrono::minutes(5);
+
     void metrics_size() {
         height_ = control_.metrics().height;
         scale_ = control_.metrics().width >= 480 ? 2 : 1;
     }
     void tap(int x, int y) {
         control_.tap(x, y);
-        control_.wait_idle(10000);
+        wait_idle();
     }
 
     std::string device_;
@@ -169,37 +202,144 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-int run_starts(int runs, const std::string& size) {
-    Bench bench(size);
+struct Options {
+    std::string size = "240x320";
+    int files = 0;       // start: files in "\My Documents"
+    std::string before;  // an earlier build's program, run in turns with ours
+};
+
+// One program timed: ours, or the earlier build's.
+struct Contestant {
+    std::string label;
+    std::string program;
+    std::vector<double> times;
+    std::vector<double> cpu;
+
+    void print(const char* what) const {
+        if (times.empty()) return;
+        std::printf("%-7s %s (%zu): median %.1f ms (min %.1f, max %.1f), median %.0f ms CPU\n", label.c_str(), what,
+                    times.size(), median(times), *std::min_element(times.begin(), times.end()),
+                    *std::max_element(times.begin(), times.end()), median(cpu));
+    }
+};
+
+std::vector<Contestant> contestants(const Options& options) {
+    std::vector<Contestant> all = {{"ours", SONBRIX_BENCH_PROGRAM, {}, {}}};
+    if (!options.before.empty()) all.push_back({"before", options.before, {}, {}});
+    return all;
+}
+
+// With two contestants: the median time of the earlier build over ours (above 1: ours is faster).
+void print_ratio(const std::vector<Contestant>& all) {
+    if (all.size() < 2 || all[0].times.empty() || all[1].times.empty()) return;
+    std::printf("before / ours: %.2f (time), %.2f (CPU)\n", median(all[1].times) / median(all[0].times),
+                median(all[0].cpu) > 0 ? median(all[1].cpu) / median(all[0].cpu) : 0.0);
+}
+
+// Empty files "take 1.wav"... in the folder.
+void fill_folder(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    for (int i = 1; i <= count; ++i) std::ofstream(folder / ("take " + std::to_string(i) + ".wav"));
+}
+
+// The run order of a round: the contestants in turn, each round starting with another one.
+std::vector<Contestant*> round_order(std::vector<Contestant>& all, int round) {
+    std::vector<Contestant*> order;
+    for (std::size_t index = 0; index < all.size(); ++index) order.push_back(&all[(index + round) % all.size()]);
+    return order;
+}
+
+int run_starts(int runs, const Options& options) {
+    Bench bench(options.size);
     if (!bench.ready()) {
         std::fprintf(stderr, "bench-program: no screen\n");
         return 1;
     }
-    std::vector<double> times;
-    std::vector<double> cpu;
+    if (options.files > 0) fill_folder(bench.documents(), options.files);
+    auto all = contestants(options);
     for (int run = 0; run < runs; ++run) {
-        auto const started = Clock::now();
-        auto const pid = bench.start("");
-        if (!pid || !bench.wait_for_main_form()) {
-            std::fprintf(stderr, "bench-program: the main form did not appear\n");
-            if (pid) bench.end(*pid);
-            return 1;
-        }
-        double const elapsed = milliseconds_since(started);
-        double const used = process_cpu_seconds(*pid).value_or(0.0) * 1000.0;
-        bench.end(*pid);
-        if (run == 0) {
-            std::printf("first start (new device): %.1f ms to the drawn main form, %.0f ms CPU\n", elapsed, used);
-        } else {
-            times.push_back(elapsed);
-            cpu.push_back(used);
+        for (Contestant* contestant : round_order(all, run)) {
+            auto const started = Clock::now();
+            auto const pid = bench.start("", contestant->program);
+            if (!pid || !bench.wait_for_main_form()) {
+                std::fprintf(stderr, "bench-program: the main form did not appear\n");
+                if (pid) bench.end(*pid);
+                return 1;
+            }
+            double const elapsed = milliseconds_since(started);
+            double const used = process_cpu_seconds(*pid).value_or(0.0) * 1000.0;
+            bench.end(*pid);
+            if (run == 0) {
+                std::printf("%-7s first start (new device for the first): %.1f ms to the drawn main form, %.0f ms CPU\n",
+                            contestant->label.c_str(), elapsed, used);
+            } else {
+                contestant->times.push_back(elapsed);
+                contestant->cpu.push_back(used);
+            }
         }
     }
-    if (!times.empty()) {
-        std::printf("later starts (%zu): median %.1f ms (min %.1f, max %.1f) to the drawn main form, median %.0f ms CPU\n",
-                    times.size(), median(times), *std::min_element(times.begin(), times.end()),
-                    *std::max_element(times.begin(), times.end()), median(cpu));
+    std::printf("with %d files in \\My Documents:\n", options.files);
+    for (const Contestant& contestant : all) contestant.print("later starts to the drawn main form");
+    print_ratio(all);
+    return 0;
+}
+
+// Whether the settings file names the folder last shown (UTF-8 or UTF-16).
+bool settings_name(const fs::path& file, const std::string& name) {
+    std::ifstream stream(file, std::ios::binary);
+    std::string const text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::string wide;
+    for (char c : name) wide += std::string{c, '\0'};
+    return text.find(name) != std::string::npos || text.find(wide) != std::string::npos;
+}
+
+// A tap on a row of the explorer's list, timed to the screen idle again. "\My Documents" holds
+// the folder "Many" of count files and the playlist "all.m3u" of them: the folder is the first
+// row (folders first), the playlist the second.
+int run_open(const std::string& what, int count, int runs, const Options& options) {
+    bool const playlist = what == "playlist";
+    Bench bench(options.size);
+    if (!bench.ready()) {
+        std::fprintf(stderr, "bench-program: no screen\n");
+        return 1;
     }
+    fill_folder(bench.documents() / "Many", count);
+    {
+        std::ofstream list(bench.documents() / "all.m3u", std::ios::binary);
+        list << "#EXTM3U\r\n";
+        for (int i = 1; i <= count; ++i) list << "#EXTINF:1,\r\n\\My Documents\\Many\\take " << i << ".wav\r\n";
+    }
+    constexpr int row_x = 60;
+    int const row_y = playlist ? 210 : 190;
+    char const* const expected = playlist ? "all.m3u" : "Many";
+    auto all = contestants(options);
+    for (int run = 0; run < runs; ++run) {
+        for (Contestant* contestant : round_order(all, run)) {
+            std::error_code ignored;
+            fs::remove(bench.settings_file(), ignored);
+            auto const pid = bench.start("", contestant->program);
+            if (!pid || !bench.wait_for_main_form()) {
+                std::fprintf(stderr, "bench-program: the main form did not appear\n");
+                if (pid) bench.end(*pid);
+                return 1;
+            }
+            double const cpu_before = process_cpu_seconds(*pid).value_or(0.0);
+            auto const started = Clock::now();
+            bool const idle = bench.tap_scaled(row_x, row_y);
+            double const elapsed = milliseconds_since(started);
+            double const used = (process_cpu_seconds(*pid).value_or(0.0) - cpu_before) * 1000.0;
+            bench.end(*pid);
+            if (!idle || !settings_name(bench.settings_file(), expected)) {
+                std::fprintf(stderr, "bench-program: the tap did not show %s\n", expected);
+                return 1;
+            }
+            contestant->times.push_back(elapsed);
+            contestant->cpu.push_back(used);
+        }
+    }
+    std::printf("a tap on the %s of %d files to the screen idle:\n", playlist ? "playlist" : "folder", count);
+    for (const Contestant& contestant : all) contestant.print("tap to idle");
+    print_ratio(all);
     return 0;
 }
 
@@ -284,7 +424,8 @@ int run_play(const std::string& file, double seconds, const std::string& size) {
 }
 
 int usage() {
-    std::fputs("usage: bench-program start [RUNS] [--size WxH]\n"
+    std::fputs("usage: bench-program start [RUNS] [--files N] [--size WxH] [--before PROGRAM]\n"
+               "       bench-program folder|playlist COUNT [RUNS] [--size WxH] [--before PROGRAM]\n"
                "       bench-program play FILE [SECONDS] [--size WxH]\n",
                stderr);
     return 2;
@@ -294,15 +435,25 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments;
-    std::string size = "240x320";
+    Options options;
     for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--size") == 0 && index + 1 < argc) size = argv[++index];
-        else arguments.emplace_back(argv[index]);
+        std::string const argument = argv[index];
+        bool const has_value = index + 1 < argc;
+        if (argument == "--size" && has_value) options.size = argv[++index];
+        else if (argument == "--files" && has_value) options.files = std::atoi(argv[++index]);
+        else if (argument == "--before" && has_value) options.before = argv[++index];
+        else arguments.push_back(argument);
     }
     if (arguments.empty()) return usage();
     if (arguments[0] == "start" && arguments.size() <= 2)
-        return run_starts(arguments.size() == 2 ? std::atoi(arguments[1].c_str()) : 11, size);
+        return run_starts(arguments.size() == 2 ? std::atoi(arguments[1].c_str()) : 11, options);
+    if ((arguments[0] == "folder" || arguments[0] == "playlist") && (arguments.size() == 2 || arguments.size() == 3)) {
+        int const count = std::atoi(arguments[1].c_str());
+        int const runs = arguments.size() == 3 ? std::atoi(arguments[2].c_str()) : 5;
+        if (count < 1 || runs < 1) return usage();
+        return run_open(arguments[0], count, runs, options);
+    }
     if (arguments[0] == "play" && (arguments.size() == 2 || arguments.size() == 3))
-        return run_play(arguments[1], arguments.size() == 3 ? std::atof(arguments[2].c_str()) : 20.0, size);
+        return run_play(arguments[1], arguments.size() == 3 ? std::atof(arguments[2].c_str()) : 20.0, options.size);
     return usage();
 }

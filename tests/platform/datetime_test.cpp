@@ -29,12 +29,14 @@ std::uint64_t to_count(const SYSTEMTIME& t) {
 constexpr std::uint64_t ticks_per_second = 10'000'000;
 constexpr std::uint64_t ticks_per_day = 86'400 * ticks_per_second;
 
-// Sets the host's time zone for one test (POSIX TZ rules need no zone database).
+// Sets the host's time zone for one test (POSIX TZ rules need no zone database); null
+// unsets TZ, so that the host's own zone is in force.
 class TimeZone {
 public:
     explicit TimeZone(const char* rule) {
         if (char const* old = std::getenv("TZ")) previous_ = old;
-        setenv("TZ", rule, 1);
+        if (rule) setenv("TZ", rule, 1);
+        else unsetenv("TZ");
         tzset();
     }
     ~TimeZone() {
@@ -171,6 +173,20 @@ TEST(LocalFileTime, ShiftsByTheOffsetInForceAtThatInstant) {
         EXPECT_EQ(count_of(local), to_count(c.local));
         ASSERT_TRUE(LocalFileTimeToFileTime(&local, &back));
         EXPECT_EQ(count_of(back), count_of(utc));
+    }
+}
+
+// A folder listing converts two times a file: the zone is not read again for each of them,
+// whether TZ names a zone or is unset (the host's /etc/localtime).
+TEST(LocalFileTime, ManyConversionsReadTheZoneOnce) {
+    for (char const* rule : {"CET-1CEST,M3.5.0,M10.5.0/3", static_cast<const char*>(nullptr)}) {
+        TimeZone zone(rule);
+        FILETIME utc = file_time(to_count(make_time(2006, 1, 15, 12, 0, 0)));
+        FILETIME local{};
+        ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));  // a changed TZ is read here
+        std::uint64_t const reads = platform::time_zone_reads();
+        for (int i = 0; i < 1000; ++i) ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
+        EXPECT_LE(platform::time_zone_reads() - reads, 1u) << (rule ? rule : "TZ unset");
     }
 }
 

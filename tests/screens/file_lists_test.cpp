@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/text_utils.h"
+#include "foundation/file_info.h"
 #include "screens/control_list_files.h"
 #include "screens/control_list_playlist.h"
 #include "skin/canvas.h"
@@ -223,6 +224,28 @@ TEST_F(FileListsTest, APlaylistShowsItsRegisteredEntriesInItsOrder) {
     EXPECT_FALSE(playlist->load_playlist(u"\\music\\missing.m3u"));
     EXPECT_EQ(playlist->get_playlist_path(), u"\\music\\list.m3u") << "a failed load keeps what was shown";
     EXPECT_EQ(names(*playlist).size(), 3u);
+}
+
+// A playlist's rows show each file's size and date whether its folder was read once for all
+// of them (most of its files listed) or each file was looked up (one file of a large folder),
+// a name written in another case included; a file that is gone shows as such.
+TEST_F(FileListsTest, PlaylistRowsShowTheDetailsOfTheirFiles) {
+    put_in_order({{"a.wav", 100}, {"b.wav", 200}});
+    for (int i = 0; i < 12; ++i) put("many/f" + std::to_string(i) + ".wav");
+    put("many/z.wav", std::string(300, 'x'));
+    put("music/list.m3u", "#EXTM3U\r\n\\music\\a.wav\r\n\\MUSIC\\B.WAV\r\n\\music\\gone.wav\r\n"
+                          "\\many\\z.wav\r\n");
+    ASSERT_TRUE(playlist->load_playlist(u"\\music\\list.m3u"));
+    ASSERT_EQ(names(*playlist), (Names{"a.wav", "B.WAV", "gone.wav", "z.wav"}));
+    std::vector<std::int64_t> sizes;
+    for (const auto& row : playlist->get_rows()) {
+        os::FileInfo const file(row.entry.path);
+        sizes.push_back(row.size);
+        EXPECT_EQ(row.creation_time, file.get_creation_time()) << narrow(row.file_name);
+        EXPECT_EQ(row.date_text.empty(), file.get_creation_time().get_year() == 0) << narrow(row.file_name);
+    }
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{100, 200, 0, 300}));
+    EXPECT_EQ(playlist->get_row(0).size_text, format_file_size(100));
 }
 
 TEST_F(FileListsTest, LeavingAnUnchangedPlaylistWritesNothing) {

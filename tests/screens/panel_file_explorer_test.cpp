@@ -5,7 +5,9 @@
 #include "screens/panel_file_explorer.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -55,6 +57,37 @@ Names playlist_paths(const std::u16string& path) {
         for (const auto& entry : list->get_entries()) paths.push_back(narrow(entry.path));
     return paths;
 }
+
+// How often the host file has been opened since the counter was made, as the host reports
+// each open. Closes are watched too: the host folds notices that follow each other unread
+// into one when they are alike, and an open and a close never are.
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::string& host_path) : notices_(inotify_init1(IN_NONBLOCK)) {
+        if (notices_ >= 0) inotify_add_watch(notices_, host_path.c_str(), IN_OPEN | IN_CLOSE);
+    }
+    ~OpenCounter() {
+        if (notices_ >= 0) close(notices_);
+    }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(notices_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                auto const* notice = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (notice->mask & IN_OPEN) ++opens_;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + notice->len);
+            }
+        }
+        return opens_;
+    }
+
+private:
+    int notices_;
+    int opens_ = 0;
+};
 
 class PanelFileExplorerTest : public ScreensTest {
 protected:
@@ -330,6 +363,20 @@ TEST_F(PanelFileExplorerTest, ADoubleTapOnAFolderRowOpensThatFolderAlone) {
     as_user([&] { tap(60, 184); }, [&] {
         EXPECT_TRUE(pump_until([&] { return panel->get_folder() == u"\\My Documents\\Music\\Inner"; }));
     });
+}
+
+// The playlist shown last is shown again when the explorer is made anew (the program's next
+// start), from one read of its file: a long playlist takes its time.
+TEST_F(PanelFileExplorerTest, ThePlaylistShownLastIsReadOnceAtTheNextStart) {
+    put("My Documents/Mix.m3u", "#EXTM3U\r\n\\My Documents\\c.wav\r\n\\My Documents\\Music\\x.wav\r\n");
+    panel->open_folder(u"\\My Documents\\Mix.m3u", true);
+    panel.reset();
+
+    OpenCounter opens(device.host_path("My Documents/Mix.m3u"));
+    panel = std::make_unique<PanelFileExplorer>(form.get(), u"PanelFileExplorer", *document, dialog_skin.get());
+    EXPECT_TRUE(panel->is_playlist_mode());
+    EXPECT_EQ(shown(), (Names{"c.wav", "x.wav"}));
+    EXPECT_EQ(opens.count(), 1);
 }
 
 TEST_F(PanelFileExplorerTest, TheFolderComboShowsTheFolderAndOpensTheOneChosen) {

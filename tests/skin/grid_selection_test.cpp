@@ -149,6 +149,39 @@ TEST(GridSelectionTest, CallersGiveTheFirstChangedRowToEveryStrategy) {
     }
 }
 
+// Rows that come or go behind every selected row leave the selection as it was and raise no
+// change: a list filled with 10,000 rows one by one must not react to each of them.
+TEST(GridSelectionTest, RowsChangedBehindTheSelectionRaiseNoChange) {
+    struct Case {
+        bool insert;
+        std::set<int> selected;
+        int first;
+        int count;
+        std::set<int> expected;
+        int changes;
+    };
+    const Case cases[] = {
+        {true, {}, 0, 1, {}, 0},          {true, {}, 5, 3, {}, 0},          {true, {1, 2}, 3, 4, {1, 2}, 0},
+        {true, {1, 2}, 2, 1, {1, 3}, 1},  {false, {}, 0, 5, {}, 0},         {false, {1}, 2, 2, {1}, 0},
+        {false, {1, 3}, 3, 1, {1}, 1},    {false, {1, 4}, 2, 1, {1, 3}, 1},
+    };
+    for (auto const& c : cases) {
+        MultiRow s;
+        s.rows = 10;
+        for (int row : c.selected) s.set_row_selected(row, true);
+        s.selection_changes = 0;
+        if (c.insert) {
+            s.rows_inserted_at(c.first, c.count);
+        } else {
+            s.rows_removed_at(c.first, c.count);
+        }
+        std::string const name = (c.insert ? "insert from " : "remove from ") + std::to_string(c.first) + ", " +
+                                 std::to_string(c.selected.size()) + " selected";
+        EXPECT_EQ(s.get_selected_rows(), c.expected) << name;
+        EXPECT_EQ(s.selection_changes, c.changes) << name;
+    }
+}
+
 TEST(GridSelectionTest, SingleColumnKeys) {
     struct Case {
         int current;

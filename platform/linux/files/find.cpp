@@ -233,6 +233,8 @@ bool platform::FolderNames::contains(std::u16string_view name) const {
     return names_ && platform::detail::contains_ignoring_case(*names_, name);
 }
 
+std::size_t platform::FolderNames::size() const { return names_ ? names_->by_key.size() : 0; }
+
 std::optional<platform::FolderNames> platform::read_folder_names(std::u16string_view folder) {
     auto const host_folder = platform::host_path(folder);
     if (!host_folder) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -92,6 +94,8 @@ void fill_from_host(const struct tm& fields, long nanoseconds, SYSTEMTIME& out) 
 
 // Reads the host's time zone again when TZ has changed, and otherwise at most once a second:
 // reading it looks at /etc/localtime each time, and a folder listing converts two times a file.
+std::atomic<std::uint64_t> zone_reads{0};
+
 void refresh_time_zone() {
     static std::mutex lock;
     static std::optional<std::optional<std::string>> last_variable;  // TZ when last read
@@ -102,7 +106,10 @@ void refresh_time_zone() {
     char const* value = std::getenv("TZ");
     std::optional<std::string> const variable = value ? std::optional<std::string>(value) : std::nullopt;
     std::lock_guard guard(lock);
-    if (last_variable == variable && nanoseconds < next_read) return;
+    // Compared as the variable itself: an optional<optional<string>> holding "unset" never
+    // equals an unset optional<string>, which made every conversion read the zone again.
+    if (last_variable.has_value() && *last_variable == variable && nanoseconds < next_read) return;
+    zone_reads.fetch_add(1, std::memory_order_relaxed);
     tzset();
     last_variable = variable;
     next_read = nanoseconds + 1'000'000'000;
@@ -204,3 +211,5 @@ BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME utc) {
     int64_t const offset = utc_offset_at(guess - utc_offset_at(guess));
     return shift_file_time(count, -offset, utc);
 }
+
+std::uint64_t platform::time_zone_reads() { return zone_reads.load(std::memory_order_relaxed); }
