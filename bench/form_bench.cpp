@@ -17,9 +17,9 @@
 #include "platform/gdi.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
-#include "skin/button.h"
-#include "skin/form.h"
-#include "skin/properties.h"
+#include "skin/controls/button.h"
+#include "skin/forms/form.h"
+#include "skin/lookup/properties.h"
 #include "tests/skin/png_fixture.h"
 #include "tools/skin_compiler/skin_compiler.h"
 

@@ -12,10 +12,10 @@
 #include "bench/bench_device.h"
 #include "foundation/application.h"
 #include "platform/windows.h"
-#include "skin/form.h"
-#include "skin/grid.h"
-#include "skin/properties.h"
-#include "skin/properties_impl.h"
+#include "skin/forms/form.h"
+#include "skin/controls/grid.h"
+#include "skin/lookup/properties.h"
+#include "skin/lookup/properties_impl.h"
 #include "tools/skin_compiler/skin_compiler.h"
 
 namespace {

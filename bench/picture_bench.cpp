@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "skin/picture_ref.h"
+#include "skin/gfx/picture_ref.h"
 #include "tests/skin/png_fixture.h"
 
 namespace {

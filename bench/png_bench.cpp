@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include <cstdlib>
-#include "skin/picture_ref.h"
-#include "skin/png_decoder.h"
+#include "skin/gfx/picture_ref.h"
+#include "skin/gfx/png_decoder.h"
 #include "tests/skin/png_fixture.h"
 
 namespace {

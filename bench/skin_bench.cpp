@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "skin/properties.h"
-#include "skin/skin_work_area.h"
+#include "skin/lookup/properties.h"
+#include "skin/lookup/skin_work_area.h"
 #include "tools/skin_compiler/skin_compiler.h"
 #include "tools/skin_compiler/skin_package.h"
 #include "tools/skin_compiler/stored_zip.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "skin/resource_id_pool.h"
+#include "skin/menus/resource_id_pool.h"
 
 namespace screens {
 

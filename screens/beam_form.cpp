@@ -2,7 +2,7 @@
 
 #include "foundation/paths.h"
 #include "screens/message_forms.h"
-#include "skin/properties.h"
+#include "skin/lookup/properties.h"
 
 namespace screens {
 

@@ -12,11 +12,11 @@
 
 #include "app/beam_connector.h"
 #include "foundation/thread.h"
-#include "skin/button.h"
-#include "skin/form.h"
-#include "skin/frame.h"
-#include "skin/progress.h"
-#include "skin/string_list.h"
+#include "skin/controls/button.h"
+#include "skin/forms/form.h"
+#include "skin/controls/frame.h"
+#include "skin/controls/progress.h"
+#include "skin/controls/string_list.h"
 
 namespace screens {
 

@@ -6,7 +6,7 @@
 #include "app/text_utils.h"
 #include "audio/bookmarks.h"
 #include "audio/file_reader.h"
-#include "skin/canvas.h"
+#include "skin/gfx/canvas.h"
 
 namespace screens {
 

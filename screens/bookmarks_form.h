@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "screens/control_range.h"
-#include "skin/button.h"
-#include "skin/edit.h"
-#include "skin/form.h"
-#include "skin/frame.h"
-#include "skin/grid.h"
-#include "skin/grid_selection.h"
+#include "skin/controls/button.h"
+#include "skin/controls/edit.h"
+#include "skin/forms/form.h"
+#include "skin/controls/frame.h"
+#include "skin/controls/grid.h"
+#include "skin/controls/grid_selection.h"
 
 class Bookmarks;
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/drain_progress.h"
-#include "skin/form.h"
-#include "skin/progress.h"
+#include "skin/forms/form.h"
+#include "skin/controls/progress.h"
 
 namespace audio {
 class ActiveBuffer;

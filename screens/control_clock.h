@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "skin/check_box.h"
-#include "skin/lcd.h"
-#include "skin/panel.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/lcd.h"
+#include "skin/controls/panel.h"
 
 namespace screens {
 

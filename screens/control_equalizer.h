@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/frame.h"
+#include "skin/controls/frame.h"
 
 namespace screens {
 

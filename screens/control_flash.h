@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "skin/control.h"
+#include "skin/controls/control.h"
 
 namespace screens {
 

@@ -6,7 +6,7 @@
 #include "foundation/file_info.h"
 #include "foundation/finder.h"
 #include "foundation/paths.h"
-#include "skin/canvas.h"
+#include "skin/gfx/canvas.h"
 
 namespace screens {
 namespace {

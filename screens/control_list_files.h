@@ -14,15 +14,15 @@
 #include "app/playlist/entry.h"
 #include "app/type_icon_sink.h"
 #include "foundation/date_time.h"
-#include "skin/edit.h"
-#include "skin/font_ref.h"
+#include "skin/controls/edit.h"
+#include "skin/gfx/font_ref.h"
 
 namespace os {
 class FileInfo;
 }
-#include "skin/grid.h"
-#include "skin/grid_selection.h"
-#include "skin/picture_ref.h"
+#include "skin/controls/grid.h"
+#include "skin/controls/grid_selection.h"
+#include "skin/gfx/picture_ref.h"
 
 namespace screens {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "skin/progress.h"
+#include "skin/controls/progress.h"
 
 namespace screens {
 

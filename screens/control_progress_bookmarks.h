@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/bookmarks.h"
-#include "skin/progress.h"
+#include "skin/controls/progress.h"
 
 namespace screens {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/control.h"
+#include "skin/controls/control.h"
 
 namespace screens {
 

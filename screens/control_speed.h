@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "skin/control.h"
+#include "skin/controls/control.h"
 
 namespace screens {
 

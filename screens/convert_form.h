@@ -9,9 +9,9 @@
 #include <string>
 
 #include "foundation/thread.h"
-#include "skin/form.h"
-#include "skin/frame.h"
-#include "skin/progress.h"
+#include "skin/forms/form.h"
+#include "skin/controls/frame.h"
+#include "skin/controls/progress.h"
 
 namespace audio {
 class PlayChain;

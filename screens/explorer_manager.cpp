@@ -3,8 +3,8 @@
 #include "app/text_utils.h"
 #include "foundation/file_info.h"
 #include "foundation/paths.h"
-#include "skin/form_impl.h"
-#include "skin/properties.h"
+#include "skin/forms/form_impl.h"
+#include "skin/lookup/properties.h"
 
 namespace screens {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "skin/button.h"
-#include "skin/form.h"
-#include "skin/frame.h"
-#include "skin/progress.h"
+#include "skin/controls/button.h"
+#include "skin/forms/form.h"
+#include "skin/controls/frame.h"
+#include "skin/controls/progress.h"
 
 namespace screens {
 

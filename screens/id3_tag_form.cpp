@@ -5,7 +5,7 @@
 #include "audio/id3_tag.h"
 #include "foundation/small_helpers.h"
 #include "foundation/text_parse.h"
-#include "skin/drop_down_list.h"
+#include "skin/controls/drop_down_list.h"
 
 namespace screens {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "skin/combo_box_generic.h"
-#include "skin/edit.h"
-#include "skin/form.h"
-#include "skin/menu_main_button.h"
+#include "skin/controls/combo_box_generic.h"
+#include "skin/controls/edit.h"
+#include "skin/forms/form.h"
+#include "skin/menus/menu_main_button.h"
 
 namespace audio {
 struct Id3Tag;

@@ -11,7 +11,7 @@
 
 #include "app/change.h"
 #include "app/document.h"
-#include "skin/form.h"
+#include "skin/forms/form.h"
 
 class CCommandDelegate;
 namespace screens {

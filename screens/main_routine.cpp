@@ -11,8 +11,8 @@
 #include "screens/main_form.h"
 #include "screens/panel_file_explorer.h"
 #include "screens/settings_skin.h"
-#include "skin/form_impl.h"
-#include "skin/properties.h"
+#include "skin/forms/form_impl.h"
+#include "skin/lookup/properties.h"
 
 namespace {
 

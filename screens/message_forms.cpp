@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "skin/properties.h"
+#include "skin/lookup/properties.h"
 
 namespace screens {
 

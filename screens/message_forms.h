@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "skin/form.h"
-#include "skin/frame.h"
+#include "skin/forms/form.h"
+#include "skin/controls/frame.h"
 
 namespace screens {
 

@@ -2,7 +2,7 @@
 
 #include "app/document.h"
 #include "screens/control_equalizer.h"
-#include "skin/check_box.h"
+#include "skin/controls/check_box.h"
 
 namespace {
 

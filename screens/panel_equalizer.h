@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "skin/panel.h"
+#include "skin/controls/panel.h"
 
 namespace screens {
 class ControlEqualizer;

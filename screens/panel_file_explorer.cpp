@@ -26,9 +26,9 @@
 #include "screens/message_forms.h"
 #include "screens/properties_form.h"
 #include "screens/select_forms.h"
-#include "skin/form.h"
-#include "skin/native_menu.h"
-#include "skin/properties.h"
+#include "skin/forms/form.h"
+#include "skin/menus/native_menu.h"
+#include "skin/lookup/properties.h"
 
 namespace screens {
 namespace {

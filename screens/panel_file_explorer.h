@@ -16,11 +16,11 @@
 #include "screens/control_list_files.h"
 #include "screens/control_list_playlist.h"
 #include "screens/file_manager.h"
-#include "skin/button.h"
-#include "skin/button_multistate.h"
-#include "skin/combo_box_folder_tree.h"
-#include "skin/menu_main_button.h"
-#include "skin/panel.h"
+#include "skin/controls/button.h"
+#include "skin/controls/button_multistate.h"
+#include "skin/controls/combo_box_folder_tree.h"
+#include "skin/menus/menu_main_button.h"
+#include "skin/controls/panel.h"
 
 namespace screens {
 

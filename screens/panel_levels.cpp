@@ -1,8 +1,8 @@
 #include "screens/panel_levels.h"
 
 #include "screens/control_progress_2scale.h"
-#include "skin/check_box.h"
-#include "skin/progress.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/progress.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "skin/check_box.h"
-#include "skin/combo_box_string.h"
-#include "skin/progress.h"
-#include "skin/properties.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/combo_box_string.h"
+#include "skin/controls/progress.h"
+#include "skin/lookup/properties.h"
 
 namespace {
 

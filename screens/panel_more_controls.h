@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/document.h"
-#include "skin/panel.h"
+#include "skin/controls/panel.h"
 
 namespace skinner {
 class ControlCheckBox;

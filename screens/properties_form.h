@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "skin/button.h"
-#include "skin/form.h"
-#include "skin/frame.h"
+#include "skin/controls/button.h"
+#include "skin/forms/form.h"
+#include "skin/controls/frame.h"
 
 namespace screens {
 

@@ -2,8 +2,8 @@
 
 #include "app/text_utils.h"
 #include "foundation/paths.h"
-#include "skin/canvas.h"
-#include "skin/drop_down_list.h"
+#include "skin/gfx/canvas.h"
+#include "skin/controls/drop_down_list.h"
 
 namespace screens {
 

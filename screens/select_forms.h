@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "screens/control_list_files.h"
-#include "skin/combo_box_folder_tree.h"
-#include "skin/combo_box_generic.h"
-#include "skin/form.h"
-#include "skin/path_frame.h"
-#include "skin/tree_folder.h"
+#include "skin/controls/combo_box_folder_tree.h"
+#include "skin/controls/combo_box_generic.h"
+#include "skin/forms/form.h"
+#include "skin/controls/path_frame.h"
+#include "skin/controls/tree_folder.h"
 
 namespace screens {
 

@@ -2,7 +2,7 @@
 
 #include "app/associations.h"
 #include "app/settings.h"
-#include "skin/check_box.h"
+#include "skin/controls/check_box.h"
 
 SettingsAssociate::SettingsAssociate(skinner::ControlTab* tab, const std::u16string& name, const Settings& settings)
     : ControlTabElement(tab, name) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "skin/tab.h"
+#include "skin/controls/tab.h"
 
 class Settings;
 namespace skinner {

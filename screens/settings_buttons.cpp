@@ -2,9 +2,9 @@
 
 #include "app/settings.h"
 #include "platform/resources.h"
-#include "skin/check_box.h"
-#include "skin/combo_box_string.h"
-#include "skin/hardware_keys.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/combo_box_string.h"
+#include "skin/menus/hardware_keys.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/types.h"
-#include "skin/picture_ref.h"
-#include "skin/string_list.h"
-#include "skin/tab.h"
+#include "skin/gfx/picture_ref.h"
+#include "skin/controls/string_list.h"
+#include "skin/controls/tab.h"
 
 class Settings;
 namespace skinner {

@@ -9,9 +9,9 @@
 #include "screens/settings_recording.h"
 #include "screens/settings_schedule.h"
 #include "screens/settings_skin_page.h"
-#include "skin/form_impl.h"
-#include "skin/menu_main_button.h"
-#include "skin/tab.h"
+#include "skin/forms/form_impl.h"
+#include "skin/menus/menu_main_button.h"
+#include "skin/controls/tab.h"
 
 SettingsForm::SettingsForm(skinner::Form* owner, skinner::Properties* properties, Settings* settings)
     : skinner::Form(owner, properties, u"Settings", owner), settings_(settings) {

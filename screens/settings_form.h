@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "skin/form.h"
+#include "skin/forms/form.h"
 
 class Settings;
 class SettingsAssociate;

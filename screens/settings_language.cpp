@@ -2,9 +2,9 @@
 
 #include "app/settings.h"
 #include "foundation/paths.h"
-#include "skin/combo_box_string.h"
-#include "skin/form.h"
-#include "skin/properties.h"
+#include "skin/controls/combo_box_string.h"
+#include "skin/forms/form.h"
+#include "skin/lookup/properties.h"
 
 bool LangFinder::on_file(const std::u16string& path) {
     names_->push_back(os::get_name_without_extension(path));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/finder.h"
-#include "skin/tab.h"
+#include "skin/controls/tab.h"
 
 class Settings;
 namespace skinner {

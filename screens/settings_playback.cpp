@@ -2,7 +2,7 @@
 
 #include "app/settings.h"
 #include "screens/turn_off_combo.h"
-#include "skin/combo_box_string.h"
+#include "skin/controls/combo_box_string.h"
 
 namespace {
 

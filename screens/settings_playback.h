@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/tab.h"
+#include "skin/controls/tab.h"
 
 class Settings;
 namespace screens {

@@ -3,10 +3,10 @@
 #include "app/constants.h"
 #include "app/settings.h"
 #include "screens/turn_off_combo.h"
-#include "skin/check_box.h"
-#include "skin/combo_box_folder_tree.h"
-#include "skin/drop_down_list.h"
-#include "skin/edit.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/combo_box_folder_tree.h"
+#include "skin/controls/drop_down_list.h"
+#include "skin/controls/edit.h"
 
 namespace {
 

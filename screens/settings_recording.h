@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "skin/combo_box_generic.h"
-#include "skin/tab.h"
+#include "skin/controls/combo_box_generic.h"
+#include "skin/controls/tab.h"
 
 class Settings;
 namespace screens {

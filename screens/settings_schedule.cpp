@@ -6,9 +6,9 @@
 #include "app/settings.h"
 #include "app/text_utils.h"
 #include "screens/message_forms.h"
-#include "skin/button.h"
-#include "skin/control_calendar.h"
-#include "skin/form.h"
+#include "skin/controls/button.h"
+#include "skin/controls/control_calendar.h"
+#include "skin/forms/form.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/schedule.h"
-#include "skin/grid.h"
-#include "skin/grid_selection.h"
-#include "skin/tab.h"
+#include "skin/controls/grid.h"
+#include "skin/controls/grid_selection.h"
+#include "skin/controls/tab.h"
 
 class Settings;
 namespace skinner {

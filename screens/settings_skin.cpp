@@ -1,8 +1,8 @@
 #include "screens/settings_skin.h"
 
 #include "app/constants.h"
-#include "skin/form_impl.h"
-#include "skin/properties.h"
+#include "skin/forms/form_impl.h"
+#include "skin/lookup/properties.h"
 
 skinner::Properties& get_settings_skin() {
     // Never destroyed: forms may use it until the process ends.

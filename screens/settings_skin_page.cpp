@@ -6,13 +6,13 @@
 #include "foundation/registry.h"
 #include "platform/kernel.h"
 #include "platform/messages.h"
-#include "skin/combo_box_string.h"
-#include "skin/form.h"
-#include "skin/form_impl.h"
-#include "skin/frame.h"
-#include "skin/picture_ref.h"
-#include "skin/properties.h"
-#include "skin/skin_file.h"
+#include "skin/controls/combo_box_string.h"
+#include "skin/forms/form.h"
+#include "skin/forms/form_impl.h"
+#include "skin/controls/frame.h"
+#include "skin/gfx/picture_ref.h"
+#include "skin/lookup/properties.h"
+#include "skin/file/skin_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "screens/turn_off_combo.h"
 
-#include "skin/properties.h"
+#include "skin/lookup/properties.h"
 
 namespace screens {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/combo_box_generic.h"
+#include "skin/controls/combo_box_generic.h"
 
 namespace screens {
 

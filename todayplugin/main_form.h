@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "skin/button.h"
-#include "skin/button_multistate.h"
-#include "skin/form.h"
-#include "skin/frame.h"
-#include "skin/lcd.h"
+#include "skin/controls/button.h"
+#include "skin/controls/button_multistate.h"
+#include "skin/forms/form.h"
+#include "skin/controls/frame.h"
+#include "skin/controls/lcd.h"
 #include "todayplugin/today_painter.h"
 #include "todayplugin/today_plugin_control.h"
 

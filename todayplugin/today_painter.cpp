@@ -1,8 +1,8 @@
 #include "todayplugin/today_painter.h"
 
 #include "platform/today.h"
-#include "skin/canvas.h"
-#include "skin/form.h"
+#include "skin/gfx/canvas.h"
+#include "skin/forms/form.h"
 
 namespace todayplugin {
 

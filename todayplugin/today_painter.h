@@ -1,7 +1,7 @@
 // The item's background: the start screen's wallpaper behind the item window.
 #pragma once
 
-#include "skin/control.h"
+#include "skin/controls/control.h"
 
 namespace todayplugin {
 

@@ -8,7 +8,7 @@
 #include "app/comm/comm_identifiers.h"
 #include "foundation/paths.h"
 #include "foundation/registry.h"
-#include "skin/form_impl.h"
+#include "skin/forms/form_impl.h"
 #include "todayplugin/main_form.h"
 #include "todayplugin/plugin_names.h"
 

@@ -7,7 +7,7 @@
 
 #include "foundation/application.h"
 #include "platform/today.h"
-#include "skin/properties.h"
+#include "skin/lookup/properties.h"
 
 namespace todayplugin {
 

@@ -1,7 +1,7 @@
 // The hook on the item window that answers the start screen's item messages.
 #pragma once
 
-#include "skin/control_subclass.h"
+#include "skin/controls/control_subclass.h"
 
 namespace todayplugin {
 

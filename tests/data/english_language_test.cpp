@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "foundation/string_translator.h"
-#include "skin/properties.h"
+#include "skin/lookup/properties.h"
 #include "tests/data/language_keys.h"
 #include "tests/data/shipped_data.h"
 

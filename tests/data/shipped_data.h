@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "skin/geometry.h"
-#include "skin/skin_report.h"
-#include "skin/skin_work_area.h"
+#include "skin/file/geometry.h"
+#include "skin/lookup/skin_report.h"
+#include "skin/lookup/skin_work_area.h"
 #include "tests/skin/caught_reports.h"
 #include "tests/support/test_device.h"
 #include "tools/skin_compiler/skin_source.h"

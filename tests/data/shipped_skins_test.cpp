@@ -7,9 +7,9 @@
 #include <regex>
 #include <set>
 
-#include "skin/png_decoder.h"
-#include "skin/properties.h"
-#include "skin/skin_resources.h"
+#include "skin/gfx/png_decoder.h"
+#include "skin/lookup/properties.h"
+#include "skin/lookup/skin_resources.h"
 #include "tests/data/shipped_data.h"
 
 namespace data_test {

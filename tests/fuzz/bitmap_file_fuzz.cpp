@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "skin/bitmap_file.h"
+#include "skin/gfx/bitmap_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes(data, data + size);

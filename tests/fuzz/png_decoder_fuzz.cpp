@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "skin/png_decoder.h"
+#include "skin/gfx/png_decoder.h"
 
 namespace {
 

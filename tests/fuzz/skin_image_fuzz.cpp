@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "skin/properties.h"
-#include "skin/skin_report.h"
+#include "skin/lookup/properties.h"
+#include "skin/lookup/skin_report.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tools/skin_compiler/skin_image_source.h"
 

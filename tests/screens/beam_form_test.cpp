@@ -11,8 +11,8 @@
 #include "platform/windows.h"
 #include "screens/beam_form.h"
 #include "screens/message_forms.h"
-#include "skin/progress.h"
-#include "skin/string_list.h"
+#include "skin/controls/progress.h"
+#include "skin/controls/string_list.h"
 #include "tests/screens/dialog_fixture.h"
 #include "tests/support/child_process.h"
 

@@ -14,7 +14,7 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "screens/convert_form.h"
-#include "skin/progress.h"
+#include "skin/controls/progress.h"
 #include "tests/screens/dialog_fixture.h"
 #include "tests/support/shell_tools.h"
 

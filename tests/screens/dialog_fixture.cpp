@@ -11,7 +11,7 @@
 #include "platform/messages.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
-#include "skin/form_impl.h"
+#include "skin/forms/form_impl.h"
 #include "tests/skin/form_actions.h"
 #include "tests/support/expected_image.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/linux/screen/screen_control.h"
-#include "skin/control.h"
-#include "skin/form.h"
-#include "skin/properties.h"
+#include "skin/controls/control.h"
+#include "skin/forms/form.h"
+#include "skin/lookup/properties.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/form_impl.h"
+#include "skin/forms/form_impl.h"
 #include "tests/screens/screens_fixture.h"
 
 namespace screens_test {

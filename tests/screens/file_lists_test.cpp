@@ -15,7 +15,7 @@
 #include "foundation/file_info.h"
 #include "screens/control_list_files.h"
 #include "screens/control_list_playlist.h"
-#include "skin/canvas.h"
+#include "skin/gfx/canvas.h"
 #include "tests/screens/fixed_dates.h"
 #include "tests/screens/screens_fixture.h"
 

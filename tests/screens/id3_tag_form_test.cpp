@@ -13,8 +13,8 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "screens/id3_tag_form.h"
-#include "skin/form_impl.h"
-#include "skin/menu_manager_impl.h"
+#include "skin/forms/form_impl.h"
+#include "skin/menus/menu_manager_impl.h"
 #include "tests/screens/dialog_fixture.h"
 #include "tests/support/shell_tools.h"
 

@@ -16,7 +16,7 @@
 #include "screens/control_progress_bookmarks.h"
 #include "screens/control_range.h"
 #include "screens/control_speed.h"
-#include "skin/panel.h"
+#include "skin/controls/panel.h"
 #include "tests/skin/form_fixture.h"
 #include "tests/support/expected_image.h"
 

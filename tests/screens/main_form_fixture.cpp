@@ -11,8 +11,8 @@
 #include "platform/windows.h"
 #include "screens/message_forms.h"
 #include "screens/settings_skin.h"
-#include "skin/form_impl.h"
-#include "skin/frame.h"
+#include "skin/forms/form_impl.h"
+#include "skin/controls/frame.h"
 
 namespace screens_test {
 

@@ -10,7 +10,7 @@
 
 #include "app/document.h"
 #include "screens/main_form.h"
-#include "skin/properties.h"
+#include "skin/lookup/properties.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"

@@ -11,7 +11,7 @@
 #include "platform/windows.h"
 #include "screens/complete_form.h"
 #include "screens/message_forms.h"
-#include "skin/button.h"
+#include "skin/controls/button.h"
 #include "tests/screens/dialog_fixture.h"
 
 namespace dialog_test {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "screens/properties_form.h"
-#include "skin/frame.h"
+#include "skin/controls/frame.h"
 #include "tests/screens/dialog_fixture.h"
 
 namespace dialog_test {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/linux/user/screen_windows.h"
-#include "skin/form_impl.h"
+#include "skin/forms/form_impl.h"
 #include "tests/support/eventually.h"
 #include "tests/support/expected_image.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "foundation/application.h"
-#include "skin/form.h"
-#include "skin/properties.h"
+#include "skin/forms/form.h"
+#include "skin/lookup/properties.h"
 #include "tests/skin/form_actions.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"

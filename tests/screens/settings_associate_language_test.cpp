@@ -17,10 +17,10 @@
 #include "screens/settings_playback.h"
 #include "screens/settings_recording.h"
 #include "screens/turn_off_combo.h"
-#include "skin/button.h"
-#include "skin/check_box.h"
-#include "skin/combo_box_string.h"
-#include "skin/tab.h"
+#include "skin/controls/button.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/combo_box_string.h"
+#include "skin/controls/tab.h"
 #include "tests/screens/settings_fixture.h"
 
 namespace settings_test {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "screens/settings_buttons.h"
-#include "skin/check_box.h"
-#include "skin/combo_box_string.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/combo_box_string.h"
 #include "tests/screens/settings_fixture.h"
 
 namespace settings_test {

@@ -6,8 +6,8 @@
 #include "platform/timers.h"
 #include "platform/windows.h"
 #include "screens/message_forms.h"
-#include "skin/frame.h"
-#include "skin/tab.h"
+#include "skin/controls/frame.h"
+#include "skin/controls/tab.h"
 
 namespace settings_test {
 

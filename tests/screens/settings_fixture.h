@@ -10,7 +10,7 @@
 
 #include "app/settings.h"
 #include "screens/settings_form.h"
-#include "skin/tab.h"
+#include "skin/controls/tab.h"
 #include "tests/screens/dialog_fixture.h"
 
 namespace settings_test {

@@ -4,7 +4,7 @@
 
 #include "screens/settings_playback.h"
 #include "screens/turn_off_combo.h"
-#include "skin/combo_box_string.h"
+#include "skin/controls/combo_box_string.h"
 #include "tests/screens/settings_fixture.h"
 
 namespace settings_test {

@@ -13,7 +13,7 @@
 #include "screens/settings_recording.h"
 #include "screens/settings_schedule.h"
 #include "screens/settings_skin_page.h"
-#include "skin/control_calendar.h"
+#include "skin/controls/control_calendar.h"
 #include "tests/screens/settings_fixture.h"
 
 namespace settings_test {

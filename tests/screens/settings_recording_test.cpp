@@ -4,12 +4,12 @@
 
 #include "screens/settings_recording.h"
 #include "screens/turn_off_combo.h"
-#include "skin/check_box.h"
+#include "skin/controls/check_box.h"
 #include <filesystem>
 
-#include "skin/combo_box_folder_tree.h"
-#include "skin/tree_folder.h"
-#include "skin/edit.h"
+#include "skin/controls/combo_box_folder_tree.h"
+#include "skin/controls/tree_folder.h"
+#include "skin/controls/edit.h"
 #include "tests/screens/settings_fixture.h"
 
 namespace settings_test {

@@ -19,9 +19,9 @@
 #include "screens/settings_schedule.h"
 #include "screens/settings_skin_page.h"
 #include "screens/turn_off_combo.h"
-#include "skin/check_box.h"
-#include "skin/combo_box_string.h"
-#include "skin/control_calendar.h"
+#include "skin/controls/check_box.h"
+#include "skin/controls/combo_box_string.h"
+#include "skin/controls/control_calendar.h"
 #include "tests/screens/settings_fixture.h"
 
 namespace settings_test {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "screens/settings_schedule.h"
-#include "skin/button.h"
-#include "skin/control_calendar.h"
+#include "skin/controls/button.h"
+#include "skin/controls/control_calendar.h"
 #include "tests/screens/settings_fixture.h"
 
 namespace settings_test {

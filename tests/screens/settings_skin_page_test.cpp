@@ -10,8 +10,8 @@
 #include "foundation/paths.h"
 #include "foundation/registry.h"
 #include "screens/settings_skin_page.h"
-#include "skin/combo_box_string.h"
-#include "skin/frame.h"
+#include "skin/controls/combo_box_string.h"
+#include "skin/controls/frame.h"
 #include "tests/screens/settings_fixture.h"
 
 namespace settings_test {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "skin/frame.h"
-#include "skin/panel.h"
-#include "skin/picture_control.h"
+#include "skin/controls/frame.h"
+#include "skin/controls/panel.h"
+#include "skin/controls/picture_control.h"
 #include "tests/skin/control_kinds_fixture.h"
 
 namespace form_test {

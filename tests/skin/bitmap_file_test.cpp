@@ -1,4 +1,4 @@
-#include "skin/bitmap_file.h"
+#include "skin/gfx/bitmap_file.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/button_multistate.h"
+#include "skin/controls/button_multistate.h"
 #include "tests/skin/control_kinds_fixture.h"
 
 namespace form_test {

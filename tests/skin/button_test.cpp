@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/button.h"
+#include "skin/controls/button.h"
 #include "tests/skin/form_fixture.h"
 
 namespace form_test {

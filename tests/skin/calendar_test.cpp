@@ -9,7 +9,7 @@
 
 #include "platform/common_controls.h"
 #include "platform/windows.h"
-#include "skin/control_calendar.h"
+#include "skin/controls/control_calendar.h"
 #include "tests/skin/form_fixture.h"
 
 namespace form_test {

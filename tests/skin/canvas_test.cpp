@@ -1,10 +1,10 @@
 // The canvas, pictures and texts drawn through the drawing layer into a 32-bit DIB section.
-#include "skin/canvas.h"
+#include "skin/gfx/canvas.h"
 
 #include <gtest/gtest.h>
 
-#include "skin/font_ref.h"
-#include "skin/picture_ref.h"
+#include "skin/gfx/font_ref.h"
+#include "skin/gfx/picture_ref.h"
 #include "tests/skin/picture_fixture.h"
 
 namespace {

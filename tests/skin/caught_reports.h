@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "skin/skin_report.h"
+#include "skin/lookup/skin_report.h"
 
 namespace skin_test {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "skin/check_box.h"
+#include "skin/controls/check_box.h"
 #include "tests/skin/control_kinds_fixture.h"
 
 namespace form_test {

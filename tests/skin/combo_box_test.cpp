@@ -13,9 +13,9 @@
 #include "platform/messages.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
-#include "skin/button.h"
-#include "skin/combo_box_string.h"
-#include "skin/form_impl.h"
+#include "skin/controls/button.h"
+#include "skin/controls/combo_box_string.h"
+#include "skin/forms/form_impl.h"
 #include "tests/skin/combo_fixture.h"
 
 namespace form_test {

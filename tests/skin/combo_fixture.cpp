@@ -5,8 +5,8 @@
 
 #include "platform/messages.h"
 #include "platform/timers.h"
-#include "skin/control.h"
-#include "skin/form.h"
+#include "skin/controls/control.h"
+#include "skin/forms/form.h"
 
 namespace form_test {
 

@@ -8,8 +8,8 @@
 
 #include "foundation/application.h"
 #include "platform/windows.h"
-#include "skin/combo_box_string.h"
-#include "skin/tab.h"
+#include "skin/controls/combo_box_string.h"
+#include "skin/controls/tab.h"
 #include "tests/skin/combo_fixture.h"
 #include "tests/support/expected_image.h"
 

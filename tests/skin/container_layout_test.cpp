@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/windows.h"
-#include "skin/form_impl.h"
+#include "skin/forms/form_impl.h"
 #include "tests/skin/form_fixture.h"
 
 namespace form_test {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "skin/canvas.h"
-#include "skin/properties_impl.h"
+#include "skin/gfx/canvas.h"
+#include "skin/lookup/properties_impl.h"
 #include "tests/skin/picture_fixture.h"
 #include "tests/skin/skin_fixture.h"
 #include "tools/skin_compiler/skin_compiler.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/gdi.h"
-#include "skin/control.h"
+#include "skin/controls/control.h"
 #include "tests/skin/form_fixture.h"
 
 namespace form_test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/windows.h"
-#include "skin/control_subclass.h"
+#include "skin/controls/control_subclass.h"
 #include "tests/support/test_device.h"
 
 namespace {

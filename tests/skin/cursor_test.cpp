@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cursors.h"
-#include "skin/cursor.h"
+#include "skin/controls/cursor.h"
 
 namespace {
 

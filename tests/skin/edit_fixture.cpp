@@ -4,7 +4,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/memory.h"
-#include "skin/properties_impl.h"
+#include "skin/lookup/properties_impl.h"
 #include "tests/skin/picture_fixture.h"
 #include "tests/skin/skin_fixture.h"
 #include "tools/skin_compiler/skin_compiler.h"

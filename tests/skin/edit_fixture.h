@@ -10,7 +10,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/windows.h"
-#include "skin/edit.h"
+#include "skin/controls/edit.h"
 #include "tests/skin/form_fixture.h"
 
 namespace edit_test {

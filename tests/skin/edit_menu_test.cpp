@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "native/menu_table.h"
-#include "skin/control_subclass.h"
-#include "skin/font_ref.h"
+#include "skin/controls/control_subclass.h"
+#include "skin/gfx/font_ref.h"
 #include "tests/skin/edit_fixture.h"
 
 namespace edit_test {

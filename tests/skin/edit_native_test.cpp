@@ -11,12 +11,12 @@
 #include "native/edit_control.h"
 #include "platform/menu_bar.h"
 #include "platform/windows.h"
-#include "skin/button.h"
-#include "skin/edit_native_impl.h"
-#include "skin/form_impl.h"
-#include "skin/menu_manager_impl_smartphone.h"
-#include "skin/platform_kind.h"
-#include "skin/shell_calls.h"
+#include "skin/controls/button.h"
+#include "skin/controls/edit_native_impl.h"
+#include "skin/forms/form_impl.h"
+#include "skin/menus/menu_manager_impl_smartphone.h"
+#include "skin/forms/platform_kind.h"
+#include "skin/forms/shell_calls.h"
 #include "tests/skin/edit_fixture.h"
 
 namespace edit_test {

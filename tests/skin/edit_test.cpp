@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/shell_ui.h"
-#include "skin/auto_control.h"
-#include "skin/font_ref.h"
+#include "skin/controls/auto_control.h"
+#include "skin/gfx/font_ref.h"
 #include "tests/skin/control_kinds_fixture.h"
 #include "tests/skin/edit_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/application.h"
-#include "skin/combo_box_folder_tree.h"
+#include "skin/controls/combo_box_folder_tree.h"
 #include "tests/skin/combo_fixture.h"
 #include "tests/skin/grid_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "skin/font_ref.h"
+#include "skin/gfx/font_ref.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/messages.h"
-#include "skin/form_impl.h"
+#include "skin/forms/form_impl.h"
 
 namespace form_test {
 

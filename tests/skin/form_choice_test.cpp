@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "skin/form.h"
-#include "skin/form_impl.h"
-#include "skin/properties.h"
+#include "skin/forms/form.h"
+#include "skin/forms/form_impl.h"
+#include "skin/lookup/properties.h"
 #include "tests/skin/form_fixture.h"
 #include "tests/skin/skin_fixture.h"
 

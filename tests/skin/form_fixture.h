@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "skin/control.h"
-#include "skin/form.h"
-#include "skin/properties.h"
+#include "skin/controls/control.h"
+#include "skin/forms/form.h"
+#include "skin/lookup/properties.h"
 #include "tests/skin/caught_reports.h"
 #include "tests/skin/form_actions.h"
 #include "tests/support/test_device.h"

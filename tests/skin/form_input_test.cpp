@@ -13,8 +13,8 @@
 #include "platform/messages.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
-#include "skin/form_impl.h"
-#include "skin/shell_calls.h"
+#include "skin/forms/form_impl.h"
+#include "skin/forms/shell_calls.h"
 #include "tests/skin/form_fixture.h"
 #include "tests/support/child_process.h"
 

@@ -13,8 +13,8 @@
 #include "platform/messages.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
-#include "skin/button.h"
-#include "skin/form_impl.h"
+#include "skin/controls/button.h"
+#include "skin/forms/form_impl.h"
 #include "tests/skin/form_fixture.h"
 
 namespace form_test {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/registry.h"
-#include "skin/button.h"
+#include "skin/controls/button.h"
 #include "tests/skin/form_fixture.h"
 #include "tests/skin/picture_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "skin/font_ref.h"
-#include "skin/frame.h"
-#include "skin/text_fit.h"
+#include "skin/gfx/font_ref.h"
+#include "skin/controls/frame.h"
+#include "skin/gfx/text_fit.h"
 #include "tests/skin/control_kinds_fixture.h"
 
 namespace form_test {

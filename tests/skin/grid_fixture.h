@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/grid.h"
+#include "skin/controls/grid.h"
 #include "tests/skin/form_fixture.h"
 
 namespace grid_test {

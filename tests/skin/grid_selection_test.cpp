@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "skin/control.h"
-#include "skin/grid_selection.h"
+#include "skin/controls/control.h"
+#include "skin/controls/grid_selection.h"
 
 namespace {
 

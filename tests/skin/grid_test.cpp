@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/application.h"
-#include "skin/grid.h"
+#include "skin/controls/grid.h"
 #include "tests/skin/grid_fixture.h"
 
 namespace grid_test {

@@ -12,7 +12,7 @@
 #include "platform/messages.h"
 #include "platform/resources.h"
 #include "platform/windows.h"
-#include "skin/hardware_keys.h"
+#include "skin/menus/hardware_keys.h"
 #include "tests/skin/form_fixture.h"
 
 namespace form_test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/lcd.h"
+#include "skin/controls/lcd.h"
 #include "tests/skin/control_kinds_fixture.h"
 
 namespace form_test {

@@ -13,7 +13,7 @@
 #include "native/menu_table.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
-#include "skin/native_menu.h"
+#include "skin/menus/native_menu.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "skin/button.h"
-#include "skin/panel.h"
+#include "skin/controls/button.h"
+#include "skin/controls/panel.h"
 #include "tests/skin/control_kinds_fixture.h"
 
 namespace form_test {

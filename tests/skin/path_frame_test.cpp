@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/path_frame.h"
+#include "skin/controls/path_frame.h"
 #include "tests/skin/control_kinds_fixture.h"
 
 namespace form_test {

@@ -1,4 +1,4 @@
-#include "skin/picture_bands.h"
+#include "skin/gfx/picture_bands.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/picture_control.h"
+#include "skin/controls/picture_control.h"
 #include "tests/skin/control_kinds_fixture.h"
 
 namespace form_test {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "skin/picture.h"
+#include "skin/gfx/picture.h"
 #include "tests/skin/png_fixture.h"
 
 namespace picture_fixture {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/pixel_image.h"
+#include "skin/gfx/pixel_image.h"
 #include "tests/support/test_device.h"
 #include "tests/support/zip_writer.h"
 

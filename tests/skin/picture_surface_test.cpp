@@ -1,4 +1,4 @@
-#include "skin/picture_surface.h"
+#include "skin/gfx/picture_surface.h"
 
 #include <gtest/gtest.h>
 

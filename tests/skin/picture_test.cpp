@@ -1,6 +1,6 @@
 // Skin pictures loaded from a skin on the test device, drawn into in-memory pictures, and
 // shared through the picture cache.
-#include "skin/picture_ref.h"
+#include "skin/gfx/picture_ref.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skin/png_decoder.h"
+#include "skin/gfx/png_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "platform/messages.h"
 #include "platform/testing.h"
 #include "platform/windows.h"
-#include "skin/display_escape.h"
-#include "skin/power_manager.h"
+#include "skin/forms/display_escape.h"
+#include "skin/forms/power_manager.h"
 #include "tests/skin/form_fixture.h"
 
 namespace form_test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/progress.h"
+#include "skin/controls/progress.h"
 #include "tests/skin/control_kinds_fixture.h"
 
 namespace form_test {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "skin/properties.h"
+#include "skin/lookup/properties.h"
 #include "tests/skin/skin_fixture.h"
 #include "tests/support/test_device.h"
 

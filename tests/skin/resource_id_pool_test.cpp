@@ -1,4 +1,4 @@
-#include "skin/resource_id_pool.h"
+#include "skin/menus/resource_id_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "skin/panel_auto_scroll.h"
-#include "skin/scroll_bar.h"
+#include "skin/controls/panel_auto_scroll.h"
+#include "skin/controls/scroll_bar.h"
 #include "tests/skin/grid_fixture.h"
 
 namespace grid_test {

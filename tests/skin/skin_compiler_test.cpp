@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/properties.h"
+#include "skin/lookup/properties.h"
 #include "tests/skin/skin_fixture.h"
 #include "tests/support/test_device.h"
 #include "tools/skin_compiler/skin_compiler.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "skin/properties_impl.h"
-#include "skin/skin_file.h"
+#include "skin/lookup/properties_impl.h"
+#include "skin/file/skin_file.h"
 #include "tests/skin/skin_fixture.h"
 #include "tests/support/test_device.h"
 #include "tests/support/zip_writer.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "skin/geometry.h"
-#include "skin/properties.h"
-#include "skin/properties_impl.h"
-#include "skin/skin_report.h"
-#include "skin/skin_work_area.h"
+#include "skin/file/geometry.h"
+#include "skin/lookup/properties.h"
+#include "skin/lookup/properties_impl.h"
+#include "skin/lookup/skin_report.h"
+#include "skin/lookup/skin_work_area.h"
 #include "tests/skin/caught_reports.h"
 
 namespace skin_test {

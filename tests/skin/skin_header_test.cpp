@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "skin/skin_format.h"
-#include "skin/skin_header.h"
+#include "skin/file/skin_format.h"
+#include "skin/file/skin_header.h"
 #include "tests/skin/skin_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "skin/properties.h"
-#include "skin/skin_resources.h"
+#include "skin/lookup/properties.h"
+#include "skin/lookup/skin_resources.h"
 #include "tests/skin/picture_fixture.h"
 #include "tests/skin/skin_fixture.h"
 #include "tools/skin_compiler/skin_compiler.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "skin/skin_format.h"
-#include "skin/skin_image.h"
-#include "skin/skin_validator.h"
+#include "skin/file/skin_format.h"
+#include "skin/file/skin_image.h"
+#include "skin/file/skin_validator.h"
 #include "tests/skin/skin_fixture.h"
 
 namespace {

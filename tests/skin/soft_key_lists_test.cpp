@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "skin/button.h"
-#include "skin/button_impl_soft_keys.h"
-#include "skin/form.h"
-#include "skin/properties.h"
-#include "skin/soft_key_lists.h"
+#include "skin/controls/button.h"
+#include "skin/controls/button_impl_soft_keys.h"
+#include "skin/forms/form.h"
+#include "skin/lookup/properties.h"
+#include "skin/menus/soft_key_lists.h"
 #include "tests/skin/skin_fixture.h"
 #include "tests/support/test_device.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/application.h"
-#include "skin/string_list.h"
+#include "skin/controls/string_list.h"
 #include "tests/skin/grid_fixture.h"
 
 namespace grid_test {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/application.h"
-#include "skin/menu_manager.h"
-#include "skin/tab.h"
+#include "skin/menus/menu_manager.h"
+#include "skin/controls/tab.h"
 #include "tests/skin/combo_fixture.h"
 
 namespace form_test {

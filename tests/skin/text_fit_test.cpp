@@ -1,4 +1,4 @@
-#include "skin/text_fit.h"
+#include "skin/gfx/text_fit.h"
 
 #include <gtest/gtest.h>
 

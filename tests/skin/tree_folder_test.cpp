@@ -11,7 +11,7 @@
 
 #include "foundation/application.h"
 #include "platform/unicode.h"
-#include "skin/tree_folder.h"
+#include "skin/controls/tree_folder.h"
 #include "tests/skin/control_kinds_fixture.h"
 #include "tests/skin/grid_fixture.h"
 

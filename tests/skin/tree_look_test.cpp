@@ -9,9 +9,9 @@
 
 #include "foundation/application.h"
 #include "platform/windows.h"
-#include "skin/combo_box_folder_tree.h"
-#include "skin/path_frame.h"
-#include "skin/tree_folder.h"
+#include "skin/controls/combo_box_folder_tree.h"
+#include "skin/controls/path_frame.h"
+#include "skin/controls/tree_folder.h"
 #include "tests/skin/combo_fixture.h"
 #include "tests/skin/skin_fixture.h"
 #include "tests/support/expected_image.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/application.h"
-#include "skin/tree.h"
+#include "skin/controls/tree.h"
 #include "tests/skin/control_kinds_fixture.h"
 #include "tests/skin/grid_fixture.h"
 

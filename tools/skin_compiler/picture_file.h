@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/geometry.h"
+#include "skin/file/geometry.h"
 
 namespace skin_compiler {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/skin_format.h"
+#include "skin/file/skin_format.h"
 #include "tools/skin_compiler/picture_file.h"
 #include "tools/skin_compiler/utf.h"
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "skin/skin_file.h"
-#include "skin/skin_image.h"
-#include "skin/skin_validator.h"
+#include "skin/file/skin_file.h"
+#include "skin/file/skin_image.h"
+#include "skin/file/skin_validator.h"
 
 namespace skin_compiler {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "skin/geometry.h"
-#include "skin/skin_format.h"
+#include "skin/file/geometry.h"
+#include "skin/file/skin_format.h"
 
 namespace skin_compiler {
 

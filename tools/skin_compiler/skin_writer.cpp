@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "skin/skin_format.h"
+#include "skin/file/skin_format.h"
 
 namespace skin_compiler {
 namespace {
