@@ -9,9 +9,11 @@ set(sonbrix_allowed_links
   "sonbrix_comm:sonbrix_platform"
   "sonbrix_app:sonbrix_platform,sonbrix_foundation,sonbrix_audio,sonbrix_comm"
   "sonbrix_skin_format:sonbrix_platform,sonbrix_foundation"
-  "sonbrix_skin:sonbrix_platform,sonbrix_native,sonbrix_foundation,sonbrix_skin_format"
-  "sonbrix_screens:sonbrix_platform,sonbrix_native,sonbrix_foundation,sonbrix_audio,sonbrix_comm,sonbrix_app,sonbrix_skin,sonbrix_skin_format"
-  "sonbrix_todayplugin_core:sonbrix_platform,sonbrix_native,sonbrix_foundation,sonbrix_comm,sonbrix_skin,sonbrix_skin_format")
+  "sonbrix_skin_gfx:sonbrix_platform,sonbrix_foundation"
+  "sonbrix_skin_compiler:sonbrix_platform,sonbrix_foundation,sonbrix_skin_format,sonbrix_skin_gfx"
+  "sonbrix_skin:sonbrix_platform,sonbrix_native,sonbrix_foundation,sonbrix_skin_format,sonbrix_skin_gfx"
+  "sonbrix_screens:sonbrix_platform,sonbrix_native,sonbrix_foundation,sonbrix_audio,sonbrix_comm,sonbrix_app,sonbrix_skin,sonbrix_skin_format,sonbrix_skin_gfx"
+  "sonbrix_todayplugin_core:sonbrix_platform,sonbrix_native,sonbrix_foundation,sonbrix_comm,sonbrix_skin,sonbrix_skin_format,sonbrix_skin_gfx")
 
 function(sonbrix_check_library_edges)
   set(product_libraries "")
