@@ -10,6 +10,7 @@
 #include "screens/main_form.h"
 #include "screens/panel_file_explorer.h"
 #include "screens/settings_skin.h"
+#include "screens/system_colours.h"
 #include "skin/form_impl.h"
 #include "skin/properties.h"
 
@@ -45,6 +46,7 @@ int run_main_routine(HINSTANCE__* instance, const std::u16string& command_line) 
         Document document;
         skinner::Size const screen = skinner::get_screen_size();
         skinner::supply_skin_work_area();
+        screens::match_system_colours_to_skins();
         skinner::Properties skin(document.get_settings().skin, screen);
         if (!choose_main_skin(skin, screen)) {
             MessageBoxW(nullptr, u"Skin not found or it is incompatible with this version of Sonbrix", u"Warning",
