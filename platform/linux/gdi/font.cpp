@@ -1,4 +1,5 @@
 #include "platform/linux/gdi/font.h"
+#include "platform/linux/gdi/drawing_libraries.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -22,7 +23,7 @@ constexpr int max_pixel_size = 512;
 FT_Library freetype() {
     static FT_Library library = [] {
         FT_Library made = nullptr;
-        if (FT_Init_FreeType(&made) != 0) return static_cast<FT_Library>(nullptr);
+        if (drawing_libraries().FT_Init_FreeType(&made) != 0) return static_cast<FT_Library>(nullptr);
         return made;
     }();
     return library;
@@ -57,8 +58,8 @@ char const* stand_in_family(std::u16string_view face_name) {
 
 bool has_family(FcPattern* pattern, char const* family) {
     FcChar8* value = nullptr;
-    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-        if (FcStrCmpIgnoreCase(value, reinterpret_cast<FcChar8 const*>(family)) == 0) return true;
+    for (int i = 0; drawing_libraries().FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        if (drawing_libraries().FcStrCmpIgnoreCase(value, reinterpret_cast<FcChar8 const*>(family)) == 0) return true;
     }
     return false;
 }
@@ -66,8 +67,8 @@ bool has_family(FcPattern* pattern, char const* family) {
 // fontconfig keeps memory that only FcFini gives back; it runs at exit.
 bool start_fontconfig() {
     static bool const started = [] {
-        if (FcInit() == FcFalse) return false;
-        std::atexit([] { FcFini(); });
+        if (drawing_libraries().FcInit() == FcFalse) return false;
+        std::atexit([] { drawing_libraries().FcFini(); });
         return true;
     }();
     return started;
@@ -75,26 +76,26 @@ bool start_fontconfig() {
 
 bool match_face_file(char const* family, bool bold, bool italic, FaceChoice* choice) {
     if (!start_fontconfig()) return false;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = drawing_libraries().FcPatternCreate();
+    drawing_libraries().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family));
+    drawing_libraries().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    drawing_libraries().FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    drawing_libraries().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    drawing_libraries().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = drawing_libraries().FcFontMatch(nullptr, pattern, &result);
+    drawing_libraries().FcPatternDestroy(pattern);
     bool found = false;
     FcChar8* file = nullptr;
     if (match != nullptr && has_family(match, family) &&
-        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        drawing_libraries().FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         choice->file = reinterpret_cast<char const*>(file);
         int index = 0;
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        drawing_libraries().FcPatternGetInteger(match, FC_INDEX, 0, &index);
         choice->index = index;
         found = true;
     }
-    if (match != nullptr) FcPatternDestroy(match);
+    if (match != nullptr) drawing_libraries().FcPatternDestroy(match);
     return found;
 }
 
@@ -121,17 +122,17 @@ int pixel_size_for(LONG logical_height, FaceChoice const& choice) {
     if (logical_height < 0) return static_cast<int>(std::min<long long>(-static_cast<long long>(logical_height), max_pixel_size));
     if (logical_height == 0) return 12 * screen_metrics().dots_per_inch / 96;
     FT_Face face = nullptr;
-    if (FT_New_Face(freetype(), choice.file.c_str(), choice.index, &face) != 0) return 0;
+    if (drawing_libraries().FT_New_Face(freetype(), choice.file.c_str(), choice.index, &face) != 0) return 0;
     long const cell = face->ascender - face->descender;
     int size = cell > 0 ? static_cast<int>(std::lround(static_cast<double>(logical_height) * face->units_per_EM / cell))
                         : static_cast<int>(logical_height);
     size = std::clamp(size, 1, max_pixel_size);
     // The largest size whose rounded cell fits the height asked for.
-    while (size > 1 && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0 &&
+    while (size > 1 && drawing_libraries().FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0 &&
            round_up_26_6(face->size->metrics.ascender) + round_up_26_6(-face->size->metrics.descender) > logical_height) {
         --size;
     }
-    FT_Done_Face(face);
+    drawing_libraries().FT_Done_Face(face);
     return size;
 }
 
@@ -145,7 +146,7 @@ std::map<std::pair<std::string, int>, std::shared_ptr<Face>>& face_cache() {
 struct Face::Native {
     FT_Face face = nullptr;
     ~Native() {
-        if (face != nullptr) FT_Done_Face(face);
+        if (face != nullptr) drawing_libraries().FT_Done_Face(face);
     }
 };
 
@@ -174,16 +175,16 @@ std::shared_ptr<Face> Face::open(FaceChoice const& choice) {
     face->native_ = std::make_unique<Native>();
     face->choice_ = choice;
     FT_Face& native = face->native_->face;
-    if (FT_New_Face(freetype(), choice.file.c_str(), choice.index, &native) != 0 ||
-        FT_Set_Pixel_Sizes(native, 0, static_cast<FT_UInt>(choice.pixel_size)) != 0) {
+    if (drawing_libraries().FT_New_Face(freetype(), choice.file.c_str(), choice.index, &native) != 0 ||
+        drawing_libraries().FT_Set_Pixel_Sizes(native, 0, static_cast<FT_UInt>(choice.pixel_size)) != 0) {
         return nullptr;
     }
     face->ascent_ = round_up_26_6(native->size->metrics.ascender);
     face->descent_ = round_up_26_6(-native->size->metrics.descender);
     face->underline_offset_ =
-        std::max(1, static_cast<int>(-FT_MulFix(native->underline_position, native->size->metrics.y_scale) >> 6));
+        std::max(1, static_cast<int>(-drawing_libraries().FT_MulFix(native->underline_position, native->size->metrics.y_scale) >> 6));
     face->line_thickness_ =
-        std::max(1, static_cast<int>(FT_MulFix(native->underline_thickness, native->size->metrics.y_scale) >> 6));
+        std::max(1, static_cast<int>(drawing_libraries().FT_MulFix(native->underline_thickness, native->size->metrics.y_scale) >> 6));
     cache.emplace(key, face);
     return face;
 }
@@ -195,7 +196,7 @@ Glyph const& Face::glyph(char32_t character) {
     if (cached != glyphs_.end()) return cached->second;
     Glyph& glyph = glyphs_[character];
     FT_Face face = native_->face;
-    if (FT_Load_Char(face, character, glyph_load_flags()) != 0) return glyph;
+    if (drawing_libraries().FT_Load_Char(face, character, glyph_load_flags()) != 0) return glyph;
     FT_GlyphSlot slot = face->glyph;
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     FT_Bitmap const& bitmap = slot->bitmap;
