@@ -54,9 +54,12 @@ int run_main_routine(HINSTANCE__* instance, const std::u16string& command_line) 
         }
         std::u16string const language = document.get_settings().get_language_path();
         skin.set_language(language);
-        get_settings_skin().set_language(language);
+        // The dialog skin is made when a dialog first needs it, not before the main form.
+        set_settings_skin_language(language);
         // A stop that still has much recorded sound to write shows its progress.
-        document.set_drain_progress(screens::make_drain_progress(&get_settings_skin()));
+        document.set_drain_progress([](skinner::Form& owner, audio::ActiveBuffer& buffer) {
+            return screens::make_drain_progress(&get_settings_skin())(owner, buffer);
+        });
         auto form = std::make_unique<MainForm>(&skin, u"Main");
         act_on_command_line(*form, command_line);
         application->finish_startup();
