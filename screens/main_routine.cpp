@@ -55,7 +55,8 @@ int run_main_routine(HINSTANCE__* instance, const std::u16string& command_line) 
         }
         std::u16string const language = document.get_settings().get_language_path();
         skin.set_language(language);
-        get_settings_skin().set_language(language);
+        // The dialog skin is made when a dialog first needs it, not before the main form.
+        set_settings_skin_language(language);
         auto form = std::make_unique<MainForm>(&skin, u"Main");
         act_on_command_line(*form, command_line);
         application->finish_startup();
