@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "native/drawing_kit.h"
 #include "native/private_messages.h"
 #include "platform/messages.h"
 #include "platform/shell_ui.h"
@@ -63,16 +64,6 @@ POINT stylus_point(const MSG& message) {
     POINT point{static_cast<SHORT>(message.lParam & 0xFFFF), static_cast<SHORT>((message.lParam >> 16) & 0xFFFF)};
     ClientToScreen(message.hwnd, &point);
     return point;
-}
-
-bool contains(const RECT& rect, POINT point) {
-    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
-}
-
-void fill(HDC dc, const RECT& rect, COLORREF colour) {
-    HBRUSH const brush = CreateSolidBrush(colour);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
 }
 
 int kept_on_screen(int start, int length, int screen_length) {

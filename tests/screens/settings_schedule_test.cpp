@@ -42,6 +42,18 @@ protected:
         page.get_time_end().set_time(os::DateTime(end_time));
     }
 
+    // A tap in the middle of the list's first row, as a user selects it.
+    void tap_first_row(SettingsSchedule& page) {
+        auto& grid = page.get_grid();
+        skinner::Point cell;
+        skinner::Size size;
+        grid.get_cell_rect(0, 0, cell, size);
+        POINT point{cell.x + size.width / 2, cell.y + size.height / 2};
+        ClientToScreen(grid.get_form()->get_window(), &point);
+        tap_at(point.x, point.y);
+        settle();
+    }
+
     // Taps the button and handles what it brings up.
     void press(skinner::ControlButton& button) {
         tap(button);
@@ -136,13 +148,7 @@ TEST_F(SettingsScheduleTest, TheChangedRowStaysSelectedWhereItMoved) {
     for (int hour : {2, 6, 10, 12, 14, 16, 18}) settings.schedule.insert(task(12, hour, hour + 1));
     SettingsSchedule& page = open_page();
     auto& grid = page.get_grid();
-    skinner::Point cell;
-    skinner::Size size;
-    grid.get_cell_rect(0, 0, cell, size);
-    POINT point{cell.x + size.width / 2, cell.y + size.height / 2};
-    ClientToScreen(grid.get_form()->get_window(), &point);
-    tap_at(point.x, point.y);
-    settle();
+    tap_first_row(page);
     ASSERT_EQ(grid.get_selected_rows(), (std::set<int>{0}));
 
     pick(page, task(13, 8, 9));  // the next day: the last row
@@ -172,13 +178,7 @@ TEST_F(SettingsScheduleTest, TheTimePickersShowTimesAsTheListDoes) {
         settings.schedule.insert(ScheduleTask(at(12, 18, 5), at(12, 19, 0)));
         SettingsSchedule& page = open_page();
         auto& grid = page.get_grid();
-        skinner::Point cell;
-        skinner::Size size;
-        grid.get_cell_rect(0, 0, cell, size);
-        POINT point{cell.x + size.width / 2, cell.y + size.height / 2};
-        ClientToScreen(grid.get_form()->get_window(), &point);
-        tap_at(point.x, point.y);
-        settle();
+        tap_first_row(page);
         ASSERT_EQ(grid.get_selected_rows(), (std::set<int>{0}));
         // The grid paints each row with this text.
         EXPECT_EQ(format_short_date_time(grid.get_schedule()[0].Begin).substr(0, std::u16string(c.list_time).size()), c.list_time);
