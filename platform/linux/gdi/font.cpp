@@ -1,5 +1,7 @@
 #include "platform/linux/gdi/font.h"
 
+#include "platform/linux/gdi/drawing_libraries.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,6 +13,7 @@
 #include <optional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/gdi/device_context.h"
 
@@ -22,7 +25,7 @@ constexpr int max_pixel_size = 512;
 FT_Library freetype() {
     static FT_Library library = [] {
         FT_Library made = nullptr;
-        if (FT_Init_FreeType(&made) != 0) return static_cast<FT_Library>(nullptr);
+        if (drawing_libraries().FT_Init_FreeType(&made) != 0) return static_cast<FT_Library>(nullptr);
         return made;
     }();
     return library;
@@ -55,10 +58,14 @@ char const* stand_in_family(std::u16string_view face_name) {
     return found != families.end() ? found->second : "DejaVu Sans Condensed";
 }
 
+std::string style_key(std::string const& family, bool bold, bool italic) {
+    return family + (bold ? "/bold" : "/regular") + (italic ? "/italic" : "/roman");
+}
+
 bool has_family(FcPattern* pattern, char const* family) {
     FcChar8* value = nullptr;
-    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-        if (FcStrCmpIgnoreCase(value, reinterpret_cast<FcChar8 const*>(family)) == 0) return true;
+    for (int i = 0; drawing_libraries().FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        if (drawing_libraries().FcStrCmpIgnoreCase(value, reinterpret_cast<FcChar8 const*>(family)) == 0) return true;
     }
     return false;
 }
@@ -66,8 +73,8 @@ bool has_family(FcPattern* pattern, char const* family) {
 // fontconfig keeps memory that only FcFini gives back; it runs at exit.
 bool start_fontconfig() {
     static bool const started = [] {
-        if (FcInit() == FcFalse) return false;
-        std::atexit([] { FcFini(); });
+        if (drawing_libraries().FcInit() == FcFalse) return false;
+        std::atexit([] { drawing_libraries().FcFini(); });
         return true;
     }();
     return started;
@@ -75,26 +82,26 @@ bool start_fontconfig() {
 
 bool match_face_file(char const* family, bool bold, bool italic, FaceChoice* choice) {
     if (!start_fontconfig()) return false;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = drawing_libraries().FcPatternCreate();
+    drawing_libraries().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family));
+    drawing_libraries().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    drawing_libraries().FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    drawing_libraries().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    drawing_libraries().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = drawing_libraries().FcFontMatch(nullptr, pattern, &result);
+    drawing_libraries().FcPatternDestroy(pattern);
     bool found = false;
     FcChar8* file = nullptr;
     if (match != nullptr && has_family(match, family) &&
-        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        drawing_libraries().FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         choice->file = reinterpret_cast<char const*>(file);
         int index = 0;
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        drawing_libraries().FcPatternGetInteger(match, FC_INDEX, 0, &index);
         choice->index = index;
         found = true;
     }
-    if (match != nullptr) FcPatternDestroy(match);
+    if (match != nullptr) drawing_libraries().FcPatternDestroy(match);
     return found;
 }
 
@@ -103,7 +110,7 @@ int round_up_26_6(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
 // Matches are kept: a family and style always stand for the same file.
 bool find_face_file(char const* family, bool bold, bool italic, FaceChoice* choice) {
     static std::map<std::string, std::optional<FaceChoice>> matches;
-    std::string const key = std::string(family) + (bold ? "/bold" : "/regular") + (italic ? "/italic" : "/roman");
+    std::string const key = style_key(family, bold, italic);
     auto found = matches.find(key);
     if (found == matches.end()) {
         FaceChoice matched;
@@ -121,17 +128,17 @@ int pixel_size_for(LONG logical_height, FaceChoice const& choice) {
     if (logical_height < 0) return static_cast<int>(std::min<long long>(-static_cast<long long>(logical_height), max_pixel_size));
     if (logical_height == 0) return 12 * screen_metrics().dots_per_inch / 96;
     FT_Face face = nullptr;
-    if (FT_New_Face(freetype(), choice.file.c_str(), choice.index, &face) != 0) return 0;
+    if (drawing_libraries().FT_New_Face(freetype(), choice.file.c_str(), choice.index, &face) != 0) return 0;
     long const cell = face->ascender - face->descender;
     int size = cell > 0 ? static_cast<int>(std::lround(static_cast<double>(logical_height) * face->units_per_EM / cell))
                         : static_cast<int>(logical_height);
     size = std::clamp(size, 1, max_pixel_size);
     // The largest size whose rounded cell fits the height asked for.
-    while (size > 1 && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0 &&
+    while (size > 1 && drawing_libraries().FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0 &&
            round_up_26_6(face->size->metrics.ascender) + round_up_26_6(-face->size->metrics.descender) > logical_height) {
         --size;
     }
-    FT_Done_Face(face);
+    drawing_libraries().FT_Done_Face(face);
     return size;
 }
 
@@ -140,12 +147,88 @@ std::map<std::pair<std::string, int>, std::shared_ptr<Face>>& face_cache() {
     return *cache;
 }
 
+// One face file that may lend glyphs, with the characters it has.
+struct Lender {
+    std::string file;
+    int index = 0;
+    // A copy of our own, kept for the program's life: a reference into fontconfig's cache
+    // would keep that cache from being released at exit.
+    FcCharSet* characters = nullptr;
+};
+
+// The scalable faces in fontconfig's order of preference for a family and style, those that
+// add no characters to the ones before them left out.
+std::vector<Lender> sorted_lenders(std::string const& family, bool bold, bool italic) {
+    std::vector<Lender> lenders;
+    if (!start_fontconfig()) return lenders;
+    FcPattern* pattern = drawing_libraries().FcPatternCreate();
+    drawing_libraries().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family.c_str()));
+    drawing_libraries().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    drawing_libraries().FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    drawing_libraries().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    drawing_libraries().FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    drawing_libraries().FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = drawing_libraries().FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    drawing_libraries().FcPatternDestroy(pattern);
+    if (sorted == nullptr) return lenders;
+    for (int i = 0; i < sorted->nfont; ++i) {
+        FcPattern* font = sorted->fonts[i];
+        FcChar8* file = nullptr;
+        FcCharSet* characters = nullptr;
+        FcBool scalable = FcFalse;
+        if (drawing_libraries().FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            drawing_libraries().FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch ||
+            drawing_libraries().FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || scalable == FcFalse) {
+            continue;
+        }
+        Lender lender{reinterpret_cast<char const*>(file), 0, drawing_libraries().FcCharSetCreate()};
+        if (lender.characters == nullptr) continue;
+        if (drawing_libraries().FcCharSetMerge(lender.characters, characters, nullptr) == FcFalse) {
+            drawing_libraries().FcCharSetDestroy(lender.characters);
+            continue;
+        }
+        drawing_libraries().FcPatternGetInteger(font, FC_INDEX, 0, &lender.index);
+        lenders.push_back(std::move(lender));
+    }
+    drawing_libraries().FcFontSetDestroy(sorted);
+    return lenders;
+}
+
+// The lenders sorted so far, by family and style. The copies of the character sets are given
+// back at exit before fontconfig ends (registered after it, so run before it): leak checkers
+// cannot follow the offsets that a set keeps its parts by.
+std::map<std::string, std::vector<Lender>>& lenders_by_style() {
+    static auto* sorted = [] {
+        auto* made = new std::map<std::string, std::vector<Lender>>;
+        if (start_fontconfig()) {
+            std::atexit([] {
+                for (auto& [key, lenders] : lenders_by_style()) {
+                    for (Lender& lender : lenders) drawing_libraries().FcCharSetDestroy(lender.characters);
+                    lenders.clear();
+                }
+            });
+        }
+        return made;
+    }();
+    return *sorted;
+}
+
+// Sorted once per family and style.
+std::vector<Lender> const& lenders_for(FaceChoice const& choice) {
+    auto& sorted = lenders_by_style();
+    std::string const key = style_key(choice.family, choice.bold, choice.italic);
+    auto found = sorted.find(key);
+    if (found == sorted.end()) found = sorted.emplace(key, sorted_lenders(choice.family, choice.bold, choice.italic)).first;
+    return found->second;
+}
+
 }  // namespace
 
 struct Face::Native {
     FT_Face face = nullptr;
     ~Native() {
-        if (face != nullptr) FT_Done_Face(face);
+        if (face != nullptr) drawing_libraries().FT_Done_Face(face);
     }
 };
 
@@ -159,14 +242,22 @@ bool choose_face(LOGFONTW const& description, FaceChoice* choice) {
     bool const bold = description.lfWeight >= 600;
     bool const italic = description.lfItalic != 0;
     char const* family = stand_in_family(name);
-    bool found = find_face_file(family, bold, italic, choice) || find_face_file("DejaVu Sans", bold, italic, choice);
-    if (!found) return false;
+    if (!find_face_file(family, bold, italic, choice)) {
+        family = "DejaVu Sans";
+        if (!find_face_file(family, bold, italic, choice)) return false;
+    }
+    choice->family = family;
+    choice->bold = bold;
+    choice->italic = italic;
     choice->pixel_size = pixel_size_for(description.lfHeight, *choice);
     return choice->pixel_size > 0;
 }
 
 std::shared_ptr<Face> Face::open(FaceChoice const& choice) {
-    auto const key = std::make_pair(choice.file + "#" + std::to_string(choice.index), choice.pixel_size);
+    // The same file may stand for one family and lend glyphs to another: each keeps its order.
+    auto const key = std::make_pair(
+        choice.file + "#" + std::to_string(choice.index) + "#" + style_key(choice.family, choice.bold, choice.italic),
+        choice.pixel_size);
     auto& cache = face_cache();
     auto const cached = cache.find(key);
     if (cached != cache.end()) return cached->second;
@@ -174,16 +265,16 @@ std::shared_ptr<Face> Face::open(FaceChoice const& choice) {
     face->native_ = std::make_unique<Native>();
     face->choice_ = choice;
     FT_Face& native = face->native_->face;
-    if (FT_New_Face(freetype(), choice.file.c_str(), choice.index, &native) != 0 ||
-        FT_Set_Pixel_Sizes(native, 0, static_cast<FT_UInt>(choice.pixel_size)) != 0) {
+    if (drawing_libraries().FT_New_Face(freetype(), choice.file.c_str(), choice.index, &native) != 0 ||
+        drawing_libraries().FT_Set_Pixel_Sizes(native, 0, static_cast<FT_UInt>(choice.pixel_size)) != 0) {
         return nullptr;
     }
     face->ascent_ = round_up_26_6(native->size->metrics.ascender);
     face->descent_ = round_up_26_6(-native->size->metrics.descender);
     face->underline_offset_ =
-        std::max(1, static_cast<int>(-FT_MulFix(native->underline_position, native->size->metrics.y_scale) >> 6));
+        std::max(1, static_cast<int>(-drawing_libraries().FT_MulFix(native->underline_position, native->size->metrics.y_scale) >> 6));
     face->line_thickness_ =
-        std::max(1, static_cast<int>(FT_MulFix(native->underline_thickness, native->size->metrics.y_scale) >> 6));
+        std::max(1, static_cast<int>(drawing_libraries().FT_MulFix(native->underline_thickness, native->size->metrics.y_scale) >> 6));
     cache.emplace(key, face);
     return face;
 }
@@ -193,13 +284,39 @@ Face::~Face() = default;
 Glyph const& Face::glyph(char32_t character) {
     auto const cached = glyphs_.find(character);
     if (cached != glyphs_.end()) return cached->second;
-    Glyph& glyph = glyphs_[character];
+    Glyph glyph;
+    bool const own = drawing_libraries().FT_Get_Char_Index(native_->face, character) != 0;
+    std::shared_ptr<Face> const lender = own ? nullptr : fallback_for(character);
+    // The lender renders its own glyph: it never looks further, so no chain of lenders loops.
+    if (lender == nullptr || !lender->render(character, &glyph)) render(character, &glyph);
+    return glyphs_.emplace(character, std::move(glyph)).first->second;
+}
+
+std::shared_ptr<Face> Face::fallback_for(char32_t character) {
+    // Control characters are never drawn from another face; a face without a family lends
+    // glyphs and borrows none.
+    if (character < 0x20 || choice_.family.empty()) return nullptr;
+    for (Lender const& lender : lenders_for(choice_)) {
+        if (drawing_libraries().FcCharSetHasChar(lender.characters, character) == FcFalse) continue;
+        if (lender.file == choice_.file && lender.index == choice_.index) continue;
+        FaceChoice lent;
+        lent.file = lender.file;
+        lent.index = lender.index;
+        lent.pixel_size = choice_.pixel_size;
+        std::shared_ptr<Face> face = open(lent);
+        if (face != nullptr && drawing_libraries().FT_Get_Char_Index(face->native_->face, character) != 0) return face;
+    }
+    return nullptr;
+}
+
+bool Face::render(char32_t character, Glyph* rendered) {
+    Glyph& glyph = *rendered;
     FT_Face face = native_->face;
-    if (FT_Load_Char(face, character, glyph_load_flags()) != 0) return glyph;
+    if (drawing_libraries().FT_Load_Char(face, character, glyph_load_flags()) != 0) return false;
     FT_GlyphSlot slot = face->glyph;
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     FT_Bitmap const& bitmap = slot->bitmap;
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return glyph;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return true;
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
     glyph.width = static_cast<int>(bitmap.width);
@@ -209,7 +326,7 @@ Glyph const& Face::glyph(char32_t character) {
         std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch, glyph.width,
                     glyph.coverage.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
     }
-    return glyph;
+    return true;
 }
 
 Font::Font(LOGFONTW const& description, std::shared_ptr<Face> face)
