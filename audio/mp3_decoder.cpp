@@ -2,7 +2,9 @@
 
 #include <mad.h>
 
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace audio {
 
@@ -40,7 +42,15 @@ private:
 
 template <std::uint32_t Bytes>
 void put_sample(std::uint8_t*& out, std::int32_t value) {
-    for (std::uint32_t i = 0; i < Bytes; ++i) *out++ = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+    if constexpr (Bytes == 2 && std::endian::native == std::endian::little) {
+        // One store instead of one a byte: the compiler does not merge the byte stores.
+        auto const sample = static_cast<std::uint16_t>(value);
+        std::memcpy(out, &sample, 2);
+        out += 2;
+    } else {
+        for (std::uint32_t i = 0; i < Bytes; ++i)
+            *out++ = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+    }
 }
 
 // The frame's samples, interleaved, each Bytes wide; gives the end of what was written.

@@ -242,7 +242,7 @@ void PlayerPCMImpl::open_device() {
     std::uint32_t const size = buffer_size_for(channels_, bits_, rate_);
     if (size != buffer_size_) {
         for (std::size_t i = 0; i < buffers_.size(); ++i) {
-            storage_[i] = std::make_unique<char[]>(size);
+            storage_[i] = std::make_unique_for_overwrite<char[]>(size);
             buffers_[i].lpData = storage_[i].get();
         }
         buffer_size_ = size;

@@ -3,6 +3,7 @@
 // the headless screen to the composed frame that shows the window's answer to it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -93,5 +94,52 @@ void ScreenTapToComposedFrame(benchmark::State& state) {
     client.set_event_handler(nullptr);
 }
 BENCHMARK(ScreenTapToComposedFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A request that the screen answers, there and back on a process's link (a sync: the server
+// reads it, decodes it and answers with a result that the link's thread decodes). The
+// control link keeps the server, which ends a while after its last window and control link.
+void ScreenProtocolRoundTrip(benchmark::State& state) {
+    bench::BenchDevice device;
+    ScreenClient client;
+    ScreenControl control;
+    if (!control.connect() || !client.connect()) {
+        state.SkipWithError("the screen does not answer");
+        return;
+    }
+    for (auto _ : state) {
+        if (!client.sync()) {
+            state.SkipWithError("the screen did not answer a sync");
+            break;
+        }
+    }
+}
+BENCHMARK(ScreenProtocolRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A full-screen window presents all of its pixels; the control link's wait for idle ends the
+// measurement once the screen has composed them.
+void ScreenFullScreenPresent(benchmark::State& state) {
+    bench::BenchDevice device;
+    ScreenClient client;
+    SurfaceSettings settings;
+    settings.rect = {0, 0, screen_width, screen_height};
+    settings.visible = true;
+    HWND const window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x100));
+    auto* surface = client.create_surface(window, settings);
+    ScreenControl control;
+    if (!surface || !control.connect()) {
+        state.SkipWithError("the screen does not answer");
+        return;
+    }
+    control.wait_idle(10000);
+    std::uint32_t colour = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill_n(surface->pixels(), static_cast<std::size_t>(screen_width) * screen_height, colour += 0x010203);
+        state.ResumeTiming();
+        client.present(window);
+        control.wait_idle(10000);
+    }
+}
+BENCHMARK(ScreenFullScreenPresent)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -1,7 +1,7 @@
 // bench-play: plays one file through the program's real play path (the Document, its play
 // graph and the wave-out device) and reports what the process cost: the CPU time spent
-// before main (loading libraries, static set-up), the peak resident memory and how many
-// shared objects the process mapped.
+// before main (loading libraries, static set-up) and up to the first sound the virtual
+// device received, the peak resident memory and how many shared objects the process mapped.
 //
 //   bench-play FILE [--device virtual|null]
 //   bench-play --start-up [RUNS]
@@ -124,7 +124,14 @@ private:
 struct Played {
     bool ended = false;
     std::uint32_t length = 0;
+    double first_sample_cpu = -1.0;  // the process's CPU seconds when the device had sound, or -1
 };
+
+bool device_has_sound() {
+    for (auto const& output : platform::virtual_wave_outputs())
+        if (!output.bytes.empty()) return true;
+    return false;
+}
 
 Played play_once(const std::u16string& path) {
     Document document;
@@ -137,6 +144,7 @@ Played play_once(const std::u16string& path) {
     played.length = document.get_length();
     auto const give_up = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (document.is_playing() && std::chrono::steady_clock::now() < give_up) {
+        if (played.first_sample_cpu < 0 && device_has_sound()) played.first_sample_cpu = cpu_seconds();
         if (document.get_position() >= document.get_length()) document.on_timer();
         else std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -176,6 +184,8 @@ int main(int argc, char** argv) {
     std::size_t kept = 0;  // counted after the peak was read: the count copies what was kept
     for (auto const& output : platform::virtual_wave_outputs()) kept += output.bytes.size();
     std::printf("start-up CPU        %.1f ms (%d shared objects at main)\n", start_cpu * 1000.0, start_objects);
+    if (played.first_sample_cpu >= 0)
+        std::printf("first sample CPU    %.1f ms (the device had sound)\n", played.first_sample_cpu * 1000.0);
     std::printf("whole run CPU       %.1f ms\n", whole_cpu * 1000.0);
     std::printf("peak resident       %.1f MiB\n", peak);
     std::printf("virtual device kept %.1f MiB of played sound\n", static_cast<double>(kept) / (1024.0 * 1024.0));

@@ -27,7 +27,8 @@
 // measures for SECONDS (default 20) the CPU time of the program and of the screen server
 // (user + system, from /proc), while the virtual sound device plays in real time. Then it
 // runs `bench-job mp3-decode` on the same file (the play chain alone, no device, no screen)
-// and prints both as CPU milliseconds per second of sound.
+// and prints both as CPU milliseconds per second of sound, and the program's peak resident
+// memory up to the end of the measurement.
 //
 // Every run makes its own device folder in the host's temporary folder and removes it.
 #include <signal.h>
@@ -78,6 +79,15 @@ std::optional<double> process_cpu_seconds(pid_t pid) {
     long long stime = 0;
     if (!(fields >> utime >> stime)) return std::nullopt;
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The peak resident memory of a live process in MiB (VmHWM of /proc/PID/status), or 0.
+double process_peak_mib(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(file, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
 }
 
 // The device's screen server: its lock file holds its process id (the last server's, once it
@@ -400,6 +410,7 @@ int run_play(const std::string& file, double seconds, const std::string& size) {
     double const wall = milliseconds_since(started) / 1000.0;
     double const program = process_cpu_seconds(*pid).value_or(0.0) - program_before;
     double const screen = server ? process_cpu_seconds(*server).value_or(0.0) - server_before : 0.0;
+    double const peak = process_peak_mib(*pid);
     bench.end(*pid);
     std::uintmax_t played = 0;
     std::error_code error;
@@ -415,6 +426,7 @@ int run_play(const std::string& file, double seconds, const std::string& size) {
                 fs::path(file).filename().c_str());
     std::printf("  (the device received %.1f MB of sound)\n", static_cast<double>(played) / 1e6);
     std::printf("  program  %6.1f ms/s  (%.1f %% of a core)\n", program * 1000.0 / wall, program * 100.0 / wall);
+    std::printf("  program's peak resident memory %.1f MiB\n", peak);
     if (server) std::printf("  screen   %6.1f ms/s  (the screen server's composing and presenting)\n", screen * 1000.0 / wall);
     if (job) std::printf("  bench-job mp3-decode  %6.1f ms/s  (the play chain alone, %.1f s of sound)\n",
                          *job * 1000.0 / *length, *length);

@@ -17,6 +17,7 @@
 #include "skin/controls/handle_text.h"
 #include "skin/menus/menu_manager_impl.h"
 #include "skin/menus/menu_manager_impl_smartphone.h"
+#include "skin/gfx/platform_pictures.h"
 #include "skin/forms/shell_calls.h"
 #include "skin/lookup/skin_work_area.h"
 
@@ -404,7 +405,9 @@ void FormImpl::paint_buffered(HDC dc, const RECT& client) {
     int const height = client.bottom - client.top;
     HDC const memory = CreateCompatibleDC(dc);
     if (!back_buffer_) {
-        back_buffer_ = CreateCompatibleBitmap(dc, std::max(width, 1), std::max(height, 1));
+        // Pictures draw straight into the bits of a 32-bit DIB section.
+        void* bits = nullptr;
+        back_buffer_ = create_dib(std::max(width, 1), std::max(height, 1), &bits);
         dirty_position_ = {0, 0};
         dirty_size_ = form_->get_size();
         HGDIOBJ const old = SelectObject(memory, back_buffer_);

@@ -38,8 +38,23 @@ Picture::Picture(const std::u16string& source, const std::u16string& name, int s
     if (auto images = loader->load(source, name, scale)) {
         images_ = std::move(*images);
         loaded_ = !images_.colour.empty();
-        if (loaded_ && has_alpha()) images_.colour = combined_with_alpha();
+        if (loaded_ && has_alpha()) take_alpha_from_companion();
     }
+}
+
+// The companion's low byte becomes the colour image's alpha byte, in place; the companion's
+// pixels are then dropped (nothing reads them again), and an empty companion stays to say
+// that the picture has alpha. A large skin picture is thus held once, not twice.
+void Picture::take_alpha_from_companion() {
+    PixelImage& colour = images_.colour;
+    const PixelImage& companion = *images_.companion;
+    for (int y = 0; y < colour.height; ++y)
+        for (int x = 0; x < colour.width; ++x) {
+            std::uint32_t const alpha =
+                x < companion.width && y < companion.height ? companion.at(x, y) & 0xFF : 0;
+            colour.at(x, y) = (colour.at(x, y) & 0x00FFFFFF) | alpha << 24;
+        }
+    images_.companion = PixelImage();
 }
 
 void Picture::draw(PixelImage& target, const RECT& destination, const POINT points[4], bool stretch) const {

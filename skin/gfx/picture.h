@@ -54,6 +54,7 @@ private:
     // The colour image with the companion's low byte as its alpha byte (255 without a
     // companion).
     PixelImage combined_with_alpha() const;
+    void take_alpha_from_companion();
     void draw_frame(PixelImage& target, const RECT& destination, const POINT points[4], bool stretch,
                     const BlitSource& source, ScaledPixelRule rule, bool smooth = false) const;
 

@@ -69,7 +69,7 @@ void stretch_blit(PixelImage& target, const RECT& destination, const BlitSource&
                 std::copy_n(&target.at(r.left, copied_from_row), width, out);
                 continue;
             }
-            const std::uint32_t* in = &source.colour->pixels[static_cast<std::size_t>(sy) * source.colour->width];
+            const std::uint32_t* in = source.colour->row(sy);
             for (std::size_t i = 0; i < width; ++i)
                 if (columns[i] >= 0) out[i] = in[columns[i]];
             copied_from_row = y;

@@ -2,6 +2,7 @@
 // blits that skin drawing is made of: copy, stretch, tile, fill, masked drawing and blending.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,15 +13,38 @@ namespace skinner {
 struct PixelImage {
     int width = 0;
     int height = 0;
+    // The image's own pixels, rows `width` apart; empty in a view.
     std::vector<std::uint32_t> pixels;
 
     PixelImage() = default;
     PixelImage(int w, int h, std::uint32_t value = 0)
         : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), value) {}
 
+    // A view of pixels kept elsewhere (a bitmap's bits, rows `stride` pixels apart): drawing
+    // on it draws there. A copy of a view is a view of the same pixels.
+    static PixelImage view_of(std::uint32_t* first, int w, int h, int stride) {
+        PixelImage image;
+        image.width = w;
+        image.height = h;
+        image.view_ = first;
+        image.view_stride_ = stride;
+        return image;
+    }
+
     bool empty() const { return width <= 0 || height <= 0; }
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-    std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    bool is_view() const { return view_ != nullptr; }
+    const std::uint32_t* row(int y) const { return first() + static_cast<std::ptrdiff_t>(y) * stride(); }
+    std::uint32_t* row(int y) { return first() + static_cast<std::ptrdiff_t>(y) * stride(); }
+    std::uint32_t at(int x, int y) const { return row(y)[x]; }
+    std::uint32_t& at(int x, int y) { return row(y)[x]; }
+
+private:
+    const std::uint32_t* first() const { return view_ != nullptr ? view_ : pixels.data(); }
+    std::uint32_t* first() { return view_ != nullptr ? view_ : pixels.data(); }
+    int stride() const { return view_ != nullptr ? view_stride_ : width; }
+
+    std::uint32_t* view_ = nullptr;
+    int view_stride_ = 0;
 };
 
 // How source pixels land on the destination: copied, or (with a mask whose white marks

@@ -1,5 +1,7 @@
 // The 32-bit pixels of a canvas rectangle, for drawing in memory: the part of the rectangle
-// inside the canvas clip is read when made and written back on request.
+// inside the canvas clip. On a canvas that draws into a 32-bit top-down DIB section (a
+// form's back buffer) they are the section's own bits, drawn on in place; elsewhere they are
+// read when made and written back on request.
 #pragma once
 
 #include "foundation/nocopy.h"
@@ -20,6 +22,10 @@ public:
     void write_back() const;
 
 private:
+    // Views the area in the bits of the DIB section the canvas draws into; false when it
+    // draws into anything else.
+    bool view_in_place();
+
     Canvas& canvas_;
     RECT area_;
     PixelImage pixels_;

@@ -21,7 +21,8 @@ DWORD read_bytes(LPSTR buffer, DWORD buffer_max, LPARAM param) {
     return DWORD(count);
 }
 
-// A top-down 32-bit DIB section of the size, and its bits.
+}  // namespace
+
 HBITMAP create_dib(int width, int height, void** bits) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -32,6 +33,8 @@ HBITMAP create_dib(int width, int height, void** bits) {
     info.bmiHeader.biCompression = BI_RGB;
     return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
+
+namespace {
 
 PixelImage pixels_of(const DIBSECTION& section) {
     const BITMAP& bm = section.dsBm;

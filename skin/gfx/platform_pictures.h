@@ -17,6 +17,9 @@ std::optional<PixelImage> decode_with_platform(const std::vector<std::uint8_t>& 
 // The screen's bits per pixel.
 int get_screen_depth();
 
+// A top-down 32-bit DIB section of the size, and its bits.
+HBITMAP create_dib(int width, int height, void** bits);
+
 // The pixels of a rectangle of a device context, and their way back.
 PixelImage read_pixels(HDC dc, const RECT& area);
 void write_pixels(HDC dc, const RECT& area, const PixelImage& image);

@@ -1,5 +1,7 @@
 #include "tests/screens/program_fixture.h"
 
+#include <filesystem>
+
 #include "app/comm/comm_channel.h"
 #include "app/comm/comm_clipboard.h"
 #include "app/comm/comm_identifiers.h"
@@ -63,6 +65,14 @@ bool ProgramTest::exit_by_menu() {
 bool ProgramTest::popup_menu_open() {
     for (auto const& window : screen_->windows()) {
         if (window.class_name == "sonbrix_popup_menu" && window.visible) return true;
+    }
+    return false;
+}
+
+bool ProgramTest::played_to_the_end() {
+    std::error_code error;
+    for (auto const& file : std::filesystem::directory_iterator(device.folder() + "/audio", error)) {
+        if (file.path().filename().string().rfind("wave-out-", 0) == 0) return true;
     }
     return false;
 }

@@ -39,6 +39,9 @@ protected:
     bool exit_by_menu();
     // Whether a popup menu of the program is on the screen.
     bool popup_menu_open();
+    // Whether the program's virtual sound device has closed an output: it keeps what it
+    // played in "audio/wave-out-N.wav" in the device folder then.
+    bool played_to_the_end();
 
     testing_support::ScopedEnvironment audio_{"SONBRIX_AUDIO", "virtual"};
     testing_support::ScopedEnvironment input_{"SONBRIX_AUDIO_INPUT", "tone:440"};

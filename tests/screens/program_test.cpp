@@ -263,12 +263,15 @@ TEST_F(ProgramTest, AHeldTapOnAFileRowOpensItsContextMenu) {
 TEST_F(ProgramTest, ExitFromAFileMenuOpenedBeforePlaybackEndedEndsTheProgram) {
     std::filesystem::create_directories(device.host_path("My Documents"));
     testing_support::write_host_file(device.host_path("My Documents/short.wav"), square_wave_file(2));
+    testing_support::ScopedEnvironment const fast_sound{"SONBRIX_AUDIO_SPEED", "10"};
     auto program = start();
     ASSERT_TRUE(wait_for_main_window(true));
     ASSERT_TRUE(tap(16, 307));  // "File"
     ASSERT_TRUE(eventually([&] { return popup_menu_open(); }));
     ASSERT_TRUE(send_play(u"\\My Documents\\short.wav", false));
-    ASSERT_TRUE(wait_for_state(2));
+    // Played to its end: the sound device has closed (it keeps what it played in the device
+    // folder then) and the program is idle again. Too short at this speed to poll for playing.
+    ASSERT_TRUE(eventually([&] { return played_to_the_end(); }));
     ASSERT_TRUE(wait_for_state(1));
     ASSERT_TRUE(wait_idle());
     ASSERT_TRUE(popup_menu_open());

@@ -2,6 +2,8 @@
 // buttons, the refusals with their messages, and what the page writes back.
 #include <gtest/gtest.h>
 
+#include "app/text_utils.h"
+#include "platform/locale.h"
 #include "screens/settings_schedule.h"
 #include "skin/controls/button.h"
 #include "skin/controls/control_calendar.h"
@@ -38,6 +40,18 @@ protected:
         end_time.wHour = static_cast<WORD>(task.End.get_hour());
         end_time.wMinute = static_cast<WORD>(task.End.get_minute());
         page.get_time_end().set_time(os::DateTime(end_time));
+    }
+
+    // A tap in the middle of the list's first row, as a user selects it.
+    void tap_first_row(SettingsSchedule& page) {
+        auto& grid = page.get_grid();
+        skinner::Point cell;
+        skinner::Size size;
+        grid.get_cell_rect(0, 0, cell, size);
+        POINT point{cell.x + size.width / 2, cell.y + size.height / 2};
+        ClientToScreen(grid.get_form()->get_window(), &point);
+        tap_at(point.x, point.y);
+        settle();
     }
 
     // Taps the button and handles what it brings up.
@@ -134,13 +148,7 @@ TEST_F(SettingsScheduleTest, TheChangedRowStaysSelectedWhereItMoved) {
     for (int hour : {2, 6, 10, 12, 14, 16, 18}) settings.schedule.insert(task(12, hour, hour + 1));
     SettingsSchedule& page = open_page();
     auto& grid = page.get_grid();
-    skinner::Point cell;
-    skinner::Size size;
-    grid.get_cell_rect(0, 0, cell, size);
-    POINT point{cell.x + size.width / 2, cell.y + size.height / 2};
-    ClientToScreen(grid.get_form()->get_window(), &point);
-    tap_at(point.x, point.y);
-    settle();
+    tap_first_row(page);
     ASSERT_EQ(grid.get_selected_rows(), (std::set<int>{0}));
 
     pick(page, task(13, 8, 9));  // the next day: the last row
@@ -152,6 +160,33 @@ TEST_F(SettingsScheduleTest, TheChangedRowStaysSelectedWhereItMoved) {
     EXPECT_LE(top, 6);
     EXPECT_GT(top + grid.get_page_rows(), 6) << "the changed row is in sight";
     close();
+}
+
+// A tapped row's times go into the time pickers, which show them as the list does: in the
+// user's time picture, 24-hour unless it says otherwise.
+TEST_F(SettingsScheduleTest, TheTimePickersShowTimesAsTheListDoes) {
+    struct Case {
+        const char16_t* picture;  // null: the device's own
+        const char16_t* list_time;
+        const char16_t* picker_time;
+    };
+    for (Case const& c : {Case{nullptr, u"18:05,  12/12/", u"18:05:00"}, Case{u"h:mm:ss tt", u"6:05 PM,  12/12/", u"6:05:00 PM"}}) {
+        if (c.picture) {
+            ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, c.picture));
+        }
+        settings.schedule.clear();
+        settings.schedule.insert(ScheduleTask(at(12, 18, 5), at(12, 19, 0)));
+        SettingsSchedule& page = open_page();
+        auto& grid = page.get_grid();
+        tap_first_row(page);
+        ASSERT_EQ(grid.get_selected_rows(), (std::set<int>{0}));
+        // The grid paints each row with this text.
+        EXPECT_EQ(format_short_date_time(grid.get_schedule()[0].Begin).substr(0, std::u16string(c.list_time).size()), c.list_time);
+        char16_t shown[32] = {};
+        GetWindowTextW(page.get_time_begin().get_native_window(), shown, 32);
+        EXPECT_EQ(std::u16string(shown), c.picker_time);
+        close();
+    }
 }
 
 TEST_F(SettingsScheduleTest, DeleteRemovesExactlyTheSelectedTasksAndClearRemovesAll) {

@@ -30,6 +30,14 @@ public:
     HDC dc() const { return dc_; }
     std::uint32_t at(int x, int y) const { return bits_[y * width_ + x] & 0x00FFFFFF; }
     void fill(std::uint32_t value) { std::fill(bits_, bits_ + width_ * height_, value); }
+    void set(int x, int y, std::uint32_t value) { bits_[y * width_ + x] = value; }
+    // Pixels in the rectangle whose colour differs from the other surface's.
+    int count_different(const Surface& other, RECT r) const {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += at(x, y) != other.at(x, y);
+        return n;
+    }
     // Pixels in the rectangle that differ from the value.
     int count_not(std::uint32_t value, RECT r) const {
         int n = 0;
@@ -104,6 +112,89 @@ TEST_F(CanvasPictureTest, PicturesThroughThePlatformDecoderDrawOnTheCanvasWithin
     EXPECT_EQ(surface.count_not(0x0000FF, {2, 2, 6, 10}), 0);
     EXPECT_EQ(surface.count_not(0, {6, 0, 12, 12}), 0);
     EXPECT_EQ(surface.count_not(0, {0, 0, 2, 12}), 0);
+}
+
+// A bitmap as CreateCompatibleBitmap makes it (no bits to reach), which pictures reach
+// through a copy of the pixels they cover.
+class CompatibleSurface {
+public:
+    CompatibleSurface(int width, int height) : width_(width), height_(height) {
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateCompatibleBitmap(dc_, width, height);
+        previous_ = SelectObject(dc_, bitmap_);
+    }
+    ~CompatibleSurface() {
+        SelectObject(dc_, previous_);
+        DeleteDC(dc_);
+        DeleteObject(bitmap_);
+    }
+    HDC dc() const { return dc_; }
+    void copy_from(const Surface& other) { BitBlt(dc_, 0, 0, width_, height_, other.dc(), 0, 0, SRCCOPY); }
+    void copy_to(Surface& other) const { BitBlt(other.dc(), 0, 0, width_, height_, dc_, 0, 0, SRCCOPY); }
+
+private:
+    int width_, height_;
+    HBITMAP bitmap_;
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+class CanvasInPlaceTest : public testing_support::DeviceTest {
+protected:
+    void SetUp() override { picture_fixture::use_stb_loader(); }
+    void TearDown() override { skinner::set_picture_loader(nullptr); }
+};
+
+// A form's back buffer is a DIB section that pictures draw on in place; what they draw must
+// be what the same drawing through a copy of the covered pixels gives, wherever the picture
+// and the clip lie against the bitmap's edges.
+TEST_F(CanvasInPlaceTest, PicturesDrawnInPlaceLookAsDrawnThroughACopy) {
+    using picture_fixture::bmp_of;
+    using picture_fixture::image_of;
+    using testing_support::ZipEntry;
+    skinner::PixelImage const colour = image_of(4, 3, [](int x, int y) { return 0x102030 * (x + 1) + 0x400000 * y; });
+    skinner::PixelImage const alpha = image_of(4, 3, [](int x, int y) { return 0x404040 * x + 0x101010 * y; });
+    skinner::PixelImage const mask = image_of(4, 3, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFF : 0; });
+    picture_fixture::write_skin(device, {ZipEntry("Glow.bmp", bmp_of(colour)), ZipEntry("Glow_8.bmp", bmp_of(alpha)),
+                                         ZipEntry("Icon.bmp", bmp_of(colour)), ZipEntry("Icon_1.bmp", bmp_of(mask)),
+                                         ZipEntry("Plain.bmp", bmp_of(colour))});
+    struct Case {
+        const char* what;
+        POINT clip_position, clip_size;
+        POINT position, size;
+    };
+    Case const cases[] = {
+        {"inside", {0, 0}, {20, 16}, {3, 2}, {9, 7}},
+        {"over the left and top edges", {0, 0}, {20, 16}, {-3, -2}, {10, 8}},
+        {"over the right and bottom edges", {0, 0}, {20, 16}, {14, 10}, {10, 8}},
+        {"cut by the clip", {5, 4}, {7, 7}, {2, 2}, {14, 10}},
+        {"clip larger than the bitmap", {-5, -5}, {40, 40}, {-2, 11}, {30, 8}},
+        {"outside the clip", {0, 0}, {8, 8}, {10, 10}, {5, 5}},
+    };
+    auto background = [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 0x0B0000 + y * 0x000D07 + 0x30); };
+    struct Named {
+        const char16_t* name;
+        const char* what;
+    };
+    for (Named const picture_name : {Named{u"Glow", "alpha"}, Named{u"Icon", "masked"}, Named{u"Plain", "plain"}})
+        for (bool stretch : {false, true})
+            for (Case const& c : cases) {
+                skinner::PictureRef picture(picture_fixture::skin_path, picture_name.name, stretch);
+                ASSERT_NE(picture.get_picture(), nullptr);
+                Surface in_place(20, 16), expected(20, 16);
+                for (int y = 0; y < 16; ++y)
+                    for (int x = 0; x < 20; ++x) in_place.set(x, y, background(x, y));
+                CompatibleSurface copied(20, 16);
+                copied.copy_from(in_place);
+                for (HDC dc : {in_place.dc(), copied.dc()}) {
+                    CanvasImpl impl(dc, c.clip_position, c.clip_size);
+                    Canvas canvas(&impl);
+                    picture.draw(canvas, c.position, c.size);
+                }
+                copied.copy_to(expected);
+                EXPECT_EQ(in_place.count_different(expected, {0, 0, 20, 16}), 0)
+                    << c.what << ", " << (stretch ? "stretched" : "tiled") << ", " << picture_name.what;
+            }
 }
 
 TEST(FontRefTextTest, MeasuresAndDrawsThroughThePlatformFonts) {

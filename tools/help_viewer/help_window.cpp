@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "native/drawing_kit.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/handles.h"
@@ -29,13 +30,6 @@ struct FontSpec {
     bool bold;
 };
 constexpr FontSpec font_specs[] = {{12, false}, {12, true}, {17, true}, {14, true}, {12, true}};
-
-int screen_scale() {
-    HDC const dc = GetDC(nullptr);
-    int const dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ReleaseDC(nullptr, dc);
-    return dpi >= 192 ? 2 : 1;
-}
 
 bool is_heading(FontKind font) { return font == FontKind::heading1 || font == FontKind::heading2 || font == FontKind::heading3; }
 
@@ -151,7 +145,7 @@ void HelpWindow::show_page(HelpPage page) {
 
 // The screen's scale is known once the window is on the screen, and changes with its size.
 void HelpWindow::lay_out() {
-    if (int const scale = screen_scale(); scale != scale_ || !fonts_[0]) {
+    if (int const scale = native::screen_scale(); scale != scale_ || !fonts_[0]) {
         scale_ = scale;
         make_fonts();
         laid_out_width_ = -1;

@@ -1,7 +1,8 @@
 #include "tools/today_host/program_list.h"
 
 #include <algorithm>
-#include <iterator>
+
+#include "native/drawing_kit.h"
 
 namespace today_host {
 namespace {
@@ -14,24 +15,8 @@ constexpr COLORREF band_colour = RGB(0x12, 0x17, 0x1D);
 constexpr COLORREF rule_colour = RGB(0x3C, 0xB4, 0xA9);
 constexpr COLORREF heading_colour = RGB(0x3C, 0xB4, 0xA9);
 
-HFONT list_font(int scale, bool bold) {
-    LOGFONTW font{};
-    font.lfHeight = -font_height * scale;
-    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    font.lfQuality = ANTIALIASED_QUALITY;
-    constexpr char16_t face[] = u"Tahoma";
-    std::copy(std::begin(face), std::end(face), font.lfFaceName);
-    return CreateFontIndirectW(&font);
-}
-
-void fill(HDC dc, const RECT& rect, COLORREF colour) {
-    HBRUSH const brush = CreateSolidBrush(colour);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
-}
-
 void draw_row_text(HDC dc, RECT row, const std::u16string& text, int scale, bool bold, COLORREF colour) {
-    HFONT const font = list_font(scale, bold);
+    HFONT const font = native::control_font(font_height, scale, bold);
     HGDIOBJ const previous = SelectObject(dc, font);
     SetTextColor(dc, colour);
     row.left += indent * scale;
@@ -61,8 +46,8 @@ RECT ProgramList::band(const RECT& client, int scale) const {
 void ProgramList::draw(HDC dc, const RECT& client, int scale, COLORREF text_colour) const {
     if (programs_.empty()) return;
     RECT const area = band(client, scale);
-    fill(dc, area, band_colour);
-    fill(dc, RECT{area.left, area.top, area.right, area.top + scale}, rule_colour);
+    native::fill(dc, area, band_colour);
+    native::fill(dc, RECT{area.left, area.top, area.right, area.top + scale}, rule_colour);
     SetBkMode(dc, TRANSPARENT);
     RECT row{area.left, area.top, area.right, area.top + row_height * scale};
     draw_row_text(dc, row, u"Programs", scale, true, heading_colour);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "native/drawing_kit.h"
 #include "platform/timers.h"
 
 namespace today_host {
@@ -35,13 +36,6 @@ RECT work_area() {
     GetWindowRect(probe, &area);
     DestroyWindow(probe);
     return area;
-}
-
-int screen_scale() {
-    HDC const dc = GetDC(nullptr);
-    int const dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) ReleaseDC(nullptr, dc);
-    return dpi >= 192 ? 2 : 1;
 }
 
 bool same_rect(const RECT& a, const RECT& b) {
@@ -81,7 +75,7 @@ bool TodayHost::start() {
     window_class.lpszClassName = host_class_name;
     if (!RegisterClassW(&window_class)) return false;
     running_host = this;
-    scale_ = screen_scale();
+    scale_ = native::screen_scale();
     programs_.refresh();
     window_ = CreateWindowExW(0, host_class_name, host_title, WS_VISIBLE | WS_CLIPCHILDREN, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
@@ -207,12 +201,12 @@ void TodayHost::on_tap(POINT point) {
 
 void TodayHost::refresh_programs() {
     if (!programs_.refresh()) return;
-    scale_ = screen_scale();
+    scale_ = native::screen_scale();
     InvalidateRect(window_, nullptr, FALSE);
 }
 
 void TodayHost::on_screen_changed() {
-    scale_ = screen_scale();
+    scale_ = native::screen_scale();
     RECT client{};
     GetClientRect(window_, &client);
     wallpaper_.make(client.right, client.bottom);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/linux/gdi/device_context.h"
+#include "platform/linux/gdi/drawing_libraries.h"
 #include "platform/linux/gdi/raster.h"
 
 using namespace platform::gdi;
@@ -43,11 +44,11 @@ void copy_with_pixman(PixelSurface& destination, Area& area, Box to, PixelSurfac
                       int source_y) {
     pixman_image_t* destination_image = image_of(destination);
     pixman_image_t* source_image = image_of(source);
-    pixman_image_set_clip_region32(destination_image, area.raw());
-    pixman_image_composite32(PIXMAN_OP_SRC, source_image, nullptr, destination_image, source_x, source_y, 0, 0,
+    drawing_libraries().pixman_image_set_clip_region32(destination_image, area.raw());
+    drawing_libraries().pixman_image_composite32(PIXMAN_OP_SRC, source_image, nullptr, destination_image, source_x, source_y, 0, 0,
                              to.x, to.y, to.width, to.height);
-    pixman_image_unref(source_image);
-    pixman_image_unref(destination_image);
+    drawing_libraries().pixman_image_unref(source_image);
+    drawing_libraries().pixman_image_unref(destination_image);
 }
 
 std::vector<std::uint32_t> copy_block(PixelSurface& source, Box from) {
@@ -102,20 +103,20 @@ BOOL stretch(DeviceContext& destination, Box to, DeviceContext& source, Box from
     Box const part{bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top};
     origin.before_read();
     std::vector<std::uint32_t> block(static_cast<std::size_t>(part.width) * part.height);
-    pixman_image_t* block_image = pixman_image_create_bits(PIXMAN_a8r8g8b8, part.width, part.height, block.data(),
+    pixman_image_t* block_image = drawing_libraries().pixman_image_create_bits(PIXMAN_a8r8g8b8, part.width, part.height, block.data(),
                                                            part.width * 4);
     pixman_image_t* source_image = image_of(origin);
     pixman_transform_t transform;
-    pixman_transform_init_scale(&transform, pixman_double_to_fixed(static_cast<double>(from.width) / to.width),
+    drawing_libraries().pixman_transform_init_scale(&transform, pixman_double_to_fixed(static_cast<double>(from.width) / to.width),
                                 pixman_double_to_fixed(static_cast<double>(from.height) / to.height));
     transform.matrix[0][2] = pixman_int_to_fixed(from.x);
     transform.matrix[1][2] = pixman_int_to_fixed(from.y);
-    pixman_image_set_transform(source_image, &transform);
-    pixman_image_set_filter(source_image, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    pixman_image_composite32(PIXMAN_OP_SRC, source_image, nullptr, block_image, part.x - to.x, part.y - to.y, 0, 0,
+    drawing_libraries().pixman_image_set_transform(source_image, &transform);
+    drawing_libraries().pixman_image_set_filter(source_image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    drawing_libraries().pixman_image_composite32(PIXMAN_OP_SRC, source_image, nullptr, block_image, part.x - to.x, part.y - to.y, 0, 0,
                              0, 0, part.width, part.height);
-    pixman_image_unref(source_image);
-    pixman_image_unref(block_image);
+    drawing_libraries().pixman_image_unref(source_image);
+    drawing_libraries().pixman_image_unref(block_image);
     write_to(target, [&] {
         combine_block(target, area, part.x, part.y, part.width, part.height, block.data(), part.width, code,
                       pattern_of(destination));

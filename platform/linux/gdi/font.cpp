@@ -1,5 +1,7 @@
 #include "platform/linux/gdi/font.h"
 
+#include "platform/linux/gdi/drawing_libraries.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -23,7 +25,7 @@ constexpr int max_pixel_size = 512;
 FT_Library freetype() {
     static FT_Library library = [] {
         FT_Library made = nullptr;
-        if (FT_Init_FreeType(&made) != 0) return static_cast<FT_Library>(nullptr);
+        if (drawing_libraries().FT_Init_FreeType(&made) != 0) return static_cast<FT_Library>(nullptr);
         return made;
     }();
     return library;
@@ -62,8 +64,8 @@ std::string style_key(std::string const& family, bool bold, bool italic) {
 
 bool has_family(FcPattern* pattern, char const* family) {
     FcChar8* value = nullptr;
-    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-        if (FcStrCmpIgnoreCase(value, reinterpret_cast<FcChar8 const*>(family)) == 0) return true;
+    for (int i = 0; drawing_libraries().FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        if (drawing_libraries().FcStrCmpIgnoreCase(value, reinterpret_cast<FcChar8 const*>(family)) == 0) return true;
     }
     return false;
 }
@@ -71,8 +73,8 @@ bool has_family(FcPattern* pattern, char const* family) {
 // fontconfig keeps memory that only FcFini gives back; it runs at exit.
 bool start_fontconfig() {
     static bool const started = [] {
-        if (FcInit() == FcFalse) return false;
-        std::atexit([] { FcFini(); });
+        if (drawing_libraries().FcInit() == FcFalse) return false;
+        std::atexit([] { drawing_libraries().FcFini(); });
         return true;
     }();
     return started;
@@ -80,26 +82,26 @@ bool start_fontconfig() {
 
 bool match_face_file(char const* family, bool bold, bool italic, FaceChoice* choice) {
     if (!start_fontconfig()) return false;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = drawing_libraries().FcPatternCreate();
+    drawing_libraries().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family));
+    drawing_libraries().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    drawing_libraries().FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    drawing_libraries().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    drawing_libraries().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = drawing_libraries().FcFontMatch(nullptr, pattern, &result);
+    drawing_libraries().FcPatternDestroy(pattern);
     bool found = false;
     FcChar8* file = nullptr;
     if (match != nullptr && has_family(match, family) &&
-        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        drawing_libraries().FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         choice->file = reinterpret_cast<char const*>(file);
         int index = 0;
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        drawing_libraries().FcPatternGetInteger(match, FC_INDEX, 0, &index);
         choice->index = index;
         found = true;
     }
-    if (match != nullptr) FcPatternDestroy(match);
+    if (match != nullptr) drawing_libraries().FcPatternDestroy(match);
     return found;
 }
 
@@ -126,17 +128,17 @@ int pixel_size_for(LONG logical_height, FaceChoice const& choice) {
     if (logical_height < 0) return static_cast<int>(std::min<long long>(-static_cast<long long>(logical_height), max_pixel_size));
     if (logical_height == 0) return 12 * screen_metrics().dots_per_inch / 96;
     FT_Face face = nullptr;
-    if (FT_New_Face(freetype(), choice.file.c_str(), choice.index, &face) != 0) return 0;
+    if (drawing_libraries().FT_New_Face(freetype(), choice.file.c_str(), choice.index, &face) != 0) return 0;
     long const cell = face->ascender - face->descender;
     int size = cell > 0 ? static_cast<int>(std::lround(static_cast<double>(logical_height) * face->units_per_EM / cell))
                         : static_cast<int>(logical_height);
     size = std::clamp(size, 1, max_pixel_size);
     // The largest size whose rounded cell fits the height asked for.
-    while (size > 1 && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0 &&
+    while (size > 1 && drawing_libraries().FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0 &&
            round_up_26_6(face->size->metrics.ascender) + round_up_26_6(-face->size->metrics.descender) > logical_height) {
         --size;
     }
-    FT_Done_Face(face);
+    drawing_libraries().FT_Done_Face(face);
     return size;
 }
 
@@ -159,37 +161,37 @@ struct Lender {
 std::vector<Lender> sorted_lenders(std::string const& family, bool bold, bool italic) {
     std::vector<Lender> lenders;
     if (!start_fontconfig()) return lenders;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = drawing_libraries().FcPatternCreate();
+    drawing_libraries().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family.c_str()));
+    drawing_libraries().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    drawing_libraries().FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    drawing_libraries().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    drawing_libraries().FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    drawing_libraries().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
-    FcPatternDestroy(pattern);
+    FcFontSet* sorted = drawing_libraries().FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    drawing_libraries().FcPatternDestroy(pattern);
     if (sorted == nullptr) return lenders;
     for (int i = 0; i < sorted->nfont; ++i) {
         FcPattern* font = sorted->fonts[i];
         FcChar8* file = nullptr;
         FcCharSet* characters = nullptr;
         FcBool scalable = FcFalse;
-        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
-            FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch ||
-            FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || scalable == FcFalse) {
+        if (drawing_libraries().FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            drawing_libraries().FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch ||
+            drawing_libraries().FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || scalable == FcFalse) {
             continue;
         }
-        Lender lender{reinterpret_cast<char const*>(file), 0, FcCharSetCreate()};
+        Lender lender{reinterpret_cast<char const*>(file), 0, drawing_libraries().FcCharSetCreate()};
         if (lender.characters == nullptr) continue;
-        if (FcCharSetMerge(lender.characters, characters, nullptr) == FcFalse) {
-            FcCharSetDestroy(lender.characters);
+        if (drawing_libraries().FcCharSetMerge(lender.characters, characters, nullptr) == FcFalse) {
+            drawing_libraries().FcCharSetDestroy(lender.characters);
             continue;
         }
-        FcPatternGetInteger(font, FC_INDEX, 0, &lender.index);
+        drawing_libraries().FcPatternGetInteger(font, FC_INDEX, 0, &lender.index);
         lenders.push_back(std::move(lender));
     }
-    FcFontSetDestroy(sorted);
+    drawing_libraries().FcFontSetDestroy(sorted);
     return lenders;
 }
 
@@ -202,7 +204,7 @@ std::map<std::string, std::vector<Lender>>& lenders_by_style() {
         if (start_fontconfig()) {
             std::atexit([] {
                 for (auto& [key, lenders] : lenders_by_style()) {
-                    for (Lender& lender : lenders) FcCharSetDestroy(lender.characters);
+                    for (Lender& lender : lenders) drawing_libraries().FcCharSetDestroy(lender.characters);
                     lenders.clear();
                 }
             });
@@ -226,7 +228,7 @@ std::vector<Lender> const& lenders_for(FaceChoice const& choice) {
 struct Face::Native {
     FT_Face face = nullptr;
     ~Native() {
-        if (face != nullptr) FT_Done_Face(face);
+        if (face != nullptr) drawing_libraries().FT_Done_Face(face);
     }
 };
 
@@ -263,16 +265,16 @@ std::shared_ptr<Face> Face::open(FaceChoice const& choice) {
     face->native_ = std::make_unique<Native>();
     face->choice_ = choice;
     FT_Face& native = face->native_->face;
-    if (FT_New_Face(freetype(), choice.file.c_str(), choice.index, &native) != 0 ||
-        FT_Set_Pixel_Sizes(native, 0, static_cast<FT_UInt>(choice.pixel_size)) != 0) {
+    if (drawing_libraries().FT_New_Face(freetype(), choice.file.c_str(), choice.index, &native) != 0 ||
+        drawing_libraries().FT_Set_Pixel_Sizes(native, 0, static_cast<FT_UInt>(choice.pixel_size)) != 0) {
         return nullptr;
     }
     face->ascent_ = round_up_26_6(native->size->metrics.ascender);
     face->descent_ = round_up_26_6(-native->size->metrics.descender);
     face->underline_offset_ =
-        std::max(1, static_cast<int>(-FT_MulFix(native->underline_position, native->size->metrics.y_scale) >> 6));
+        std::max(1, static_cast<int>(-drawing_libraries().FT_MulFix(native->underline_position, native->size->metrics.y_scale) >> 6));
     face->line_thickness_ =
-        std::max(1, static_cast<int>(FT_MulFix(native->underline_thickness, native->size->metrics.y_scale) >> 6));
+        std::max(1, static_cast<int>(drawing_libraries().FT_MulFix(native->underline_thickness, native->size->metrics.y_scale) >> 6));
     cache.emplace(key, face);
     return face;
 }
@@ -283,7 +285,7 @@ Glyph const& Face::glyph(char32_t character) {
     auto const cached = glyphs_.find(character);
     if (cached != glyphs_.end()) return cached->second;
     Glyph glyph;
-    bool const own = FT_Get_Char_Index(native_->face, character) != 0;
+    bool const own = drawing_libraries().FT_Get_Char_Index(native_->face, character) != 0;
     std::shared_ptr<Face> const lender = own ? nullptr : fallback_for(character);
     // The lender renders its own glyph: it never looks further, so no chain of lenders loops.
     if (lender == nullptr || !lender->render(character, &glyph)) render(character, &glyph);
@@ -295,14 +297,14 @@ std::shared_ptr<Face> Face::fallback_for(char32_t character) {
     // glyphs and borrows none.
     if (character < 0x20 || choice_.family.empty()) return nullptr;
     for (Lender const& lender : lenders_for(choice_)) {
-        if (FcCharSetHasChar(lender.characters, character) == FcFalse) continue;
+        if (drawing_libraries().FcCharSetHasChar(lender.characters, character) == FcFalse) continue;
         if (lender.file == choice_.file && lender.index == choice_.index) continue;
         FaceChoice lent;
         lent.file = lender.file;
         lent.index = lender.index;
         lent.pixel_size = choice_.pixel_size;
         std::shared_ptr<Face> face = open(lent);
-        if (face != nullptr && FT_Get_Char_Index(face->native_->face, character) != 0) return face;
+        if (face != nullptr && drawing_libraries().FT_Get_Char_Index(face->native_->face, character) != 0) return face;
     }
     return nullptr;
 }
@@ -310,7 +312,7 @@ std::shared_ptr<Face> Face::fallback_for(char32_t character) {
 bool Face::render(char32_t character, Glyph* rendered) {
     Glyph& glyph = *rendered;
     FT_Face face = native_->face;
-    if (FT_Load_Char(face, character, glyph_load_flags()) != 0) return false;
+    if (drawing_libraries().FT_Load_Char(face, character, glyph_load_flags()) != 0) return false;
     FT_GlyphSlot slot = face->glyph;
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     FT_Bitmap const& bitmap = slot->bitmap;

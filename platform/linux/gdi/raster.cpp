@@ -1,4 +1,5 @@
 #include "platform/linux/gdi/raster.h"
+#include "platform/linux/gdi/drawing_libraries.h"
 
 #include <algorithm>
 
@@ -52,13 +53,13 @@ void fill_area(PixelSurface& surface, Area const& area, std::uint32_t value) {
     int count = 0;
     pixman_box32_t const* boxes = area.boxes(&count);
     for (int i = 0; i < count; ++i) {
-        pixman_fill(surface.pixels(), surface.stride(), 32, boxes[i].x1, boxes[i].y1, boxes[i].x2 - boxes[i].x1,
+        drawing_libraries().pixman_fill(surface.pixels(), surface.stride(), 32, boxes[i].x1, boxes[i].y1, boxes[i].x2 - boxes[i].x1,
                     boxes[i].y2 - boxes[i].y1, value);
     }
 }
 
 pixman_image_t* image_of(PixelSurface& surface) {
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, surface.width(), surface.height(), surface.pixels(),
+    return drawing_libraries().pixman_image_create_bits(PIXMAN_a8r8g8b8, surface.width(), surface.height(), surface.pixels(),
                                     surface.stride() * 4);
 }
 

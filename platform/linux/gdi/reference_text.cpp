@@ -3,6 +3,7 @@
 #include FT_FREETYPE_H
 
 #include "platform/gdi_testing.h"
+#include "platform/linux/gdi/drawing_libraries.h"
 #include "platform/linux/gdi/font.h"
 
 using namespace platform::gdi;
@@ -14,8 +15,8 @@ struct FreeTypeText::State {
     FT_Face face = nullptr;
     int ascent = 0;
     ~State() {
-        if (face != nullptr) FT_Done_Face(face);
-        if (library != nullptr) FT_Done_FreeType(library);
+        if (face != nullptr) gdi::drawing_libraries().FT_Done_Face(face);
+        if (library != nullptr) gdi::drawing_libraries().FT_Done_FreeType(library);
     }
 };
 
@@ -27,10 +28,10 @@ FreeTypeText::FreeTypeText(HFONT font) : state_(std::make_unique<State>()) {
         if (found == nullptr) return;
         choice = found->face().choice();
     }
-    if (FT_Init_FreeType(&state_->library) != 0) return;
-    if (FT_New_Face(state_->library, choice.file.c_str(), choice.index, &state_->face) != 0 ||
-        FT_Set_Pixel_Sizes(state_->face, 0, static_cast<FT_UInt>(choice.pixel_size)) != 0) {
-        if (state_->face != nullptr) FT_Done_Face(state_->face);
+    if (gdi::drawing_libraries().FT_Init_FreeType(&state_->library) != 0) return;
+    if (gdi::drawing_libraries().FT_New_Face(state_->library, choice.file.c_str(), choice.index, &state_->face) != 0 ||
+        gdi::drawing_libraries().FT_Set_Pixel_Sizes(state_->face, 0, static_cast<FT_UInt>(choice.pixel_size)) != 0) {
+        if (state_->face != nullptr) gdi::drawing_libraries().FT_Done_Face(state_->face);
         state_->face = nullptr;
         return;
     }
@@ -45,7 +46,7 @@ std::vector<RenderedGlyph> FreeTypeText::render(std::u16string_view text) {
     if (face == nullptr) return glyphs;
     int pen = 0;
     for (char32_t c : decode_utf16(text)) {
-        if (FT_Load_Char(face, c, glyph_load_flags()) != 0) continue;
+        if (gdi::drawing_libraries().FT_Load_Char(face, c, glyph_load_flags()) != 0) continue;
         FT_Bitmap const& bitmap = face->glyph->bitmap;
         RenderedGlyph glyph{pen + face->glyph->bitmap_left, state_->ascent - face->glyph->bitmap_top,
                             static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows), {}};

@@ -1,4 +1,5 @@
 #include "platform/linux/screen/compositor.h"
+#include "platform/linux/gdi/drawing_libraries.h"
 
 #include <pixman.h>
 
@@ -7,8 +8,8 @@
 namespace platform::screen {
 
 struct Compositor::Damage {
-    Damage() { pixman_region32_init(&region); }
-    ~Damage() { pixman_region32_fini(&region); }
+    Damage() { gdi::drawing_libraries().pixman_region32_init(&region); }
+    ~Damage() { gdi::drawing_libraries().pixman_region32_fini(&region); }
     pixman_region32_t region;
 };
 
@@ -16,7 +17,7 @@ namespace {
 
 std::vector<ScreenRect> rectangles_of(pixman_region32_t* region) {
     int count = 0;
-    pixman_box32_t const* boxes = pixman_region32_rectangles(region, &count);
+    pixman_box32_t const* boxes = gdi::drawing_libraries().pixman_region32_rectangles(region, &count);
     std::vector<ScreenRect> rects;
     rects.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) rects.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
@@ -31,32 +32,32 @@ void compose_layer(pixman_image_t* frame, pixman_region32_t* area, const Layer& 
     int const width = std::min(rect.right - rect.left, source.width());
     int const height = std::min(rect.bottom - rect.top, source.height());
     pixman_region32_t covered;
-    pixman_region32_init_rect(&covered, rect.left, rect.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    pixman_region32_intersect(&covered, &covered, area);
-    if (pixman_region32_not_empty(&covered)) {
+    gdi::drawing_libraries().pixman_region32_init_rect(&covered, rect.left, rect.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    gdi::drawing_libraries().pixman_region32_intersect(&covered, &covered, area);
+    if (gdi::drawing_libraries().pixman_region32_not_empty(&covered)) {
         // pixman wants a writable pointer, but a source image is only read.
-        pixman_image_t* image = pixman_image_create_bits(PIXMAN_x8r8g8b8, source.width(), source.height(),
+        pixman_image_t* image = gdi::drawing_libraries().pixman_image_create_bits(PIXMAN_x8r8g8b8, source.width(), source.height(),
                                                          const_cast<std::uint32_t*>(source.pixels()), source.stride() * 4);
         if (image) {
-            pixman_image_set_clip_region32(frame, &covered);
-            pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, frame, 0, 0, 0, 0, rect.left, rect.top, width, height);
-            pixman_image_unref(image);
+            gdi::drawing_libraries().pixman_image_set_clip_region32(frame, &covered);
+            gdi::drawing_libraries().pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, frame, 0, 0, 0, 0, rect.left, rect.top, width, height);
+            gdi::drawing_libraries().pixman_image_unref(image);
         }
-        pixman_region32_subtract(area, area, &covered);
+        gdi::drawing_libraries().pixman_region32_subtract(area, area, &covered);
     }
-    pixman_region32_fini(&covered);
+    gdi::drawing_libraries().pixman_region32_fini(&covered);
 }
 
 void blend_overlay(pixman_image_t* frame, pixman_region32_t* area, const Layer& overlay) {
     auto const& rect = overlay.rect;
     auto const& source = *overlay.pixels;
-    pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8r8g8b8, source.width(), source.height(),
+    pixman_image_t* image = gdi::drawing_libraries().pixman_image_create_bits(PIXMAN_a8r8g8b8, source.width(), source.height(),
                                                      const_cast<std::uint32_t*>(source.pixels()), source.stride() * 4);
     if (!image) return;
-    pixman_image_set_clip_region32(frame, area);
-    pixman_image_composite32(PIXMAN_OP_OVER, image, nullptr, frame, 0, 0, 0, 0, rect.left, rect.top,
+    gdi::drawing_libraries().pixman_image_set_clip_region32(frame, area);
+    gdi::drawing_libraries().pixman_image_composite32(PIXMAN_OP_OVER, image, nullptr, frame, 0, 0, 0, 0, rect.left, rect.top,
                              std::min(rect.right - rect.left, source.width()), std::min(rect.bottom - rect.top, source.height()));
-    pixman_image_unref(image);
+    gdi::drawing_libraries().pixman_image_unref(image);
 }
 
 }  // namespace
@@ -73,38 +74,38 @@ void Compositor::resize(int width, int height) {
 }
 
 void Compositor::damage(const ScreenRect& rect) {
-    pixman_region32_union_rect(&damage_->region, &damage_->region, rect.left, rect.top,
+    gdi::drawing_libraries().pixman_region32_union_rect(&damage_->region, &damage_->region, rect.left, rect.top,
                                static_cast<unsigned>(rect.right - rect.left), static_cast<unsigned>(rect.bottom - rect.top));
-    pixman_region32_intersect_rect(&damage_->region, &damage_->region, 0, 0, static_cast<unsigned>(width_),
+    gdi::drawing_libraries().pixman_region32_intersect_rect(&damage_->region, &damage_->region, 0, 0, static_cast<unsigned>(width_),
                                    static_cast<unsigned>(height_));
 }
 
 void Compositor::damage_all() { damage({0, 0, width_, height_}); }
 
-bool Compositor::has_damage() const { return pixman_region32_not_empty(&damage_->region) != 0; }
+bool Compositor::has_damage() const { return gdi::drawing_libraries().pixman_region32_not_empty(&damage_->region) != 0; }
 
 std::vector<ScreenRect> Compositor::compose(const std::vector<Layer>& layers, const std::vector<Layer>& overlays) {
     if (!has_damage()) return {};
     auto rects = rectangles_of(&damage_->region);
-    pixman_image_t* frame = pixman_image_create_bits(PIXMAN_x8r8g8b8, width_, height_, pixels_.data(), width_ * 4);
+    pixman_image_t* frame = gdi::drawing_libraries().pixman_image_create_bits(PIXMAN_x8r8g8b8, width_, height_, pixels_.data(), width_ * 4);
     pixman_region32_t whole_damage;
-    pixman_region32_init(&whole_damage);
-    pixman_region32_copy(&whole_damage, &damage_->region);
+    gdi::drawing_libraries().pixman_region32_init(&whole_damage);
+    gdi::drawing_libraries().pixman_region32_copy(&whole_damage, &damage_->region);
     // Top layer first; what no layer covers gets the background.
     for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
-        if (!pixman_region32_not_empty(&damage_->region)) break;
+        if (!gdi::drawing_libraries().pixman_region32_not_empty(&damage_->region)) break;
         compose_layer(frame, &damage_->region, *layer);
     }
-    if (pixman_region32_not_empty(&damage_->region)) {
-        pixman_image_set_clip_region32(frame, &damage_->region);
+    if (gdi::drawing_libraries().pixman_region32_not_empty(&damage_->region)) {
+        gdi::drawing_libraries().pixman_image_set_clip_region32(frame, &damage_->region);
         pixman_color_t const black{0, 0, 0, 0xFFFF};
         pixman_rectangle16_t const whole{0, 0, static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_)};
-        pixman_image_fill_rectangles(PIXMAN_OP_SRC, frame, &black, 1, &whole);
+        gdi::drawing_libraries().pixman_image_fill_rectangles(PIXMAN_OP_SRC, frame, &black, 1, &whole);
     }
     for (auto const& overlay : overlays) blend_overlay(frame, &whole_damage, overlay);
-    pixman_region32_fini(&whole_damage);
-    pixman_image_unref(frame);
-    pixman_region32_clear(&damage_->region);
+    gdi::drawing_libraries().pixman_region32_fini(&whole_damage);
+    gdi::drawing_libraries().pixman_image_unref(frame);
+    gdi::drawing_libraries().pixman_region32_clear(&damage_->region);
     return rects;
 }
 

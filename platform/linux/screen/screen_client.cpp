@@ -31,13 +31,20 @@ bool fits_screen(const RECT& rect) {
     return valid_rect(screen_rect(rect)) && width_of(rect) <= max_surface_side && height_of(rect) <= max_surface_side;
 }
 
-ScreenMetrics read_metrics(MessageReader& in) {
-    ScreenMetrics metrics;
-    in.i32(metrics.width);
-    in.i32(metrics.height);
-    in.i32(metrics.dpi);
-    in.i32(metrics.bar);
-    return metrics;
+ScreenMetrics metrics_of(const Metrics& sent) { return {sent.width, sent.height, sent.dpi, sent.bar}; }
+
+ScreenEvent event_of(const Event& sent) {
+    ScreenEvent event;
+    event.kind = sent.kind;
+    event.window = window_of(sent.window);
+    event.point = {sent.x, sent.y};
+    event.vk = sent.vk;
+    event.character = static_cast<char16_t>(sent.character);
+    event.hotkey_id = static_cast<int>(sent.hotkey_id);
+    event.modifiers = sent.modifiers;
+    event.input_panel_up = sent.input_panel_up;
+    event.wheel = sent.wheel;
+    return event;
 }
 
 }  // namespace
@@ -73,17 +80,16 @@ public:
     }
 
     std::string create_message() const {
-        Request request;
-        request.type = MessageType::create_surface;
+        CreateSurface request;
         request.window = key(window_);
         request.rect = screen_rect(settings_.rect);
-        request.flag = settings_.visible;
+        request.visible = settings_.visible;
         request.enabled = settings_.enabled;
-        request.other = key(settings_.insert_after);
+        request.insert_after = key(settings_.insert_after);
         request.class_name = utf16_to_utf8(settings_.class_name).substr(0, max_text_bytes);
         request.title = utf16_to_utf8(settings_.title).substr(0, max_text_bytes);
         request.shell_flags = settings_.shell_flags;
-        return encode_request(request);
+        return encode(request);
     }
 
 private:
@@ -147,34 +153,24 @@ bool ScreenClient::connect_locked() {
         if (!link->socket) return false;
         set_send_timeout(link->socket.get(), message_timeout_ms);
         set_receive_timeout(link->socket.get(), welcome_timeout_ms);
-        Request hello;
-        hello.type = MessageType::hello;
-        hello.version = protocol_version;
-        if (!link->send(encode_request(hello), -1)) continue;
+        if (!link->send(encode(Hello{}), -1)) continue;
         MessageHeader header;
         std::string payload;
         UniqueFd passed;
-        if (read_message(link->socket.get(), header, payload, passed, max_request_bytes, false) != ReadResult::message ||
-            header.type != static_cast<std::uint32_t>(MessageType::welcome))
+        if (read_message(link->socket.get(), header, payload, passed, max_reply_payload, false) != ReadResult::message)
             continue;
-        MessageReader in(payload);
-        link->metrics = read_metrics(in);
+        auto const welcome = wire::decode<Welcome>(payload);
+        if (header.type != wire::type_code<Welcome>() || !welcome) continue;
+        link->metrics = metrics_of(welcome->metrics);
         set_receive_timeout(link->socket.get(), message_timeout_ms);
         link_ = std::move(link);
     }
     if (!link_) return false;
     // This link answers paint fences: said before anything else it sends (fence 0).
-    Request answers_fences;
-    answers_fences.type = MessageType::pass_fence;
-    link_->send(encode_request(answers_fences), -1);
+    link_->send(encode(PassFence{}), -1);
     // A server that went away took the surfaces with it: the new one gets them again.
     for (auto const& surface : surfaces_) link_->send(surface->create_message(), surface->fd());
-    if (cursor_ != 0) {
-        Request cursor;
-        cursor.type = MessageType::set_cursor;
-        cursor.id = cursor_;
-        link_->send(encode_request(cursor), -1);
-    }
+    if (cursor_ != 0) link_->send(encode(SetCursor{cursor_}), -1);
     {
         std::lock_guard events(events_mutex_);
         syncs_answered_ = syncs_sent_;
@@ -194,59 +190,28 @@ void ScreenClient::read_events(Link& link) {
         MessageHeader header;
         std::string payload;
         UniqueFd passed;
-        if (read_message(link.socket.get(), header, payload, passed, max_reply_bytes, true) != ReadResult::message) break;
-        MessageReader in(payload);
-        ScreenEvent event;
-        std::uint64_t serial = 0;
-        if (header.type == static_cast<std::uint32_t>(MessageType::event)) {
-            std::uint32_t kind = 0;
-            std::uint64_t window = 0;
-            std::uint32_t character = 0;
-            if (!in.u64(serial) || !in.u32(kind) || !in.u64(window) || !in.i32(event.point.x) || !in.i32(event.point.y) ||
-                !in.u32(event.vk) || !in.u32(character))
-                break;
-            event.kind = static_cast<ScreenEventKind>(kind);
-            event.window = window_of(window);
-            event.character = static_cast<char16_t>(character);
-            if (event.kind == ScreenEventKind::input_panel) {
-                event.input_panel_up = event.point.x != 0;
-                event.point = {};
-            }
-            if (event.kind == ScreenEventKind::wheel) {
-                event.wheel = static_cast<std::int32_t>(event.vk);
-                event.vk = 0;
-            }
-            if (event.kind == ScreenEventKind::hotkey) {
-                event.hotkey_id = event.point.x;
-                event.modifiers = static_cast<std::uint32_t>(event.point.y);
-                event.point = {};
-            }
-        } else if (header.type == static_cast<std::uint32_t>(MessageType::size_changed)) {
+        if (read_message(link.socket.get(), header, payload, passed, max_reply_payload, true) != ReadResult::message) break;
+        auto const reply = decode_reply(header.type, payload);
+        if (!reply) break;
+        if (auto const* event = std::get_if<Event>(&*reply)) {
+            deliver(link, event->serial, event_of(*event));
+        } else if (auto const* changed = std::get_if<SizeChanged>(&*reply)) {
+            ScreenEvent event;
             event.kind = ScreenEventKind::size_changed;
-            event.metrics = read_metrics(in);
-            std::lock_guard lock(link.mutex);
-            link.metrics = event.metrics;
-        } else if (header.type == static_cast<std::uint32_t>(MessageType::fence)) {
+            event.metrics = metrics_of(changed->metrics);
+            {
+                std::lock_guard lock(link.mutex);
+                link.metrics = event.metrics;
+            }
+            deliver(link, 0, event);
+        } else if (auto const* fence = std::get_if<Fence>(&*reply)) {
             // Answered on the same link: the answer follows whatever this process sent before.
-            Request passed;
-            passed.type = MessageType::pass_fence;
-            if (!in.u64(passed.other)) break;
-            link.send(encode_request(passed), -1);
-            continue;
-        } else if (header.type == static_cast<std::uint32_t>(MessageType::result)) {
-            // 32 bits, or 64 (a window) in two halves, low first.
-            std::uint32_t value = 0;
-            std::uint32_t high = 0;
-            in.u32(value);
-            in.u32(high);
+            link.send(encode(PassFence{fence->fence}), -1);
+        } else if (auto const* result = std::get_if<Result>(&*reply)) {
             std::lock_guard lock(events_mutex_);
-            results_[++syncs_answered_] = value | (static_cast<std::uint64_t>(high) << 32);
+            results_[++syncs_answered_] = result->value;
             synced_.notify_all();
-            continue;
-        } else {
-            continue;
         }
-        deliver(link, serial, event);
     }
     link.alive = false;
     std::lock_guard lock(events_mutex_);
@@ -254,20 +219,18 @@ void ScreenClient::read_events(Link& link) {
 }
 
 bool ScreenClient::sync() {
-    Request request;
-    request.type = MessageType::sync;
     std::uint32_t value = 0;
-    return ask(request, value);
+    return ask(encode(Sync{}), value);
 }
 
-bool ScreenClient::ask(const Request& request, std::uint32_t& value) {
+bool ScreenClient::ask(const std::string& request, std::uint32_t& value) {
     std::uint64_t wide = 0;
     if (!ask(request, wide)) return false;
     value = static_cast<std::uint32_t>(wide);
     return true;
 }
 
-bool ScreenClient::ask(const Request& request, std::uint64_t& value) {
+bool ScreenClient::ask(const std::string& request, std::uint64_t& value) {
     if (!connect()) return false;
     std::uint64_t target = 0;
     {
@@ -277,7 +240,7 @@ bool ScreenClient::ask(const Request& request, std::uint64_t& value) {
             if (std::this_thread::get_id() == link_thread_) return false;
             target = ++syncs_sent_;
         }
-        if (!send(encode_request(request))) return false;
+        if (!send(request)) return false;
     }
     std::unique_lock events(events_mutex_);
     if (!synced_.wait_for(events, std::chrono::seconds(5), [&] { return syncs_answered_ >= target; })) return false;
@@ -290,57 +253,36 @@ bool ScreenClient::ask(const Request& request, std::uint64_t& value) {
 
 void ScreenClient::set_cursor(std::uint32_t cursor) {
     if (cursor > max_cursor_id) cursor = 0;
-    Request request;
-    request.type = MessageType::set_cursor;
-    request.id = cursor;
     std::lock_guard lock(mutex_);
     cursor_ = cursor;
-    if (link_ && link_->alive) link_->send(encode_request(request), -1);
+    if (link_ && link_->alive) link_->send(encode(SetCursor{cursor}), -1);
 }
 
 bool ScreenClient::set_display_power(bool on) {
-    Request request;
-    request.type = MessageType::set_display_power;
-    request.flag = on;
     std::uint32_t done = 0;
-    return ask(request, done) && done == 1;
+    return ask(encode(SetDisplayPower{on}), done) && done == 1;
 }
 
 bool ScreenClient::next_in_front(HWND leaving, HWND& next) {
-    Request request;
-    request.type = MessageType::next_in_front;
-    request.window = key(leaving);
     std::uint64_t window = 0;
-    if (!ask(request, window)) return false;
+    if (!ask(encode(NextInFront{key(leaving)}), window)) return false;
     next = window_of(window);
     return true;
 }
 
 bool ScreenClient::query(std::uint32_t what, std::uint32_t& value) {
-    Request request;
-    request.type = MessageType::query_state;
-    request.what = what;
-    return ask(request, value);
+    return ask(encode(QueryState{what}), value);
 }
 
 bool ScreenClient::register_hotkey(HWND window, int id, std::uint32_t modifiers, std::uint32_t vk) {
-    Request request;
-    request.type = MessageType::register_hotkey;
-    request.window = key(window);
-    request.id = static_cast<std::uint32_t>(id);
-    request.modifiers = modifiers;
-    request.vk = vk;
-    if ((modifiers & ~0x100Fu) != 0 || vk == 0 || vk > 0xFF) return false;
+    RegisterHotkey const request{key(window), static_cast<std::uint32_t>(id), modifiers, vk};
+    if (!request.valid()) return false;
     std::uint32_t held = 0;
-    return ask(request, held) && held == 1;
+    return ask(encode(request), held) && held == 1;
 }
 
 bool ScreenClient::unregister_hotkey(HWND window, int id) {
-    Request request;
-    request.type = MessageType::unregister_hotkey;
-    request.window = key(window);
-    request.id = static_cast<std::uint32_t>(id);
-    return send_request(request);
+    return send_request(UnregisterHotkey{key(window), static_cast<std::uint32_t>(id)});
 }
 
 void ScreenClient::deliver(Link& link, std::uint64_t serial, const ScreenEvent& event) {
@@ -351,15 +293,12 @@ void ScreenClient::deliver(Link& link, std::uint64_t serial, const ScreenEvent& 
     }
     if (handler) handler(event);
     if (serial == 0) return;
-    Request idle;
-    idle.type = MessageType::report_idle;
     {
         std::lock_guard lock(events_mutex_);
         last_serial_ = serial;
         if (busy_) return;
-        idle.other = serial;
     }
-    link.send(encode_request(idle), -1);
+    link.send(encode(ReportIdle{serial, false}), -1);
 }
 
 void ScreenClient::set_event_handler(EventHandler handler) {
@@ -368,13 +307,12 @@ void ScreenClient::set_event_handler(EventHandler handler) {
 }
 
 void ScreenClient::set_busy(bool busy) {
-    Request idle;
-    idle.type = MessageType::report_idle;
+    ReportIdle idle;
     {
         std::lock_guard lock(events_mutex_);
         busy_ = busy;
-        idle.other = last_serial_;
-        idle.flag = busy;
+        idle.handled = last_serial_;
+        idle.busy = busy;
     }
     send_request(idle);
 }
@@ -400,10 +338,10 @@ bool ScreenClient::send(const std::string& message, int pass_fd) {
     return connect_locked() && link_->send(message, pass_fd);
 }
 
-bool ScreenClient::send_request(const Request& request) {
+bool ScreenClient::send_encoded(const std::string& message) {
     if (!connect()) return false;
     std::lock_guard lock(mutex_);
-    return send(encode_request(request));
+    return send(message);
 }
 
 ScreenClient::Surface* ScreenClient::find(HWND window) {
@@ -438,11 +376,7 @@ bool ScreenClient::move_surface(HWND window, const RECT& rect) {
     bool const resized = width_of(rect) != surface->width() || height_of(rect) != surface->height();
     if (resized && !surface->resize(width_of(rect), height_of(rect))) return false;
     surface->settings().rect = rect;
-    Request request;
-    request.type = MessageType::set_rect;
-    request.window = key(window);
-    request.rect = screen_rect(rect);
-    return send(encode_request(request), resized ? surface->fd() : -1);
+    return send(encode(SetRect{key(window), screen_rect(rect)}), resized ? surface->fd() : -1);
 }
 
 bool ScreenClient::show_surface(HWND window, bool visible) {
@@ -451,22 +385,14 @@ bool ScreenClient::show_surface(HWND window, bool visible) {
     Surface* surface = find(window);
     if (!surface) return false;
     surface->settings().visible = visible;
-    Request request;
-    request.type = MessageType::set_visible;
-    request.window = key(window);
-    request.flag = visible;
-    return send(encode_request(request));
+    return send(encode(SetVisible{key(window), visible}));
 }
 
 bool ScreenClient::place_surface(HWND window, HWND insert_after) {
     if (!connect()) return false;
     std::lock_guard lock(mutex_);
     if (!find(window)) return false;
-    Request request;
-    request.type = MessageType::set_z;
-    request.window = key(window);
-    request.other = key(insert_after);
-    return send(encode_request(request));
+    return send(encode(SetZ{key(window), key(insert_after)}));
 }
 
 bool ScreenClient::describe_surface(HWND window, bool enabled, const std::u16string& class_name,
@@ -478,13 +404,8 @@ bool ScreenClient::describe_surface(HWND window, bool enabled, const std::u16str
     surface->settings().enabled = enabled;
     surface->settings().class_name = class_name;
     surface->settings().title = title;
-    Request request;
-    request.type = MessageType::set_properties;
-    request.window = key(window);
-    request.enabled = enabled;
-    request.class_name = utf16_to_utf8(class_name).substr(0, max_text_bytes);
-    request.title = utf16_to_utf8(title).substr(0, max_text_bytes);
-    return send(encode_request(request));
+    return send(encode(SetProperties{key(window), enabled, utf16_to_utf8(class_name).substr(0, max_text_bytes),
+                                     utf16_to_utf8(title).substr(0, max_text_bytes)}));
 }
 
 bool ScreenClient::destroy_surface(HWND window) {
@@ -492,10 +413,7 @@ bool ScreenClient::destroy_surface(HWND window) {
     auto found = std::find_if(surfaces_.begin(), surfaces_.end(), [&](auto const& s) { return s->window() == window; });
     if (found == surfaces_.end()) return false;
     surfaces_.erase(found);
-    Request request;
-    request.type = MessageType::destroy_surface;
-    request.window = key(window);
-    send(encode_request(request));
+    send(encode(DestroySurface{key(window)}));
     return true;
 }
 
@@ -505,39 +423,25 @@ bool ScreenClient::set_shell_flags(HWND window, std::uint32_t flags) {
     Surface* surface = find(window);
     if (!surface) return false;
     surface->settings().shell_flags = flags;
-    Request request;
-    request.type = MessageType::set_shell_flags;
-    request.window = key(window);
-    request.shell_flags = flags;
-    return send(encode_request(request));
+    return send(encode(SetShellFlags{key(window), flags}));
 }
 
 bool ScreenClient::set_input_panel(bool raise, bool& up) {
-    Request request;
-    request.type = MessageType::set_input_panel;
-    request.flag = raise;
     std::uint32_t state = 0;
-    if (!ask(request, state)) return false;
+    if (!ask(encode(SetInputPanel{raise}), state)) return false;
     up = state != 0;
     return true;
 }
 
 bool ScreenClient::input_panel_up(bool& up) {
-    Request request;
-    request.type = MessageType::input_panel_state;
     std::uint32_t state = 0;
-    if (!ask(request, state)) return false;
+    if (!ask(encode(InputPanelState{}), state)) return false;
     up = state != 0;
     return true;
 }
 
 bool ScreenClient::show_hold_cue(POINT point, int dots) {
-    Request request;
-    request.type = MessageType::hold_cue;
-    request.x = point.x;
-    request.y = point.y;
-    request.id = static_cast<std::uint32_t>(dots);
-    return send_request(request);
+    return send_request(HoldCue{point.x, point.y, static_cast<std::uint32_t>(dots)});
 }
 
 bool ScreenClient::present(HWND window, const std::vector<RECT>& damage) {
@@ -545,8 +449,7 @@ bool ScreenClient::present(HWND window, const std::vector<RECT>& damage) {
     std::lock_guard lock(mutex_);
     Surface const* surface = find(window);
     if (!surface) return false;
-    Request request;
-    request.type = MessageType::present;
+    Present request;
     request.window = key(window);
     for (auto const& rect : damage) {
         ScreenRect const inside{std::max<int>(rect.left, 0), std::max<int>(rect.top, 0),
@@ -556,29 +459,19 @@ bool ScreenClient::present(HWND window, const std::vector<RECT>& damage) {
     if (!damage.empty() && request.rects.empty()) return true;
     // So many rectangles are as good as the whole surface.
     if (request.rects.size() > max_present_rects) request.rects.clear();
-    return send(encode_request(request));
+    return send(encode(request));
 }
 
 bool ScreenClient::set_foreground(HWND window) {
-    Request request;
-    request.type = MessageType::set_foreground;
-    request.window = key(window);
-    return send_request(request);
+    return send_request(SetForeground{key(window)});
 }
 
 bool ScreenClient::set_capture(HWND window) {
-    Request request;
-    request.type = MessageType::set_capture;
-    request.window = key(window);
-    return send_request(request);
+    return send_request(SetCapture{key(window)});
 }
 
 bool ScreenClient::set_focus(HWND top_level, HWND focus) {
-    Request request;
-    request.type = MessageType::set_focus;
-    request.window = key(top_level);
-    request.other = key(focus);
-    return send_request(request);
+    return send_request(SetFocus{key(top_level), key(focus)});
 }
 
 }  // namespace platform::screen

@@ -28,27 +28,6 @@ struct ScreenMetrics {
     int bar = 0;  // the shell's task bar and bottom bar; 0 when the screen shows no shell
 };
 
-enum class ScreenEventKind : std::uint32_t {
-    stylus_down = 1,
-    stylus_move = 2,
-    stylus_up = 3,
-    key_down = 4,
-    key_up = 5,
-    // The wheel turned over the window (-> WM_MOUSEWHEEL to the window under the point).
-    wheel = 8,
-    // The screen changed size (-> WM_SETTINGCHANGE 0x3002 to every top-level window).
-    size_changed = 100,
-    // A registered hot key (-> WM_HOTKEY: wParam the id, lParam modifiers and key).
-    hotkey = 101,
-    // A tap on the task bar's OK button (-> WM_COMMAND IDOK to the window).
-    ok_button = 102,
-    // The input panel went up or down (-> WM_SETTINGCHANGE 224 to every top-level window).
-    input_panel = 103,
-    // The screen took no surface for the window (it has no room for another one of this
-    // process): the window cannot be shown.
-    surface_refused = 104,
-};
-
 struct ScreenEvent {
     ScreenEventKind kind = ScreenEventKind::stylus_move;
     HWND window = nullptr;  // the top-level window the event is for
@@ -152,10 +131,14 @@ private:
     bool connect_locked();
     // Sends on the link, linking again once when it broke.
     bool send(const std::string& message, int pass_fd = -1);
-    bool send_request(const Request& request);
+    template <class Message>
+    bool send_request(const Message& message) {
+        return send_encoded(encode(message));
+    }
+    bool send_encoded(const std::string& message);
     // Sends a request that the screen answers with a value, and waits for the answer.
-    bool ask(const Request& request, std::uint32_t& value);
-    bool ask(const Request& request, std::uint64_t& value);
+    bool ask(const std::string& request, std::uint32_t& value);
+    bool ask(const std::string& request, std::uint64_t& value);
     Surface* find(HWND window);
     void read_events(Link& link);
     void deliver(Link& link, std::uint64_t serial, const ScreenEvent& event);

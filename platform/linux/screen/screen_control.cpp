@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/linux/screen/screen_link.h"
@@ -38,49 +39,37 @@ bool ScreenControl::connect(bool start_server) {
         if (!socket_) return false;
         set_send_timeout(socket_.get(), message_timeout_ms);
         set_receive_timeout(socket_.get(), reply_timeout_ms);
-        Request hello;
-        hello.type = MessageType::hello;
-        hello.version = protocol_version;
-        hello.role = Role::control;
-        std::string payload;
-        if (!send(hello) || !reply(MessageType::welcome, payload)) continue;
-        MessageReader in(payload);
-        in.i32(metrics_.width);
-        in.i32(metrics_.height);
-        in.i32(metrics_.dpi);
-        in.i32(metrics_.bar);
+        if (!send(Hello{protocol_version, Role::control})) continue;
+        auto const welcome = reply<Welcome>();
+        if (!welcome) continue;
+        metrics_ = {welcome->metrics.width, welcome->metrics.height, welcome->metrics.dpi, welcome->metrics.bar};
         return true;
     }
     socket_ = UniqueFd();
     return false;
 }
 
-bool ScreenControl::send(const Request& request) { return socket_ && send_message(socket_.get(), encode_request(request)); }
+bool ScreenControl::send_encoded(const std::string& message) {
+    return socket_ && send_message(socket_.get(), message);
+}
 
-// The next message of that type; size changes that come meanwhile update the metrics.
-bool ScreenControl::reply(MessageType type, std::string& payload) {
-    for (;;) {
-        MessageHeader header;
-        UniqueFd passed;
-        if (read_message(socket_.get(), header, payload, passed, max_reply_bytes, false) != ReadResult::message) return false;
-        if (header.type == static_cast<std::uint32_t>(type)) return true;
-        if (header.type == static_cast<std::uint32_t>(MessageType::size_changed)) {
-            MessageReader in(payload);
-            in.i32(metrics_.width);
-            in.i32(metrics_.height);
-            in.i32(metrics_.dpi);
-            in.i32(metrics_.bar);
-        }
+std::optional<Reply> ScreenControl::next_reply() {
+    MessageHeader header;
+    std::string payload;
+    UniqueFd passed;
+    if (read_message(socket_.get(), header, payload, passed, max_reply_payload, false) != ReadResult::message)
+        return std::nullopt;
+    auto reply = decode_reply(header.type, payload);
+    if (!reply) return std::nullopt;
+    if (auto const* changed = std::get_if<SizeChanged>(&*reply)) {
+        auto const& sent = changed->metrics;
+        metrics_ = {sent.width, sent.height, sent.dpi, sent.bar};
     }
+    return reply;
 }
 
 bool ScreenControl::stylus(std::uint32_t kind, int x, int y) {
-    Request request;
-    request.type = MessageType::inject_stylus;
-    request.kind = kind;
-    request.x = x;
-    request.y = y;
-    return send(request);
+    return send(InjectStylus{static_cast<display::InputKind>(kind), x, y});
 }
 
 bool ScreenControl::tap(int x, int y) { return stylus(1, x, y) && stylus(3, x, y); }
@@ -101,21 +90,11 @@ bool ScreenControl::drag(int x1, int y1, int x2, int y2) {
 
 bool ScreenControl::wheel(int x, int y, int turn) {
     if (turn == 0 || turn < -max_wheel_turn || turn > max_wheel_turn) return false;
-    Request request;
-    request.type = MessageType::inject_wheel;
-    request.x = x;
-    request.y = y;
-    request.wheel = turn;
-    return send(request);
+    return send(InjectWheel{x, y, turn});
 }
 
 bool ScreenControl::key(std::uint32_t vk, bool down, char16_t character) {
-    Request request;
-    request.type = MessageType::inject_key;
-    request.flag = down;
-    request.vk = vk & 0xFF;
-    request.character = character;
-    return send(request);
+    return send(InjectKey{down, vk & 0xFF, character});
 }
 
 bool ScreenControl::press(std::uint32_t vk, char16_t character) { return key(vk, true, character) && key(vk, false); }
@@ -137,76 +116,45 @@ bool ScreenControl::button(int number) {
 }
 
 bool ScreenControl::screenshot(ScreenPicture& picture) {
-    Request request;
-    request.type = MessageType::screenshot;
-    std::string payload;
-    if (!send(request) || !reply(MessageType::picture, payload)) return false;
-    MessageReader in(payload);
-    if (!in.i32(picture.width) || !in.i32(picture.height) || picture.width <= 0 || picture.height <= 0) return false;
-    auto const count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    if (in.rest().size() != count * 4) return false;
-    picture.pixels.resize(count);
-    in.bytes(picture.pixels.data(), count * 4);
+    if (!send(Screenshot{})) return false;
+    auto const sent = reply<Picture>();
+    if (!sent) return false;
+    picture.width = sent->width;
+    picture.height = sent->height;
+    picture.pixels.resize(sent->pixels.size() / 4);
+    std::memcpy(picture.pixels.data(), sent->pixels.data(), picture.pixels.size() * 4);
     for (auto& pixel : picture.pixels) pixel |= 0xFF000000u;
     return true;
 }
 
 bool ScreenControl::windows(std::vector<ScreenWindow>& windows) {
-    Request request;
-    request.type = MessageType::list_windows;
-    std::string payload;
-    if (!send(request) || !reply(MessageType::windows, payload)) return false;
-    MessageReader in(payload);
-    std::uint32_t count = 0;
-    if (!in.u32(count)) return false;
+    if (!send(ListWindows{})) return false;
+    auto const list = reply<Windows>();
+    if (!list) return false;
     windows.clear();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        ScreenWindow window;
-        std::uint32_t pid = 0;
-        if (!in.u32(pid) || !in.u64(window.window) || !in.text(window.class_name) || !in.text(window.title) ||
-            !in.rect(window.rect) || !in.flag(window.visible) || !in.flag(window.enabled) ||
-            !in.flag(window.foreground) || !in.u64(window.focus))
-            return false;
-        window.pid = static_cast<int>(pid);
-        windows.push_back(std::move(window));
+    for (auto const& sent : list->windows) {
+        windows.push_back({static_cast<int>(sent.pid), sent.window, sent.class_name, sent.title, sent.rect, sent.visible,
+                           sent.enabled, sent.foreground, sent.focus});
     }
     return true;
 }
 
 bool ScreenControl::wait_idle(std::uint32_t timeout_ms) {
-    Request request;
-    request.type = MessageType::wait_idle;
-    request.timeout_ms = std::min<std::uint32_t>(timeout_ms, 60000);
-    std::string payload;
-    if (!send(request) || !reply(MessageType::result, payload)) return false;
-    MessageReader in(payload);
-    std::uint32_t idle = 0;
-    return in.u32(idle) && idle == 1;
+    return ask(WaitIdle{std::min(timeout_ms, max_wait_ms)}) == 1u;
 }
 
 bool ScreenControl::set_size(int width, int height) {
-    Request request;
-    request.type = MessageType::set_size;
-    request.x = width;
-    request.y = height;
-    std::string payload;
-    if (!send(request) || !reply(MessageType::result, payload)) return false;
-    MessageReader in(payload);
-    std::uint32_t done = 0;
-    if (!in.u32(done) || done != 1) return false;
+    if (ask(SetSize{width, height}) != 1u) return false;
     metrics_.width = width;
     metrics_.height = height;
     return true;
 }
 
 bool ScreenControl::query(std::uint32_t what, std::uint32_t& value) {
-    Request request;
-    request.type = MessageType::query_state;
-    request.what = what;
-    std::string payload;
-    if (!send(request) || !reply(MessageType::result, payload)) return false;
-    MessageReader in(payload);
-    return in.u32(value);
+    auto const answer = ask(QueryState{what});
+    if (!answer) return false;
+    value = static_cast<std::uint32_t>(*answer);
+    return true;
 }
 
 bool ScreenControl::cursor(std::uint32_t& cursor) { return query(query_cursor, cursor); }
@@ -219,15 +167,10 @@ bool ScreenControl::display_on(bool& on) {
 }
 
 bool ScreenControl::composed_area(std::vector<ScreenRect>& area) {
-    Request request;
-    request.type = MessageType::last_damage;
-    std::string payload;
-    if (!send(request) || !reply(MessageType::rectangles, payload)) return false;
-    MessageReader in(payload);
-    std::uint32_t count = 0;
-    if (!in.u32(count) || count > in.rest().size() / 16) return false;
-    area.resize(count);
-    for (auto& rect : area) in.rect(rect);
+    if (!send(LastDamage{})) return false;
+    auto const sent = reply<Rectangles>();
+    if (!sent) return false;
+    area = sent->rects;
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,29 @@ public:
 
 private:
     bool connect(bool start_server);
-    bool send(const Request& request);
-    bool reply(MessageType type, std::string& payload);
+    template <class Message>
+    bool send(const Message& message) {
+        return send_encoded(encode(message));
+    }
+    bool send_encoded(const std::string& message);
+    // The next reply of that kind; size changes that come meanwhile update the metrics.
+    template <class Message>
+    std::optional<Message> reply() {
+        for (;;) {
+            auto const next = next_reply();
+            if (!next) return std::nullopt;
+            if (auto const* wanted = std::get_if<Message>(&*next)) return *wanted;
+        }
+    }
+    std::optional<Reply> next_reply();
+    // The value of the answer to the request, nothing when it did not come.
+    template <class Message>
+    std::optional<std::uint64_t> ask(const Message& request) {
+        if (!send(request)) return std::nullopt;
+        auto const result = reply<Result>();
+        if (!result) return std::nullopt;
+        return result->value;
+    }
     bool query(std::uint32_t what, std::uint32_t& value);
     UniqueFd socket_;
     ScreenMetrics metrics_;

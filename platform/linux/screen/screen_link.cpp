@@ -65,10 +65,6 @@ ReadResult read_bytes(int socket, char* into, std::size_t size, UniqueFd& passed
     return ReadResult::message;
 }
 
-std::uint32_t little_endian(const unsigned char* bytes) {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
 constexpr auto start_limit = std::chrono::seconds(10);
 
 constexpr int foreign_server = -2;
@@ -159,7 +155,7 @@ bool send_message(int socket, const std::string& message, int pass_fd) {
     return true;
 }
 
-ReadResult read_message(int socket, MessageHeader& header, std::string& payload, UniqueFd& passed, std::uint32_t cap,
+ReadResult read_message(int socket, MessageHeader& header, std::string& payload, UniqueFd& passed, PayloadCap cap_of,
                         bool wait_for_start) {
     unsigned char raw[header_bytes];
     bool extra = false;
@@ -167,9 +163,8 @@ ReadResult read_message(int socket, MessageHeader& header, std::string& payload,
     passed = UniqueFd();
     ReadResult result = read_bytes(socket, reinterpret_cast<char*>(raw), sizeof raw, passed, extra, started, wait_for_start);
     if (result != ReadResult::message) return result;
-    header.type = little_endian(raw);
-    header.size = little_endian(raw + 4);
-    if (header.size > cap) return ReadResult::refused;
+    header = wire::read_header(raw);
+    if (header.size > cap_of(header.type)) return ReadResult::refused;
     payload.resize(header.size);
     result = read_bytes(socket, payload.data(), payload.size(), passed, extra, started, false);
     if (result != ReadResult::message) return result;

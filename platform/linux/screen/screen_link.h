@@ -33,8 +33,10 @@ enum class ReadResult { message, closed, refused };
 // Reads one message. Before its first byte it waits as long as it takes when
 // wait_for_start, else only the socket's receive time-out; after that, message_timeout_ms
 // without progress ends the link (closed). A size over cap is refused before anything is
-// allocated. A passed descriptor goes to passed; more than one are closed and refused.
-ReadResult read_message(int socket, MessageHeader& header, std::string& payload, UniqueFd& passed, std::uint32_t cap,
+// allocated: cap_of gives the largest payload of each type (0 for a type that the reader
+// takes none of). A passed descriptor goes to passed; more than one are closed and refused.
+using PayloadCap = std::uint32_t (*)(std::uint32_t type);
+ReadResult read_message(int socket, MessageHeader& header, std::string& payload, UniqueFd& passed, PayloadCap cap_of,
                         bool wait_for_start);
 
 // The user id of the peer (SO_PEERCRED) and its process, false when unknown.

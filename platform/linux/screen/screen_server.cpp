@@ -44,22 +44,6 @@ constexpr int send_timeout_ms = 2000;
 constexpr auto grace = std::chrono::milliseconds(3000);
 constexpr int display_poll_ms = 50;
 
-bool control_only(MessageType type) {
-    switch (type) {
-    case MessageType::inject_stylus:
-    case MessageType::inject_key:
-    case MessageType::inject_wheel:
-    case MessageType::screenshot:
-    case MessageType::list_windows:
-    case MessageType::wait_idle:
-    case MessageType::set_size:
-    case MessageType::last_damage:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // One connection: its socket and the messages waiting to go out on it. A writer thread
 // sends them, so that nobody waits on a slow or stopped client while holding a lock.
 class ServerLink {
@@ -185,16 +169,17 @@ private:
             MessageHeader header;
             std::string payload;
             UniqueFd passed;
-            if (read_message(link->socket(), header, payload, passed, max_request_bytes, greeted) != ReadResult::message)
+            if (read_message(link->socket(), header, payload, passed, max_request_payload, greeted) != ReadResult::message)
                 break;
             auto request = decode_request(header.type, payload);
             if (!request) break;
             if (!greeted) {
-                if (request->type != MessageType::hello || request->version != protocol_version) break;
+                auto const* hello = std::get_if<Hello>(&*request);
+                if (!hello || hello->version != protocol_version) break;
                 std::lock_guard lock(mutex_);
                 if (greeted_links_ >= max_links) break;
                 greeted = true;
-                role = request->role;
+                role = hello->role;
                 pending_links_--;
                 greeted_links_++;
                 hello_deadlines_.erase(id);
@@ -203,7 +188,8 @@ private:
                 changed();
                 continue;
             }
-            if (request->type == MessageType::hello || (control_only(request->type) && role != Role::control)) break;
+            auto const type = type_of(*request);
+            if (type == MessageType::hello || (control_only(type) && role != Role::control)) break;
             answer(*link, id, *request, std::move(passed));
         }
         std::lock_guard lock(mutex_);
@@ -218,75 +204,92 @@ private:
     }
 
     void answer(ServerLink& link, LinkId id, const Request& request, UniqueFd passed) {
-        switch (request.type) {
-        case MessageType::sync:
-            link.enqueue(MessageWriter(MessageType::result).u32(1).finish());
-            return;
-        case MessageType::screenshot: {
-            std::lock_guard lock(mutex_);
-            link.enqueue(state_.picture_message());
-            return;
-        }
-        case MessageType::list_windows: {
-            std::lock_guard lock(mutex_);
-            link.enqueue(state_.windows_message());
-            return;
-        }
-        case MessageType::last_damage: {
-            std::lock_guard lock(mutex_);
-            auto const rects = state_.take_composed_area();
-            MessageWriter out(MessageType::rectangles);
-            out.u32(static_cast<std::uint32_t>(rects.size()));
-            for (auto const& rect : rects) out.rect(rect);
-            link.enqueue(out.finish());
-            return;
-        }
-        case MessageType::next_in_front: {
-            std::lock_guard lock(mutex_);
-            std::uint64_t const next = state_.next_in_front(request.window);
-            MessageWriter out(MessageType::result);
-            out.u32(static_cast<std::uint32_t>(next)).u32(static_cast<std::uint32_t>(next >> 32));
-            link.enqueue(out.finish());
-            return;
-        }
-        case MessageType::query_state: {
-            std::lock_guard lock(mutex_);
-            std::uint32_t const value = request.what == query_cursor ? state_.cursor() : state_.display_on() ? 1 : 0;
-            link.enqueue(MessageWriter(MessageType::result).u32(value).finish());
-            return;
-        }
-        case MessageType::pass_fence: {
-            std::lock_guard lock(mutex_);
-            // The first answer (0) says that the link answers fences: those raised before it
-            // do not concern it.
-            auto const entry = fences_passed_.try_emplace(id, last_fence_).first;
-            entry->second = std::max(entry->second, request.other);
-            idle_changed_.notify_all();
-            return;
-        }
-        case MessageType::wait_idle: {
-            std::unique_lock lock(mutex_);
-            std::uint64_t const fence = raise_fence();
-            bool const idle = idle_changed_.wait_for(lock, std::chrono::milliseconds(request.timeout_ms),
-                                                     [&] { return fence_passed(fence) && state_.idle(); });
-            link.enqueue(MessageWriter(MessageType::result).u32(idle ? 1 : 0).finish());
-            return;
-        }
-        default:
-            break;
-        }
+        if (answer_alone(link, id, request)) return;
         std::unique_ptr<SurfacePixels> memory;
-        if (passed && (request.type == MessageType::create_surface || request.type == MessageType::set_rect))
-            memory = map_shared_pixels(passed, request.rect.right - request.rect.left, request.rect.bottom - request.rect.top);
+        if (passed) memory = map_memory(request, passed);
         std::lock_guard lock(mutex_);
         bool const done = state_.handle(id, request, std::move(memory));
-        if (request.type == MessageType::set_size || request.type == MessageType::register_hotkey ||
-            request.type == MessageType::set_display_power)
-            link.enqueue(MessageWriter(MessageType::result).u32(done ? 1 : 0).finish());
+        if (std::holds_alternative<SetSize>(request) || std::holds_alternative<RegisterHotkey>(request) ||
+            std::holds_alternative<SetDisplayPower>(request))
+            link.enqueue(encode(Result{done ? 1u : 0u}));
         // After the panel's events, so that the caller finds them posted when it has its answer.
-        if (request.type == MessageType::set_input_panel || request.type == MessageType::input_panel_state)
-            link.enqueue(MessageWriter(MessageType::result).u32(state_.input_panel_up() ? 1 : 0).finish());
+        if (std::holds_alternative<SetInputPanel>(request) || std::holds_alternative<InputPanelState>(request))
+            link.enqueue(encode(Result{state_.input_panel_up() ? 1u : 0u}));
         changed();
+    }
+
+    // The memory of a new surface, or of a surface's new size.
+    static std::unique_ptr<SurfacePixels> map_memory(const Request& request, const UniqueFd& passed) {
+        ScreenRect rect;
+        if (auto const* create = std::get_if<CreateSurface>(&request)) rect = create->rect;
+        else if (auto const* moved = std::get_if<SetRect>(&request)) rect = moved->rect;
+        else return nullptr;
+        return map_shared_pixels(passed, rect.right - rect.left, rect.bottom - rect.top);
+    }
+
+    // The requests that the server answers without the screen's state changing; false for the others.
+    bool answer_alone(ServerLink& link, LinkId id, const Request& request) {
+        return std::visit([&](const auto& message) { return answer_alone(link, id, message); }, request);
+    }
+
+    template <class Message>
+    bool answer_alone(ServerLink&, LinkId, const Message&) {
+        return false;
+    }
+
+    bool answer_alone(ServerLink& link, LinkId, const Sync&) {
+        link.enqueue(encode(Result{1}));
+        return true;
+    }
+
+    bool answer_alone(ServerLink& link, LinkId, const Screenshot&) {
+        std::lock_guard lock(mutex_);
+        link.enqueue(state_.picture_message());
+        return true;
+    }
+
+    bool answer_alone(ServerLink& link, LinkId, const ListWindows&) {
+        std::lock_guard lock(mutex_);
+        link.enqueue(state_.windows_message());
+        return true;
+    }
+
+    bool answer_alone(ServerLink& link, LinkId, const LastDamage&) {
+        std::lock_guard lock(mutex_);
+        link.enqueue(encode(Rectangles{state_.take_composed_area()}));
+        return true;
+    }
+
+    bool answer_alone(ServerLink& link, LinkId, const NextInFront& request) {
+        std::lock_guard lock(mutex_);
+        link.enqueue(encode(Result{state_.next_in_front(request.window)}));
+        return true;
+    }
+
+    bool answer_alone(ServerLink& link, LinkId, const QueryState& request) {
+        std::lock_guard lock(mutex_);
+        std::uint32_t const value = request.what == query_cursor ? state_.cursor() : state_.display_on() ? 1 : 0;
+        link.enqueue(encode(Result{value}));
+        return true;
+    }
+
+    bool answer_alone(ServerLink&, LinkId id, const PassFence& request) {
+        std::lock_guard lock(mutex_);
+        // The first answer (0) says that the link answers fences: those raised before it
+        // do not concern it.
+        auto const entry = fences_passed_.try_emplace(id, last_fence_).first;
+        entry->second = std::max(entry->second, request.fence);
+        idle_changed_.notify_all();
+        return true;
+    }
+
+    bool answer_alone(ServerLink& link, LinkId, const WaitIdle& request) {
+        std::unique_lock lock(mutex_);
+        std::uint64_t const fence = raise_fence();
+        bool const idle = idle_changed_.wait_for(lock, std::chrono::milliseconds(request.timeout_ms),
+                                                 [&] { return fence_passed(fence) && state_.idle(); });
+        link.enqueue(encode(Result{idle ? 1u : 0u}));
+        return true;
     }
 
     // A paint fence to every link that answers fences, with mutex_ held. A process's busy reports travel
@@ -294,7 +297,7 @@ private:
     // the screen idle before it has read that a window waits to be painted.
     std::uint64_t raise_fence() {
         std::uint64_t const fence = ++last_fence_;
-        for (auto const& entry : fences_passed_) deliver(entry.first, MessageWriter(MessageType::fence).u64(fence).finish());
+        for (auto const& entry : fences_passed_) deliver(entry.first, encode(Fence{fence}));
         return fence;
     }
 

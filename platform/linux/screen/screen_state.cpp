@@ -1,6 +1,7 @@
 #include "platform/linux/screen/screen_state.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace platform::screen {
@@ -32,15 +33,11 @@ bool fits(const SurfacePixels& memory, const ScreenRect& rect) {
 ScreenState::ScreenState(const display::ScreenMode& mode, Outbox outbox, bool shell)
     : mode_(mode), outbox_(std::move(outbox)), compositor_(mode.width, mode.height), chrome_(shell, mode) {}
 
-std::string ScreenState::metrics_message(MessageType type) const {
-    MessageWriter out(type);
-    out.i32(mode_.width).i32(mode_.height).i32(mode_.dpi).i32(chrome_.layout().bar);
-    return out.finish();
-}
+Metrics ScreenState::metrics() const { return {mode_.width, mode_.height, mode_.dpi, chrome_.layout().bar}; }
 
 void ScreenState::add_link(LinkId link, pid_t pid, Role role) {
     links_[link] = Link{pid, role, 0, 0, false};
-    outbox_(link, metrics_message(MessageType::welcome));
+    outbox_(link, encode(Welcome{metrics()}));
 }
 
 void ScreenState::remove_link(LinkId link) {
@@ -70,121 +67,164 @@ ScreenState::Surface* ScreenState::owned(LinkId link, std::uint64_t window) {
 bool ScreenState::handle(LinkId link, const Request& request, std::unique_ptr<SurfacePixels> memory) {
     auto linked = links_.find(link);
     if (linked == links_.end()) return false;
-    if (request.type == MessageType::set_input_panel) {
-        set_input_panel(request.flag);
-        return true;
-    }
-    if (request.type == MessageType::hold_cue) {
-        chrome_.set_hold_cue(request.x, request.y, static_cast<int>(request.id));
-        hold_cue_link_ = request.id > 0 ? link : 0;
-        damage_shell();
-        return true;
-    }
-    bool const done = handle_window_request(link, linked->second, request, std::move(memory));
-    refresh_shell();
+    Sender const sender{link, linked->second};
+    bool const done = std::visit([&](const auto& message) { return carry_out(sender, message, memory); }, request);
+    // The shell's own requests change no window that it shows.
+    if (!std::holds_alternative<SetInputPanel>(request) && !std::holds_alternative<HoldCue>(request)) refresh_shell();
     return done;
 }
 
-bool ScreenState::handle_window_request(LinkId link, Link& linked, const Request& request,
-                                        std::unique_ptr<SurfacePixels> memory) {
-    if (request.type == MessageType::create_surface) return create(link, request, std::move(memory));
-    if (request.type == MessageType::report_idle) {
-        linked.handled = std::min(request.other, linked.sent);
-        linked.busy = request.flag;
-        return true;
-    }
-    if (request.type == MessageType::inject_stylus) {
-        route({static_cast<display::InputKind>(request.kind), request.x, request.y, 0, 0});
-        return true;
-    }
-    if (request.type == MessageType::inject_wheel) {
-        display::InputEvent wheel{display::InputKind::wheel, request.x, request.y, 0, 0};
-        wheel.wheel = request.wheel;
-        route(wheel);
-        return true;
-    }
-    if (request.type == MessageType::inject_key) {
-        auto const kind = request.flag ? display::InputKind::key_down : display::InputKind::key_up;
-        route({kind, 0, 0, request.vk, static_cast<char16_t>(request.character)});
-        return true;
-    }
-    if (request.type == MessageType::set_size) {
-        display::ScreenMode mode;
-        if (!display::screen_mode_of_size(request.x, request.y, mode)) return false;
-        set_mode(mode);
-        return true;
-    }
-    if (request.type == MessageType::register_hotkey) return register_hotkey(link, request);
-    if (request.type == MessageType::set_cursor) {
-        cursor_ = request.id;
-        return true;
-    }
-    if (request.type == MessageType::set_display_power) {
-        set_display_on(request.flag);
-        return true;
-    }
-    if (request.type == MessageType::unregister_hotkey) {
-        return std::erase_if(hotkeys_, [&](const Hotkey& hotkey) {
-                   return hotkey.link == link && hotkey.window == request.window && hotkey.id == request.id;
-               }) > 0;
-    }
-    // Any process may bring any window to the front, as on the device.
-    if (request.type == MessageType::set_foreground) {
-        if (find(request.window) == surfaces_.end()) return false;
-        foreground_ = request.window;
-        raise_above_other_programs(request.window);
-        return true;
-    }
-    if (request.type == MessageType::set_capture && request.window == 0) {
-        if (owned(link, capture_)) capture_ = 0;
-        return true;
-    }
-    Surface* surface = owned(link, request.window);
-    if (!surface) return false;
-    switch (request.type) {
-    case MessageType::set_rect:
-        return set_rect(*surface, request.rect, std::move(memory));
-    case MessageType::set_visible:
-        if (surface->visible != request.flag) {
-            // Where it is shown or was shown until now.
-            surface->visible = true;
-            damage(*surface);
-            surface->visible = request.flag;
-        }
-        return true;
-    case MessageType::set_z:
-        place(request.window, request.other);
-        return true;
-    case MessageType::set_properties:
-        surface->enabled = request.enabled;
-        surface->class_name = request.class_name;
-        surface->title = request.title;
-        return true;
-    case MessageType::set_shell_flags:
-        surface->shell_flags = request.shell_flags;
-        return true;
-    case MessageType::destroy_surface:
-        forget(request.window);
-        return true;
-    case MessageType::present:
-        present(*surface, request.rects);
-        return true;
-    case MessageType::set_capture:
-        capture_ = request.window;
-        return true;
-    case MessageType::set_focus:
-        foreground_ = request.window;
-        focus_ = request.other;
-        return true;
-    default:
-        return false;
-    }
+bool ScreenState::carry_out(Sender, const SetInputPanel& request, Memory&) {
+    set_input_panel(request.up);
+    return true;
 }
 
-bool ScreenState::create(LinkId link, const Request& request, std::unique_ptr<SurfacePixels> memory) {
+bool ScreenState::carry_out(Sender sender, const HoldCue& request, Memory&) {
+    chrome_.set_hold_cue(request.x, request.y, static_cast<int>(request.dots));
+    hold_cue_link_ = request.dots > 0 ? sender.id : 0;
+    damage_shell();
+    return true;
+}
+
+bool ScreenState::carry_out(Sender sender, const CreateSurface& request, Memory& memory) {
+    return create(sender.id, request, std::move(memory));
+}
+
+bool ScreenState::carry_out(Sender sender, const ReportIdle& request, Memory&) {
+    sender.link.handled = std::min(request.handled, sender.link.sent);
+    sender.link.busy = request.busy;
+    return true;
+}
+
+bool ScreenState::carry_out(Sender, const InjectStylus& request, Memory&) {
+    route({request.kind, request.x, request.y, 0, 0});
+    return true;
+}
+
+bool ScreenState::carry_out(Sender, const InjectWheel& request, Memory&) {
+    display::InputEvent wheel{display::InputKind::wheel, request.x, request.y, 0, 0};
+    wheel.wheel = request.turn;
+    route(wheel);
+    return true;
+}
+
+bool ScreenState::carry_out(Sender, const InjectKey& request, Memory&) {
+    auto const kind = request.down ? display::InputKind::key_down : display::InputKind::key_up;
+    route({kind, 0, 0, request.vk, static_cast<char16_t>(request.character)});
+    return true;
+}
+
+bool ScreenState::carry_out(Sender, const SetSize& request, Memory&) {
+    display::ScreenMode mode;
+    if (!display::screen_mode_of_size(request.width, request.height, mode)) return false;
+    set_mode(mode);
+    return true;
+}
+
+bool ScreenState::carry_out(Sender sender, const RegisterHotkey& request, Memory&) {
+    return register_hotkey(sender.id, request);
+}
+
+bool ScreenState::carry_out(Sender sender, const UnregisterHotkey& request, Memory&) {
+    return std::erase_if(hotkeys_, [&](const Hotkey& hotkey) {
+               return hotkey.link == sender.id && hotkey.window == request.window && hotkey.id == request.id;
+           }) > 0;
+}
+
+bool ScreenState::carry_out(Sender, const SetCursor& request, Memory&) {
+    cursor_ = request.cursor;
+    return true;
+}
+
+bool ScreenState::carry_out(Sender, const SetDisplayPower& request, Memory&) {
+    set_display_on(request.on);
+    return true;
+}
+
+// Any process may bring any window to the front, as on the device.
+bool ScreenState::carry_out(Sender, const SetForeground& request, Memory&) {
+    if (find(request.window) == surfaces_.end()) return false;
+    foreground_ = request.window;
+    raise_above_other_programs(request.window);
+    return true;
+}
+
+bool ScreenState::carry_out(Sender sender, const SetCapture& request, Memory&) {
+    if (request.window == 0) {
+        if (owned(sender.id, capture_)) capture_ = 0;
+        return true;
+    }
+    if (!owned(sender.id, request.window)) return false;
+    capture_ = request.window;
+    return true;
+}
+
+bool ScreenState::carry_out(Sender sender, const SetFocus& request, Memory&) {
+    if (!owned(sender.id, request.window)) return false;
+    foreground_ = request.window;
+    focus_ = request.focus;
+    return true;
+}
+
+bool ScreenState::carry_out(Sender sender, const SetRect& request, Memory& memory) {
+    Surface* surface = owned(sender.id, request.window);
+    return surface && set_rect(*surface, request.rect, std::move(memory));
+}
+
+bool ScreenState::carry_out(Sender sender, const SetVisible& request, Memory&) {
+    Surface* surface = owned(sender.id, request.window);
+    if (!surface) return false;
+    if (surface->visible != request.visible) {
+        // Where it is shown or was shown until now.
+        surface->visible = true;
+        damage(*surface);
+        surface->visible = request.visible;
+    }
+    return true;
+}
+
+bool ScreenState::carry_out(Sender sender, const SetZ& request, Memory&) {
+    if (!owned(sender.id, request.window)) return false;
+    place(request.window, request.insert_after);
+    return true;
+}
+
+bool ScreenState::carry_out(Sender sender, const SetProperties& request, Memory&) {
+    Surface* surface = owned(sender.id, request.window);
+    if (!surface) return false;
+    surface->enabled = request.enabled;
+    surface->class_name = request.class_name;
+    surface->title = request.title;
+    return true;
+}
+
+bool ScreenState::carry_out(Sender sender, const SetShellFlags& request, Memory&) {
+    Surface* surface = owned(sender.id, request.window);
+    if (!surface) return false;
+    surface->shell_flags = request.flags;
+    return true;
+}
+
+bool ScreenState::carry_out(Sender sender, const DestroySurface& request, Memory&) {
+    if (!owned(sender.id, request.window)) return false;
+    forget(request.window);
+    return true;
+}
+
+bool ScreenState::carry_out(Sender sender, const Present& request, Memory&) {
+    Surface const* surface = owned(sender.id, request.window);
+    if (!surface) return false;
+    present(*surface, request.rects);
+    return true;
+}
+
+bool ScreenState::create(LinkId link, const CreateSurface& request, std::unique_ptr<SurfacePixels> memory) {
     if (request.window <= place_bottom || find(request.window) != surfaces_.end()) return false;
     if (surfaces_.size() >= max_surfaces || surfaces_of_process(link) >= max_surfaces_per_process) {
-        send_message_event(link, event_surface_refused, request.window, 0, 0, 0, 0);
+        Event refused;
+        refused.kind = ScreenEventKind::surface_refused;
+        refused.window = request.window;
+        send_event(link, refused);
         return false;
     }
     if (!memory || !fits(*memory, request.rect)) return false;
@@ -192,14 +232,14 @@ bool ScreenState::create(LinkId link, const Request& request, std::unique_ptr<Su
     surface.window = request.window;
     surface.link = link;
     surface.rect = request.rect;
-    surface.visible = request.flag;
+    surface.visible = request.visible;
     surface.enabled = request.enabled;
     surface.class_name = request.class_name;
     surface.title = request.title;
     surface.shell_flags = request.shell_flags;
     surface.memory = std::move(memory);
     surfaces_.insert(surfaces_.begin(), std::move(surface));
-    place(request.window, request.other);
+    place(request.window, request.insert_after);
     return true;
 }
 
@@ -371,29 +411,32 @@ void ScreenState::route(const display::InputEvent& event) {
     default:
         return;
     }
-    if (target) send_event(*target, event);
+    if (target) send_input(*target, event);
 }
 
-void ScreenState::send_event(const Surface& surface, const display::InputEvent& event) {
-    std::uint32_t const vk = event.kind == display::InputKind::wheel ? static_cast<std::uint32_t>(event.wheel) : event.vk;
-    send_message_event(surface.link, static_cast<std::uint32_t>(event.kind), surface.window, event.x, event.y, vk,
-                       event.character);
+void ScreenState::send_input(const Surface& surface, const display::InputEvent& input) {
+    Event event;
+    event.kind = static_cast<ScreenEventKind>(input.kind);
+    event.window = surface.window;
+    event.x = input.x;
+    event.y = input.y;
+    event.vk = input.vk;
+    event.character = input.character;
+    event.wheel = input.wheel;
+    send_event(surface.link, event);
 }
 
-bool ScreenState::send_message_event(LinkId id, std::uint32_t kind, std::uint64_t window, int x, int y,
-                                     std::uint32_t vk, std::uint32_t character) {
+bool ScreenState::send_event(LinkId id, Event event) {
     auto link = links_.find(id);
     if (link == links_.end()) return false;
-    std::uint64_t const serial = link->second.sent + 1;
-    MessageWriter out(MessageType::event);
-    out.u64(serial).u32(kind).u64(window).i32(x).i32(y).u32(vk).u32(character);
+    event.serial = link->second.sent + 1;
     // A dropped event is not waited for.
-    if (!outbox_(id, out.finish())) return false;
-    link->second.sent = serial;
+    if (!outbox_(id, encode(event))) return false;
+    link->second.sent = event.serial;
     return true;
 }
 
-bool ScreenState::register_hotkey(LinkId link, const Request& request) {
+bool ScreenState::register_hotkey(LinkId link, const RegisterHotkey& request) {
     if (links_.find(link) == links_.end()) return false;
     auto const same_slot = [&](const Hotkey& hotkey) {
         return hotkey.link == link && hotkey.window == request.window && hotkey.id == request.id;
@@ -435,9 +478,13 @@ bool ScreenState::route_hotkey(const display::InputEvent& event) {
         if (down && (hotkey.modifiers & ~mod_keyup) != modifiers) continue;
         if (down && releasing == hotkeys_down_.end()) hotkeys_down_.push_back(event.vk);
         if (down || (hotkey.modifiers & mod_keyup) != 0) {
-            send_message_event(hotkey.link, event_hotkey, hotkey.window, static_cast<int>(hotkey.id),
-                               static_cast<int>(hotkey.modifiers & ~mod_keyup) | (down ? 0 : static_cast<int>(mod_keyup)),
-                               event.vk, 0);
+            Event pressed;
+            pressed.kind = ScreenEventKind::hotkey;
+            pressed.window = hotkey.window;
+            pressed.hotkey_id = hotkey.id;
+            pressed.modifiers = (hotkey.modifiers & ~mod_keyup) | (down ? 0 : mod_keyup);
+            pressed.vk = event.vk;
+            send_event(hotkey.link, pressed);
         }
         return true;
     }
@@ -473,7 +520,11 @@ void ScreenState::run_shell_tap(const ShellTap& tap) {
     switch (tap.action) {
     case ShellTap::Action::ok: {
         auto front = find(foreground_);
-        if (front != surfaces_.end()) send_message_event(front->link, event_ok_button, front->window, 0, 0, 0, 0);
+        if (front == surfaces_.end()) return;
+        Event ok;
+        ok.kind = ScreenEventKind::ok_button;
+        ok.window = front->window;
+        send_event(front->link, ok);
         return;
     }
     case ShellTap::Action::toggle_input_panel:
@@ -494,7 +545,11 @@ void ScreenState::set_input_panel(bool up) {
     chrome_.set_input_panel(up);
     damage_shell();
     for (auto const& [id, link] : links_) {
-        if (link.role == Role::client) send_message_event(id, event_input_panel, 0, up ? 1 : 0, 0, 0, 0);
+        if (link.role != Role::client) continue;
+        Event panel;
+        panel.kind = ScreenEventKind::input_panel;
+        panel.input_panel_up = up;
+        send_event(id, panel);
     }
 }
 
@@ -525,7 +580,7 @@ void ScreenState::set_mode(const display::ScreenMode& mode) {
 }
 
 void ScreenState::send_size_changed() {
-    for (auto const& [id, link] : links_) outbox_(id, metrics_message(MessageType::size_changed));
+    for (auto const& [id, link] : links_) outbox_(id, encode(SizeChanged{metrics()}));
 }
 
 std::vector<ScreenRect> ScreenState::compose() {
@@ -553,30 +608,29 @@ bool ScreenState::unused() const {
 
 std::string ScreenState::picture_message() const {
     auto const frame = compositor_.frame();
-    MessageWriter out(MessageType::picture);
-    out.i32(frame.width).i32(frame.height);
-    if (!display_on_) {
-        // What the device shows with its display off.
-        std::string const dark(static_cast<std::size_t>(frame.width) * frame.height * 4, '\0');
-        return out.bytes(dark.data(), dark.size()).finish();
+    Picture picture;
+    picture.width = frame.width;
+    picture.height = frame.height;
+    std::size_t const row_bytes = static_cast<std::size_t>(frame.width) * 4;
+    // What the device shows with its display off is dark.
+    picture.pixels.assign(row_bytes * static_cast<std::size_t>(frame.height), '\0');
+    for (int y = 0; display_on_ && y < frame.height; ++y) {
+        std::memcpy(picture.pixels.data() + row_bytes * static_cast<std::size_t>(y),
+                    frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride, row_bytes);
     }
-    for (int y = 0; y < frame.height; ++y) {
-        out.bytes(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride, static_cast<std::size_t>(frame.width) * 4);
-    }
-    return out.finish();
+    return encode(picture);
 }
 
 std::string ScreenState::windows_message() const {
-    MessageWriter out(MessageType::windows);
-    out.u32(static_cast<std::uint32_t>(surfaces_.size()));
+    Windows list;
     for (auto const& surface : surfaces_) {
         auto link = links_.find(surface.link);
-        out.u32(link != links_.end() ? static_cast<std::uint32_t>(link->second.pid) : 0).u64(surface.window);
-        out.text(surface.class_name).text(surface.title).rect(surface.rect);
-        out.u8(surface.visible).u8(surface.enabled).u8(surface.window == foreground_);
-        out.u64(surface.window == foreground_ ? focus_ : 0);
+        bool const foreground = surface.window == foreground_;
+        list.windows.push_back({link != links_.end() ? static_cast<std::uint32_t>(link->second.pid) : 0, surface.window,
+                                surface.class_name, surface.title, surface.rect, surface.visible, surface.enabled,
+                                foreground, foreground ? focus_ : 0});
     }
-    return out.finish();
+    return encode(list);
 }
 
 }  // namespace platform::screen

@@ -22,22 +22,6 @@ namespace platform::screen {
 
 using LinkId = std::uint64_t;
 
-// Kinds of the event message beyond the driver's input kinds. A hot key event carries the
-// hot key's id as x and its modifiers as y.
-constexpr std::uint32_t event_size_changed = 100;
-constexpr std::uint32_t event_hotkey = 101;
-// A tap on the task bar's OK button, for the foreground window.
-constexpr std::uint32_t event_ok_button = 102;
-// The input panel went up (x 1) or down (x 0); every client link gets it.
-constexpr std::uint32_t event_input_panel = 103;
-// The screen has no room for the window's surface (it holds as many as it takes, or as many
-// as one process may have): the window would never be seen.
-constexpr std::uint32_t event_surface_refused = 104;
-// A wheel event (the driver's kind) carries its turn in the key's place, as a signed value.
-
-// Hot key modifiers, as the platform names them.
-constexpr std::uint32_t mod_alt = 0x1, mod_control = 0x2, mod_shift = 0x4, mod_win = 0x8, mod_keyup = 0x1000;
-
 class ScreenState {
 public:
     using Outbox = std::function<bool(LinkId, std::string message)>;
@@ -56,7 +40,7 @@ public:
     // A device-wide hot key for the window (any window of the link's process): false when
     // another window holds the same key and modifiers. The same window and id again
     // replaces its key.
-    bool register_hotkey(LinkId link, const Request& request);
+    bool register_hotkey(LinkId link, const RegisterHotkey& request);
     // Stylus and keys from the driver or the control link, to the client they are for.
     void route(const display::InputEvent& event);
 
@@ -117,11 +101,45 @@ private:
         bool busy = false;
     };
 
+    // The link a request came on.
+    struct Sender {
+        LinkId id;
+        Link& link;
+    };
+    using Memory = std::unique_ptr<SurfacePixels>;
+    // What each request does; false when refused. Requests that the server answers itself
+    // do nothing here.
+    template <class Message>
+    bool carry_out(Sender, const Message&, Memory&) {
+        return false;
+    }
+    bool carry_out(Sender sender, const SetInputPanel& request, Memory& memory);
+    bool carry_out(Sender sender, const HoldCue& request, Memory& memory);
+    bool carry_out(Sender sender, const CreateSurface& request, Memory& memory);
+    bool carry_out(Sender sender, const ReportIdle& request, Memory& memory);
+    bool carry_out(Sender sender, const InjectStylus& request, Memory& memory);
+    bool carry_out(Sender sender, const InjectWheel& request, Memory& memory);
+    bool carry_out(Sender sender, const InjectKey& request, Memory& memory);
+    bool carry_out(Sender sender, const SetSize& request, Memory& memory);
+    bool carry_out(Sender sender, const RegisterHotkey& request, Memory& memory);
+    bool carry_out(Sender sender, const UnregisterHotkey& request, Memory& memory);
+    bool carry_out(Sender sender, const SetCursor& request, Memory& memory);
+    bool carry_out(Sender sender, const SetDisplayPower& request, Memory& memory);
+    bool carry_out(Sender sender, const SetForeground& request, Memory& memory);
+    bool carry_out(Sender sender, const SetCapture& request, Memory& memory);
+    bool carry_out(Sender sender, const SetFocus& request, Memory& memory);
+    bool carry_out(Sender sender, const SetRect& request, Memory& memory);
+    bool carry_out(Sender sender, const SetVisible& request, Memory& memory);
+    bool carry_out(Sender sender, const SetZ& request, Memory& memory);
+    bool carry_out(Sender sender, const SetProperties& request, Memory& memory);
+    bool carry_out(Sender sender, const SetShellFlags& request, Memory& memory);
+    bool carry_out(Sender sender, const DestroySurface& request, Memory& memory);
+    bool carry_out(Sender sender, const Present& request, Memory& memory);
+
     // Surfaces_ is in z-order, top first.
     std::vector<Surface>::iterator find(std::uint64_t window);
     Surface* owned(LinkId link, std::uint64_t window);
-    bool handle_window_request(LinkId link, Link& linked, const Request& request, std::unique_ptr<SurfacePixels> memory);
-    bool create(LinkId link, const Request& request, std::unique_ptr<SurfacePixels> memory);
+    bool create(LinkId link, const CreateSurface& request, std::unique_ptr<SurfacePixels> memory);
     // The surfaces of the process behind the link, over all its links.
     std::size_t surfaces_of_process(LinkId link) const;
     bool set_rect(Surface& surface, const ScreenRect& rect, std::unique_ptr<SurfacePixels> memory);
@@ -131,16 +149,16 @@ private:
     void damage(const Surface& surface);
     void forget(std::uint64_t window);
     const Surface* surface_at(int x, int y) const;
-    void send_event(const Surface& surface, const display::InputEvent& event);
-    bool send_message_event(LinkId link, std::uint32_t kind, std::uint64_t window, int x, int y, std::uint32_t vk,
-                            std::uint32_t character);
+    void send_input(const Surface& surface, const display::InputEvent& input);
+    // Numbers the event in the link's count and queues it; false when dropped.
+    bool send_event(LinkId link, Event event);
     // True when the key went as a hot key (or is the release of one).
     bool route_hotkey(const display::InputEvent& event);
     // True when the input woke the display or is the rest of what woke it.
     bool taken_by_wake_up(const display::InputEvent& event);
     std::uint32_t modifiers_down(std::uint32_t vk) const;
     void send_size_changed();
-    std::string metrics_message(MessageType type) const;
+    Metrics metrics() const;
     // The shell shows what the foreground window asks of it.
     void refresh_shell();
     void damage_shell();

@@ -99,9 +99,9 @@ bool is_postable(HWND window) {
 // Runs a sent message with its by-value arguments rebuilt in this process's memory.
 LRESULT serve_send(const LinkRequest& request, std::string& answer) {
     SendingForOtherProcess const for_other_process;
-    HWND const window = reinterpret_cast<HWND>(request.header.window);
-    UINT const message = request.header.message;
-    auto const wparam = static_cast<WPARAM>(request.header.wparam);
+    HWND const window = reinterpret_cast<HWND>(request.window);
+    UINT const message = request.message;
+    auto const wparam = static_cast<WPARAM>(request.wparam);
     if (message == WM_COPYDATA) {
         LinkReader reader(request.payload);
         ULONG_PTR data_word = 0;
@@ -122,27 +122,26 @@ LRESULT serve_send(const LinkRequest& request, std::string& answer) {
         answer.assign(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(kept) * sizeof(char16_t));
         return length;
     }
-    return SendMessageW(window, message, wparam, static_cast<LPARAM>(request.header.lparam));
+    return SendMessageW(window, message, wparam, static_cast<LPARAM>(request.lparam));
 }
 
-void answer_request(const LinkRequest& request, LinkReplyHeader& reply, std::string& answer,
-                    std::function<void()>& after_reply) {
+void answer_request(const LinkRequest& request, LinkReply& reply, std::function<void()>& after_reply) {
     if (!announced_on(request.device)) return;
-    HWND const window = reinterpret_cast<HWND>(request.header.window);
-    switch (request.header.operation) {
+    HWND const window = reinterpret_cast<HWND>(request.window);
+    switch (request.operation) {
     case LinkOperation::list:
-        answer = list_reply();
-        reply.ok = 1;
+        reply.payload = list_reply();
+        reply.ok = true;
         break;
-    case LinkOperation::query: reply.ok = query_reply(window, answer); break;
+    case LinkOperation::query: reply.ok = query_reply(window, reply.payload); break;
     case LinkOperation::post:
         // Queued only once the answer is out: a queued message may end this process (a
         // quit request) before an answer written afterwards gets out.
         reply.ok = is_postable(window);
         if (reply.ok) {
-            UINT const message = request.header.message;
-            auto const wparam = static_cast<WPARAM>(request.header.wparam);
-            auto const lparam = static_cast<LPARAM>(request.header.lparam);
+            UINT const message = request.message;
+            auto const wparam = static_cast<WPARAM>(request.wparam);
+            auto const lparam = static_cast<LPARAM>(request.lparam);
             after_reply = [=] {
                 SendingForOtherProcess const for_other_process;
                 PostMessageW(window, message, wparam, lparam);
@@ -151,14 +150,14 @@ void answer_request(const LinkRequest& request, LinkReplyHeader& reply, std::str
         break;
     case LinkOperation::send:
         reply.ok = IsWindow(window) != FALSE;
-        if (reply.ok) reply.result = serve_send(request, answer);
+        if (reply.ok) reply.result = serve_send(request, reply.payload);
         break;
     case LinkOperation::activate: {
         HWND const top = is_local_window(window) ? top_level_of(window) : nullptr;
-        HWND const other = reinterpret_cast<HWND>(request.header.lparam);
+        HWND const other = reinterpret_cast<HWND>(request.lparam);
         reply.ok = top != nullptr;
-        if (reply.ok && request.header.wparam != WA_INACTIVE) activate_local(top, other);
-        if (reply.ok && request.header.wparam == WA_INACTIVE) deactivate_local(top, other);
+        if (reply.ok && request.wparam != WA_INACTIVE) activate_local(top, other);
+        if (reply.ok && request.wparam == WA_INACTIVE) deactivate_local(top, other);
         break;
     }
     }
@@ -175,11 +174,11 @@ std::atomic<DWORD> send_timeout_ms{default_send_timeout_ms};
 LinkRequest request_for(LinkOperation operation, HWND window = nullptr, UINT message = 0, WPARAM wparam = 0,
                         LPARAM lparam = 0) {
     LinkRequest request;
-    request.header.operation = operation;
-    request.header.message = message;
-    request.header.window = reinterpret_cast<std::uint64_t>(window);
-    request.header.wparam = wparam;
-    request.header.lparam = lparam;
+    request.operation = operation;
+    request.message = message;
+    request.window = reinterpret_cast<std::uint64_t>(window);
+    request.wparam = wparam;
+    request.lparam = lparam;
     request.device = canonical_device();
     return request;
 }
@@ -304,14 +303,14 @@ RemoteWindowList remote_top_level_window_list() {
             list.complete = false;
             continue;
         }
-        if (!answer.reached || !answer.header.ok) {
+        if (!answer.reached || !answer.reply.ok) {
             // A link closed without an answer may be one that a busy process turned away.
             bool const dead = answer.gone || answer.reached;
             std::error_code ignored;
             if (dead) std::filesystem::remove(marker_folder() + "/" + std::to_string(pids[i]), ignored);
             continue;
         }
-        LinkReader reader(answer.payload);
+        LinkReader reader(answer.reply.payload);
         RemoteWindowInfo info;
         while (get_window(reader, info)) {
             if (process_of(info.handle) == pids[i]) list.windows.push_back(info);
@@ -331,8 +330,8 @@ std::vector<HWND> remote_top_level_windows() {
 std::optional<RemoteWindowInfo> query_remote_window(HWND window) {
     if (!is_remote_window(window)) return std::nullopt;
     LinkAnswer const answer = ask_peer(process_of(window), request_for(LinkOperation::query, window), link_timeout_ms());
-    if (!answer.reached || !answer.header.ok) return std::nullopt;
-    LinkReader reader(answer.payload);
+    if (!answer.reached || !answer.reply.ok) return std::nullopt;
+    LinkReader reader(answer.reply.payload);
     RemoteWindowInfo info;
     if (!get_window(reader, info) || info.handle != window) return std::nullopt;
     return info;
@@ -343,7 +342,7 @@ bool post_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     LinkAnswer const answer = ask_peer(process_of(window),
                                        request_for(LinkOperation::post, window, message, wparam, lparam),
                                        link_timeout_ms());
-    return answer.reached && answer.header.ok;
+    return answer.reached && answer.reply.ok;
 }
 
 LRESULT send_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam, std::optional<DWORD> timeout_ms) {
@@ -353,13 +352,13 @@ LRESULT send_remote(HWND window, UINT message, WPARAM wparam, LPARAM lparam, std
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (carries_addresses(message, lparam)) request.header.lparam = 0;
+    if (carries_addresses(message, lparam)) request.lparam = 0;
     LinkAnswer answer;
     if (!exchange_serving(process_of(window), std::move(request), timeout_ms.value_or(send_timeout_ms.load()), answer)) {
         return 0;
     }
-    LRESULT result = answer.reached && answer.header.ok ? static_cast<LRESULT>(answer.header.result) : 0;
-    if (message == WM_GETTEXT && answer.reached) result = unpack_text(answer.payload, wparam, lparam);
+    LRESULT result = answer.reached && answer.reply.ok ? static_cast<LRESULT>(answer.reply.result) : 0;
+    if (message == WM_GETTEXT && answer.reached) result = unpack_text(answer.reply.payload, wparam, lparam);
     if (answer.timed_out) SetLastError(ERROR_TIMEOUT);
     return result;
 }
@@ -371,7 +370,7 @@ bool change_remote_activation(HWND window, bool active, HWND other) {
     LinkAnswer answer;
     // A hung peer costs an activation change at most the link time-out, as a post.
     return exchange_serving(process_of(window), std::move(request), link_timeout_ms(), answer) && answer.reached &&
-           answer.header.ok;
+           answer.reply.ok;
 }
 
 }  // namespace platform::detail

@@ -95,15 +95,18 @@ KeptLinks& kept_links() {
 bool exchange(int fd, const std::string& request, DWORD timeout_ms, LinkAnswer& answer) {
     limit_link_sends(fd, timeout_ms);
     limit_link_wait(fd, timeout_ms);
+    std::string payload;
     if (!write_link_bytes(fd, request.data(), request.size()) ||
-        !read_link_bytes(fd, &answer.header, sizeof answer.header)) {
+        !read_link_message(fd, wire::type_code<LinkReply>(), wire::max_payload_bytes<LinkReply>(), payload, timeout_ms)) {
         return false;
     }
-    if (answer.header.magic != link_magic || answer.header.payload_size > max_link_payload_size) {
+    auto reply = wire::decode<LinkReply>(payload);
+    if (!reply) {
         errno = EPROTO;
         return false;
     }
-    return read_link_text(fd, answer.payload, answer.header.payload_size);
+    answer.reply = std::move(*reply);
+    return true;
 }
 
 }  // namespace

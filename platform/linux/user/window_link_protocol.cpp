@@ -32,48 +32,31 @@ bool carries_addresses(UINT message, std::int64_t lparam) {
     return carries_addresses(message);
 }
 
-bool acceptable_request_header(const LinkRequestHeader& header) {
-    if (header.magic != link_magic) return false;
-    if (header.device_size > max_link_device_size || header.payload_size > max_link_payload_size) return false;
-    switch (header.operation) {
+bool LinkRequest::valid() const {
+    switch (operation) {
     case LinkOperation::list:
-    case LinkOperation::query: return header.payload_size == 0;
-    case LinkOperation::activate: return header.payload_size == 0 && header.wparam <= WA_CLICKACTIVE;
-    case LinkOperation::post: return header.payload_size == 0 && !carries_addresses(header.message, header.lparam);
+    case LinkOperation::query: return payload.empty();
+    case LinkOperation::activate: return payload.empty() && wparam <= WA_CLICKACTIVE;
+    case LinkOperation::post: return payload.empty() && !carries_addresses(message, lparam);
     case LinkOperation::send:
-        if (carries_addresses(header.message, header.lparam) && !carried_by_value(header.message)) return false;
-        if (carried_by_value(header.message) && header.lparam != 0) return false;  // an address
-        if (header.message == WM_COPYDATA) return header.payload_size >= sizeof(ULONG_PTR);
-        if (header.message == WM_GETTEXT) return header.payload_size == 0 && header.wparam <= max_link_text_length;
-        return header.message == WM_SETTEXT ? header.payload_size % sizeof(char16_t) == 0
-                                            : header.payload_size == 0;
+        if (carries_addresses(message, lparam) && !carried_by_value(message)) return false;
+        if (carried_by_value(message) && lparam != 0) return false;  // an address
+        if (message == WM_COPYDATA) return payload.size() >= sizeof(ULONG_PTR);
+        if (message == WM_GETTEXT) return payload.empty() && wparam <= max_link_text_length;
+        return message == WM_SETTEXT ? payload.size() % sizeof(char16_t) == 0 : payload.empty();
     }
     return false;
 }
 
 std::optional<LinkRequest> decode_link_request(std::string_view bytes) {
-    LinkRequest request;
-    if (bytes.size() < sizeof request.header) return std::nullopt;
-    std::memcpy(&request.header, bytes.data(), sizeof request.header);
-    if (!acceptable_request_header(request.header)) return std::nullopt;
-    bytes.remove_prefix(sizeof request.header);
-    if (bytes.size() != std::size_t{request.header.device_size} + request.header.payload_size) return std::nullopt;
-    request.device.assign(bytes.substr(0, request.header.device_size));
-    request.payload.assign(bytes.substr(request.header.device_size));
-    return request;
+    if (bytes.size() < wire::header_bytes) return std::nullopt;
+    auto const header = wire::read_header(reinterpret_cast<const unsigned char*>(bytes.data()));
+    bytes.remove_prefix(wire::header_bytes);
+    if (header.type != wire::type_code<LinkRequest>() || header.size != bytes.size()) return std::nullopt;
+    return wire::decode<LinkRequest>(bytes);
 }
 
-std::string encode_link_request(const LinkRequest& request) {
-    LinkRequestHeader header = request.header;
-    header.magic = link_magic;
-    header.device_size = static_cast<std::uint32_t>(request.device.size());
-    header.payload_size = static_cast<std::uint32_t>(request.payload.size());
-    LinkWriter writer;
-    writer.put(header);
-    writer.bytes += request.device;
-    writer.bytes += request.payload;
-    return writer.bytes;
-}
+std::string encode_link_request(const LinkRequest& request) { return wire::encode(request); }
 
 void LinkWriter::put_text(std::u16string_view text) {
     put(static_cast<std::uint32_t>(text.size()));

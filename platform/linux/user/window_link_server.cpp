@@ -22,23 +22,24 @@ std::atomic<int> served_links{0};
 
 bool read_request(int fd, LinkRequest& request) {
     limit_link_wait(fd, idle_link_ms);
-    if (!read_link_bytes(fd, &request.header, sizeof request.header)) return false;
-    if (!acceptable_request_header(request.header)) return false;
-    limit_link_wait(fd, partial_request_ms);
-    return read_link_text(fd, request.device, request.header.device_size) &&
-           read_link_text(fd, request.payload, request.header.payload_size);
+    std::string payload;
+    if (!read_link_message(fd, wire::type_code<LinkRequest>(), wire::max_payload_bytes<LinkRequest>(), payload,
+                           partial_request_ms))
+        return false;
+    auto decoded = wire::decode<LinkRequest>(payload);
+    if (!decoded) return false;
+    request = std::move(*decoded);
+    return true;
 }
 
 void serve_link(int fd, const LinkHandler& handler) {
     LinkRequest request;
     while (read_request(fd, request)) {
-        LinkReplyHeader reply{link_magic, 0, 0, 0, 0};
-        std::string payload;
+        LinkReply reply;
         std::function<void()> after_reply;
-        handler(request, reply, payload, after_reply);
-        reply.payload_size = static_cast<std::uint32_t>(payload.size());
-        bool const answered =
-            write_link_bytes(fd, &reply, sizeof reply) && write_link_bytes(fd, payload.data(), payload.size());
+        handler(request, reply, after_reply);
+        std::string const answer = wire::encode(reply);
+        bool const answered = write_link_bytes(fd, answer.data(), answer.size());
         if (after_reply) after_reply();
         if (!answered) break;
     }

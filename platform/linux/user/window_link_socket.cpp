@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/kernel/wire.h"
+
 namespace platform::detail {
 namespace {
 
@@ -64,9 +66,17 @@ bool read_link_bytes(int fd, void* data, std::size_t size) {
     return true;
 }
 
-bool read_link_text(int fd, std::string& into, std::uint32_t size) {
-    into.resize(size);
-    return size == 0 || read_link_bytes(fd, into.data(), size);
+bool read_link_message(int fd, std::uint32_t type, std::uint32_t cap, std::string& payload, DWORD rest_timeout_ms) {
+    unsigned char raw[wire::header_bytes];
+    if (!read_link_bytes(fd, raw, sizeof raw)) return false;
+    auto const header = wire::read_header(raw);
+    if (header.type != type || header.size > cap) {
+        errno = EPROTO;
+        return false;
+    }
+    limit_link_wait(fd, rest_timeout_ms);
+    payload.resize(header.size);
+    return header.size == 0 || read_link_bytes(fd, payload.data(), header.size);
 }
 
 }  // namespace platform::detail

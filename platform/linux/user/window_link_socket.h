@@ -5,6 +5,7 @@
 #include <sys/un.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/types.h"
@@ -21,7 +22,9 @@ void limit_link_wait(int fd, DWORD timeout_ms);
 void limit_link_sends(int fd, DWORD timeout_ms);
 bool write_link_bytes(int fd, const void* data, std::size_t size);
 bool read_link_bytes(int fd, void* data, std::size_t size);
-// The caller has checked size against its cap.
-bool read_link_text(int fd, std::string& into, std::uint32_t size);
+// One message of that type into payload: its header as the link's wait allows, the rest
+// within rest_timeout_ms. False (errno EPROTO) for another type or a size over cap, before
+// anything is allocated.
+bool read_link_message(int fd, std::uint32_t type, std::uint32_t cap, std::string& payload, DWORD rest_timeout_ms);
 
 }  // namespace platform::detail

@@ -21,10 +21,10 @@ namespace platform::detail {
 constexpr int max_served_links = 32;
 constexpr DWORD default_link_timeout_ms = 5000;
 
-// What answers a request: fills the reply's header and payload. Runs on a serving thread.
-// `after_reply` (if set) runs once the answer is out.
-using LinkHandler = std::function<void(const LinkRequest& request, LinkReplyHeader& reply, std::string& payload,
-                                       std::function<void()>& after_reply)>;
+// What answers a request: fills the reply. Runs on a serving thread. `after_reply` (if set)
+// runs once the answer is out.
+using LinkHandler =
+    std::function<void(const LinkRequest& request, LinkReply& reply, std::function<void()>& after_reply)>;
 
 // Starts listening for this process; false when the socket cannot be made.
 bool start_link_server(LinkHandler handler);
@@ -33,8 +33,7 @@ struct LinkAnswer {
     bool reached = false;    // the peer answered
     bool timed_out = false;  // it did not answer within the time-out
     bool gone = false;       // nothing listens under its name (or another user does)
-    LinkReplyHeader header{};
-    std::string payload;
+    LinkReply reply;
 };
 
 // Sends the request to process pid over a kept link (or a new one) and waits for the answer

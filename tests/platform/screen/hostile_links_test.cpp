@@ -33,21 +33,16 @@ struct HostileCase {
 };
 
 std::string hello(std::uint32_t version = protocol_version, Role role = Role::client) {
-    Request request;
-    request.type = MessageType::hello;
-    request.version = version;
-    request.role = role;
-    return encode_request(request);
+    return encode(Hello{version, role});
 }
 
 std::string create(std::uint64_t window, ScreenRect rect, std::string title = "t") {
-    Request request;
-    request.type = MessageType::create_surface;
+    CreateSurface request;
     request.window = window;
     request.rect = rect;
-    request.flag = true;
+    request.visible = true;
     request.title = std::move(title);
-    return encode_request(request);
+    return encode(request);
 }
 
 std::string raw_header(std::uint32_t type, std::uint32_t size) {
@@ -106,14 +101,12 @@ bool send_with(int socket, const std::string& bytes, Memory kind) {
 
 // Reads what the server sends until it closes the link (true) or a sync answer comes (false).
 bool closed_by_server(int socket) {
-    Request sync;
-    sync.type = MessageType::sync;
-    send_message(socket, encode_request(sync));
+    send_message(socket, encode(Sync{}));
     for (;;) {
         MessageHeader header;
         std::string payload;
         UniqueFd passed;
-        auto const result = read_message(socket, header, payload, passed, max_reply_bytes, false);
+        auto const result = read_message(socket, header, payload, passed, max_reply_payload, false);
         if (result != ReadResult::message) return true;
         if (header.type == static_cast<std::uint32_t>(MessageType::result)) return false;
     }
@@ -192,12 +185,9 @@ TEST_F(ScreenTest, NobodyMovesOrPresentsAnotherProcesssWindow) {
     ASSERT_TRUE(owner.run("surface 9 0 0 10 10 00FF00"));
     UniqueFd link = raw_link();
     ASSERT_TRUE(send_message(link.get(), hello()));
-    Request request;
-    request.window = 9;
-    request.rect = {50, 50, 60, 60};
-    for (auto type : {MessageType::set_rect, MessageType::set_visible, MessageType::destroy_surface, MessageType::set_z}) {
-        request.type = type;
-        ASSERT_TRUE(send_message(link.get(), encode_request(request)));
+    for (auto const& request : {encode(SetRect{9, {50, 50, 60, 60}}), encode(SetVisible{9, false}),
+                                encode(DestroySurface{9}), encode(SetZ{9, place_bottom})}) {
+        ASSERT_TRUE(send_message(link.get(), request));
     }
     EXPECT_FALSE(closed_by_server(link.get()));
     auto const windows = screen.windows();
@@ -266,7 +256,7 @@ TEST_F(ScreenTest, AProgramTheScreenTurnsAwayEndsWithAMessage) {
         MessageHeader header;
         std::string payload;
         UniqueFd passed;
-        if (read_message(link.get(), header, payload, passed, max_reply_bytes, false) != ReadResult::message) break;
+        if (read_message(link.get(), header, payload, passed, max_reply_payload, false) != ReadResult::message) break;
         held.push_back(std::move(link));
         ASSERT_LT(held.size(), 100u) << "the screen takes links without end";
     }

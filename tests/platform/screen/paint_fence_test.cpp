@@ -12,22 +12,16 @@ namespace {
 
 using namespace platform::screen;
 
-bool send_request(int socket, MessageType type, std::uint64_t other = 0) {
-    Request request;
-    request.type = type;
-    request.other = other;
-    request.version = protocol_version;
-    return send_message(socket, encode_request(request));
-}
+bool send_request(int socket, const Request& request) { return send_message(socket, encode_request(request)); }
 
 // Until the answer to a sync: the server has read everything sent before it.
 bool synced(int socket) {
-    if (!send_request(socket, MessageType::sync)) return false;
+    if (!send_request(socket, Sync{})) return false;
     for (;;) {
         MessageHeader header;
         std::string payload;
         UniqueFd passed;
-        if (read_message(socket, header, payload, passed, max_reply_bytes, false) != ReadResult::message) return false;
+        if (read_message(socket, header, payload, passed, max_reply_payload, false) != ReadResult::message) return false;
         if (header.type == static_cast<std::uint32_t>(MessageType::result)) return true;
     }
 }
@@ -38,11 +32,10 @@ std::uint64_t next_fence(int socket) {
         MessageHeader header;
         std::string payload;
         UniqueFd passed;
-        if (read_message(socket, header, payload, passed, max_reply_bytes, false) != ReadResult::message) return 0;
+        if (read_message(socket, header, payload, passed, max_reply_payload, false) != ReadResult::message) return 0;
         if (header.type != static_cast<std::uint32_t>(MessageType::fence)) continue;
-        MessageReader in(payload);
-        std::uint64_t fence = 0;
-        return in.u64(fence) ? fence : 0;
+        auto const fence = platform::wire::decode<Fence>(payload);
+        return fence ? fence->fence : 0;
     }
 }
 
@@ -51,8 +44,8 @@ TEST_F(ScreenTest, AWaitForIdleEndsOnlyOnceEveryLinkThatAnswersFencesHasPassedIt
     UniqueFd link = open_running_screen_socket();
     ASSERT_TRUE(link);
     set_receive_timeout(link.get(), 60000);
-    ASSERT_TRUE(send_request(link.get(), MessageType::hello));
-    ASSERT_TRUE(send_request(link.get(), MessageType::pass_fence));  // it answers fences
+    ASSERT_TRUE(send_request(link.get(), Hello{}));
+    ASSERT_TRUE(send_request(link.get(), PassFence{}));  // it answers fences
     ASSERT_TRUE(synced(link.get()));
 
     // Nothing else is busy, but the link has not passed the fence.
@@ -63,7 +56,7 @@ TEST_F(ScreenTest, AWaitForIdleEndsOnlyOnceEveryLinkThatAnswersFencesHasPassedIt
     auto waiting = std::async(std::launch::async, [&] { return screen.control().wait_idle(60000); });
     std::uint64_t const fence = next_fence(link.get());
     EXPECT_GT(fence, unanswered);
-    ASSERT_TRUE(send_request(link.get(), MessageType::pass_fence, fence));
+    ASSERT_TRUE(send_request(link.get(), PassFence{fence}));
     EXPECT_TRUE(waiting.get());
 }
 
@@ -72,7 +65,7 @@ TEST_F(ScreenTest, ALinkThatNeverSaidItAnswersFencesIsNotWaitedFor) {
     UniqueFd link = open_running_screen_socket();
     ASSERT_TRUE(link);
     set_receive_timeout(link.get(), 60000);
-    ASSERT_TRUE(send_request(link.get(), MessageType::hello));
+    ASSERT_TRUE(send_request(link.get(), Hello{}));
     ASSERT_TRUE(synced(link.get()));
     EXPECT_TRUE(screen.wait_idle());
 }

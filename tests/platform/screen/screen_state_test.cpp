@@ -12,33 +12,21 @@ namespace {
 using namespace platform::screen;
 
 
-Request create(std::uint64_t window, std::uint64_t insert_after = place_top) {
-    Request request;
-    request.type = MessageType::create_surface;
+CreateSurface create(std::uint64_t window, std::uint64_t insert_after = place_top) {
+    CreateSurface request;
     request.window = window;
     request.rect = {0, 0, 10, 10};
-    request.flag = true;
-    request.other = insert_after;
+    request.visible = true;
+    request.insert_after = insert_after;
     return request;
 }
 
 // The windows top first, as the list reports them.
 std::vector<std::uint64_t> z_order(const ScreenState& state) {
     auto const message = state.windows_message();
-    MessageReader in(std::string_view(message).substr(header_bytes));
-    std::uint32_t count = 0;
-    in.u32(count);
+    auto const list = platform::wire::decode<Windows>(std::string_view(message).substr(header_bytes));
     std::vector<std::uint64_t> windows;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t pid;
-        std::uint64_t window, focus;
-        std::string text;
-        ScreenRect rect;
-        bool flag;
-        in.u32(pid), in.u64(window), in.text(text), in.text(text), in.rect(rect), in.flag(flag), in.flag(flag),
-            in.flag(flag), in.u64(focus);
-        windows.push_back(window);
-    }
+    for (auto const& window : list.value().windows) windows.push_back(window.window);
     return windows;
 }
 
@@ -91,10 +79,7 @@ TEST(ScreenState, TheForegroundWindowComesAboveOtherProgramsWindows) {
         ASSERT_TRUE(state.handle(1, create(10), std::make_unique<MemoryPixels>(10, 10)));
         ASSERT_TRUE(state.handle(1, create(11), std::make_unique<MemoryPixels>(10, 10)));
         ASSERT_EQ(z_order(state), (std::vector<std::uint64_t>{11, 10, 21, 20}));
-        Request request;
-        request.type = MessageType::set_foreground;
-        request.window = c.window;
-        ASSERT_TRUE(state.handle(c.link, request, nullptr));
+        ASSERT_TRUE(state.handle(c.link, SetForeground{c.window}, nullptr));
         EXPECT_EQ(z_order(state), c.expected) << c.what;
     }
 }
@@ -111,10 +96,7 @@ TEST(ScreenState, AnEventTheClientsQueueDroppedIsNotWaitedFor) {
     full = false;
     state.route({platform::display::InputKind::stylus_up, 5, 5, 0, 0});
     EXPECT_FALSE(state.idle());
-    Request handled;
-    handled.type = MessageType::report_idle;
-    handled.other = 1;
-    ASSERT_TRUE(state.handle(1, handled, nullptr));
+    ASSERT_TRUE(state.handle(1, ReportIdle{1, false}, nullptr));
     EXPECT_TRUE(state.idle());
 }
 
@@ -128,12 +110,8 @@ TEST(ScreenState, AGoneWindowHoldsNeitherForegroundNorCaptureNorTheStylus) {
     state.add_link(2, 2, Role::client);
     ASSERT_TRUE(state.handle(1, create(10), std::make_unique<MemoryPixels>(10, 10)));
     ASSERT_TRUE(state.handle(2, create(20, place_bottom), std::make_unique<MemoryPixels>(10, 10)));
-    Request request;
-    request.window = 10;
-    for (auto type : {MessageType::set_foreground, MessageType::set_capture}) {
-        request.type = type;
-        ASSERT_TRUE(state.handle(1, request, nullptr));
-    }
+    ASSERT_TRUE(state.handle(1, SetForeground{10}, nullptr));
+    ASSERT_TRUE(state.handle(1, SetCapture{10}, nullptr));
     state.route({platform::display::InputKind::stylus_down, 5, 5, 0, 0});
     state.remove_link(1);
     sent.clear();
@@ -166,12 +144,7 @@ TEST(ScreenState, TheSizeKeyResizesTheScreenAndTellsEveryLink) {
 TEST(ScreenState, TheRingOfAHeldTapGoesWithTheProgramThatShowedIt) {
     ScreenState state({240, 320, 96}, [](LinkId, std::string) { return true; }, true);
     state.add_link(1, 100, Role::client);
-    Request cue;
-    cue.type = MessageType::hold_cue;
-    cue.x = 120;
-    cue.y = 160;
-    cue.id = 8;
-    ASSERT_TRUE(state.handle(1, cue, nullptr));
+    ASSERT_TRUE(state.handle(1, HoldCue{120, 160, 8}, nullptr));
     state.compose();
     auto const top_dot = [&] { auto const frame = state.frame(); return frame.pixels[146 * frame.stride + 120] & 0xFFFFFF; };
     EXPECT_NE(top_dot(), 0u) << "the ring's top dot";
@@ -189,13 +162,8 @@ TEST(ScreenState, WhileTheDisplayIsOffOnlyTheStartOfATapOrKeyCountsAndItOnlyWake
     });
     state.add_link(1, 1, Role::client);
     ASSERT_TRUE(state.handle(1, create(10), std::make_unique<MemoryPixels>(10, 10)));
-    Request request;
-    request.window = 10;
-    request.type = MessageType::set_foreground;
-    ASSERT_TRUE(state.handle(1, request, nullptr));
-    Request power;
-    power.type = MessageType::set_display_power;
-    power.flag = false;
+    ASSERT_TRUE(state.handle(1, SetForeground{10}, nullptr));
+    SetDisplayPower power{false};
 
     // A drag begun before the display went off ends without waking it.
     state.route({InputKind::stylus_down, 5, 5, 0, 0});
@@ -216,7 +184,7 @@ TEST(ScreenState, WhileTheDisplayIsOffOnlyTheStartOfATapOrKeyCountsAndItOnlyWake
     EXPECT_EQ(events, 1);
     // Switched on by the program, the next tap is an ordinary tap.
     ASSERT_TRUE(state.handle(1, power, nullptr));
-    power.flag = true;
+    power.on = true;
     ASSERT_TRUE(state.handle(1, power, nullptr));
     state.route({InputKind::stylus_down, 5, 5, 0, 0});
     EXPECT_EQ(events, 2);
@@ -227,6 +195,34 @@ TEST(ScreenState, WhileTheDisplayIsOffOnlyTheStartOfATapOrKeyCountsAndItOnlyWake
 
 namespace screen_tests {
 namespace {
+
+// A registered hot key comes to its window as the hot key's id and modifiers, on its press
+// and (asked with MOD_KEYUP) its release; no key event goes to the window in front.
+TEST(ScreenState, AHotKeyComesWithItsIdAndModifiers) {
+    using platform::display::InputKind;
+    std::vector<Event> events;
+    ScreenState state({240, 320, 96}, [&](LinkId, std::string message) {
+        auto const header = platform::wire::read_header(reinterpret_cast<const unsigned char*>(message.data()));
+        auto const reply = decode_reply(header.type, std::string_view(message).substr(header_bytes));
+        if (reply && std::holds_alternative<Event>(*reply)) events.push_back(std::get<Event>(*reply));
+        return true;
+    });
+    state.add_link(1, 1, Role::client);
+    ASSERT_TRUE(state.handle(1, create(10), std::make_unique<MemoryPixels>(10, 10)));
+    ASSERT_TRUE(state.handle(1, SetForeground{10}, nullptr));
+    ASSERT_TRUE(state.handle(1, RegisterHotkey{10, 7, mod_win | mod_keyup, 0xC1}, nullptr));
+    events.clear();
+    state.route({InputKind::key_down, 0, 0, 0xC1, 0});
+    state.route({InputKind::key_up, 0, 0, 0xC1, 0});
+    ASSERT_EQ(events.size(), 2u);
+    for (auto const& [event, modifiers] : {std::pair{events[0], mod_win}, std::pair{events[1], mod_win | mod_keyup}}) {
+        EXPECT_EQ(event.kind, ScreenEventKind::hotkey);
+        EXPECT_EQ(event.window, 10u);
+        EXPECT_EQ(event.hotkey_id, 7u);
+        EXPECT_EQ(event.modifiers, modifiers);
+        EXPECT_EQ(event.vk, 0xC1u);
+    }
+}
 
 // A process that hoards windows, over one link or several, fills its own share and leaves
 // room for the next program's window.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,17 +36,32 @@ HWND handle_from(const std::string& ready_line) {
     return reinterpret_cast<HWND>(std::strtoull(ready_line.c_str() + 6, nullptr, 16));
 }
 
-// The request layout a window link reads (a program that knows it can write it).
+// A request as a window link reads it (a program that knows the layout can write it): a
+// header (its type and its size), then the fields in order, texts after their sizes.
 struct RawRequest {
-    std::uint32_t magic = 0x4B4E4C57;
+    std::uint32_t type = 1;
     std::uint32_t operation = 4;  // send
     std::uint32_t message = 0;
-    std::uint32_t device_size = 0;
     std::uint64_t window = 0;
     std::uint64_t wparam = 0;
     std::int64_t lparam = 0;
-    std::uint32_t payload_size = 0;
-    std::uint32_t reserved = 0;
+    std::string device;
+    std::string payload;
+    // Sizes that say other than what follows them.
+    std::optional<std::uint32_t> stated_size;
+    std::optional<std::uint32_t> stated_device_size;
+
+    std::string bytes() const {
+        std::string fields;
+        auto const put = [&](auto value) { fields.append(reinterpret_cast<const char*>(&value), sizeof value); };
+        put(operation), put(message), put(window), put(wparam), put(lparam);
+        put(stated_device_size.value_or(static_cast<std::uint32_t>(device.size())));
+        fields += device;
+        put(static_cast<std::uint32_t>(payload.size()));
+        fields += payload;
+        std::uint32_t const header[2] = {type, stated_size.value_or(static_cast<std::uint32_t>(fields.size()))};
+        return std::string(reinterpret_cast<const char*>(header), sizeof header) + fields;
+    }
 };
 
 class RawLink {
@@ -127,43 +143,39 @@ TEST_F(WindowLinksTest, BadRequestsAreRefusedWithoutHarm) {
     struct Case {
         const char* what;
         RawRequest request;
-        std::string body;
     };
     RawRequest set_text = request_to_window(WM_SETTEXT);
     set_text.lparam = 0x1000;  // an address in the receiver's memory
     RawRequest get_text = request_to_window(WM_GETTEXT);
-    get_text.wparam = 64;
-    get_text.lparam = 0x1000;
-    get_text.payload_size = 0;
     get_text.wparam = 0xFFFFFFFFull;  // a buffer far over the cap
     RawRequest short_copy = request_to_window(WM_COPYDATA);
-    short_copy.payload_size = 3;
+    short_copy.payload = "abc";
     RawRequest huge_device = request_to_window(doubled);
-    huge_device.device_size = 0xFFFFFFF0u;
+    huge_device.stated_device_size = 0xFFFFFFF0u;
     RawRequest huge_payload = request_to_window(WM_COPYDATA);
-    huge_payload.payload_size = 0xFFFFFFF0u;
-    RawRequest wrong_magic = request_to_window(doubled);
-    wrong_magic.magic = 0;
+    huge_payload.stated_size = 0xFFFFFFF0u;
+    RawRequest wrong_type = request_to_window(doubled);
+    wrong_type.type = 2;  // an answer
     RawRequest posted_address = request_to_window(WM_SETTEXT);
     posted_address.operation = 3;
     posted_address.lparam = 0x1000;
     RawRequest unknown = request_to_window(doubled);
     unknown.operation = 99;
     std::vector<Case> const cases{
-        {"WM_SETTEXT with an address", set_text, ""},
-        {"WM_GETTEXT over the cap", get_text, ""},
-        {"WM_COPYDATA under 8 bytes", short_copy, "abc"},
-        {"a 4 GB device name", huge_device, ""},
-        {"a 4 GB payload", huge_payload, ""},
-        {"a wrong magic", wrong_magic, ""},
-        {"a posted address", posted_address, ""},
-        {"an unknown operation", unknown, ""},
+        {"WM_SETTEXT with an address", set_text},
+        {"WM_GETTEXT over the cap", get_text},
+        {"WM_COPYDATA under 8 bytes", short_copy},
+        {"a 4 GB device name", huge_device},
+        {"a 4 GB message", huge_payload},
+        {"a message of another type", wrong_type},
+        {"a posted address", posted_address},
+        {"an unknown operation", unknown},
     };
     for (auto const& c : cases) {
         RawLink link(helper.pid());
         ASSERT_TRUE(link.connected()) << c.what;
-        link.write(&c.request, sizeof c.request);
-        if (!c.body.empty()) link.write(c.body.data(), c.body.size());
+        std::string const bytes = c.request.bytes();
+        link.write(bytes.data(), bytes.size());
         EXPECT_TRUE(link.closed_without_answer()) << c.what;
     }
 }

@@ -80,21 +80,23 @@ TEST_F(CrossProcessActivationTest, AForegroundWindowOfAProcessThatEndedIsNone) {
     EXPECT_EQ(GetForegroundWindow(), nullptr);
 }
 
-// An activation request as a peer writes it: header fields in order, then the device.
-std::string activation_request(std::uint64_t state, std::uint32_t payload_size, const std::string& payload = "") {
+// An activation request as a peer writes it: a header (its type and size), then the fields
+// in order, the device and the payload after their sizes.
+std::string activation_request(std::uint64_t state, const std::string& payload = "") {
     std::string const device = "/tmp/device";
-    std::string bytes;
-    auto const put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
-    put(std::uint32_t{0x4B4E4C57});  // the links' magic number
-    put(std::uint32_t{5});           // activate
+    std::string fields;
+    auto const put = [&](auto value) { fields.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(std::uint32_t{5});  // activate
     put(std::uint32_t{0});
-    put(static_cast<std::uint32_t>(device.size()));
     put(std::uint64_t{0x1234500000001});
     put(state);
     put(std::int64_t{0x1234600000002});
-    put(payload_size);
-    put(std::uint32_t{0});
-    return bytes + device + payload;
+    put(static_cast<std::uint32_t>(device.size()));
+    fields += device;
+    put(static_cast<std::uint32_t>(payload.size()));
+    fields += payload;
+    std::uint32_t const header[2] = {1, static_cast<std::uint32_t>(fields.size())};
+    return std::string(reinterpret_cast<const char*>(header), sizeof header) + fields;
 }
 
 TEST(CrossProcessActivationRequest, OnlyAWellFormedActivationIsAccepted) {
@@ -104,11 +106,11 @@ TEST(CrossProcessActivationRequest, OnlyAWellFormedActivationIsAccepted) {
         bool accepted;
     };
     Case const cases[] = {
-        {"gaining", activation_request(WA_ACTIVE, 0), true},
-        {"losing", activation_request(WA_INACTIVE, 0), true},
-        {"an unknown state", activation_request(7, 0), false},
-        {"with a payload", activation_request(WA_ACTIVE, 4, "abcd"), false},
-        {"cut short", activation_request(WA_ACTIVE, 0).substr(0, 30), false},
+        {"gaining", activation_request(WA_ACTIVE), true},
+        {"losing", activation_request(WA_INACTIVE), true},
+        {"an unknown state", activation_request(7), false},
+        {"with a payload", activation_request(WA_ACTIVE, "abcd"), false},
+        {"cut short", activation_request(WA_ACTIVE).substr(0, 30), false},
     };
     for (auto const& one : cases) {
         EXPECT_EQ(platform::parse_window_link_request(one.bytes.data(), one.bytes.size()), one.accepted) << one.what;
