@@ -125,9 +125,9 @@ PanelFileExplorer::PanelFileExplorer(skinner::Container* container, const std::u
     if (!start.empty() && playlist_.load_playlist(start)) {
         show_folder(start, true);  // loaded once: a long playlist takes its time
     } else if (!start.empty() && os::get_disk_free_space(start) != 0.0) {
-        open_folder(start, false);
+        show_folder_after_paint(start);
     } else {
-        open_folder(os::expanded_path(u"%my_documents%"), false);
+        show_folder_after_paint(os::expanded_path(u"%my_documents%"));
     }
     update_document_playlist(false);
 }
@@ -173,24 +173,45 @@ void PanelFileExplorer::open_folder(const std::u16string& path, bool as_playlist
     show_folder(path, as_playlist);
 }
 
-void PanelFileExplorer::show_folder(const std::u16string& path, bool as_playlist) {
+void PanelFileExplorer::enter_folder(const std::u16string& path, bool as_playlist) {
     std::u16string const target = folder_target(path);
     playlist_mode_ = as_playlist;
-    std::u16string const old_folder = folder_;
     folder_ = target;
     folder_combo_.set_path(target);
     Settings settings = settings_copy();
     settings.file_explorer.folder = target;
     store_settings(settings);
     show_lists();
+    if (listing_due_) stop_timer();
+    listing_due_ = false;
+}
+
+void PanelFileExplorer::show_folder(const std::u16string& path, bool as_playlist) {
+    std::u16string const old_folder = folder_;
+    enter_folder(path, as_playlist);
     if (!playlist_mode_) refresh_file_list();
-    get_shown_list().set_top_row(0);
+    shown_list().set_top_row(0);
     if (!playlist_mode_ && os::is_path_prefix(folder_, old_folder) && !os::paths_equal(folder_, old_folder))
         files_.select_path(old_folder);
     Change marks;
     marks.state_changed = true;
     on_document_changed(marks);
 }
+
+void PanelFileExplorer::show_folder_after_paint(const std::u16string& path) {
+    enter_folder(path, false);
+    listing_due_ = true;
+    start_timer(0);
+}
+
+void PanelFileExplorer::list_due_folder() {
+    if (!listing_due_) return;
+    show_folder(folder_, false);
+    update_document_playlist(false);
+    notify_document(true, true);
+}
+
+void PanelFileExplorer::on_timer(UINT_PTR /*id*/, WPARAM /*word*/) { list_due_folder(); }
 
 void PanelFileExplorer::refresh_file_list() {
     std::u16string const selected = files_.get_single_selected_path();
@@ -226,7 +247,7 @@ bool PanelFileExplorer::can_play_selection(ControlListFiles& list) {
 }
 
 int PanelFileExplorer::update_document_playlist(bool ranges) {
-    ControlListFiles& list = get_shown_list();
+    ControlListFiles& list = shown_list();
     std::u16string anchor = list.get_current_path();
     if (anchor.empty()) {
         anchor = list.get_single_selected_path();
@@ -246,6 +267,7 @@ int PanelFileExplorer::update_document_playlist(bool ranges) {
 }
 
 bool PanelFileExplorer::play_selected(bool ranges, std::uint32_t start_position) {
+    list_due_folder();
     bool const played = document_.play_item(update_document_playlist(ranges), start_position);
     notify_document(false, false);
     return played;
@@ -282,7 +304,7 @@ void PanelFileExplorer::on_click(skinner::Control* sender) {
 }
 
 const ControlListFiles::Row* PanelFileExplorer::single_selected_row() {
-    ControlListFiles& list = get_shown_list();
+    ControlListFiles& list = shown_list();
     return list.get_selected_rows().size() == 1 ? list.get_first_selected_row() : nullptr;
 }
 
@@ -344,7 +366,7 @@ void PanelFileExplorer::on_selection_changed(skinner::Control* sender) {
 void PanelFileExplorer::on_document_changed(const Change& change) {
     if (!change.text.empty()) select_file(change.text);
     if (!change.state_changed) return;
-    ControlListFiles& list = get_shown_list();
+    ControlListFiles& list = shown_list();
     if (!document_.is_playing()) {
         list.set_current_row(-1);
     } else {
@@ -496,6 +518,7 @@ void PanelFileExplorer::report(const std::u16string& key, const std::u16string& 
 }
 
 void PanelFileExplorer::run_command(const std::u16string& command) {
+    list_due_folder();
     const ControlListFiles::Row* one = single_selected_row();
     if (command == u"Cut" || command == u"Copy") {
         clipboard_source_ = folder_;

@@ -3,6 +3,10 @@
 // It keeps the Document's playlist equal to the playable rows it shows, marks the row the
 // Document plays, and runs the explorer's commands (cut, copy, paste, delete, rename, new
 // folder, new playlist, ...) by name.
+//
+// The folder it starts in is listed once the form has first been painted (a timer of no
+// delay, which comes after the paint), so that a large folder does not hold up the first
+// sight of the program; whatever reads or works on the list before then lists it at once.
 #pragma once
 
 #include <array>
@@ -43,6 +47,7 @@ public:
     // Commands that the panel does not know do nothing.
     void run_command(const std::u16string& command);
     bool on_keydown(int key) override;
+    void on_timer(UINT_PTR id, WPARAM word) override;
     // Opens the file's folder and selects the file.
     void select_file(const std::u16string& path);
     // Plays the shown list from the current (or the selected) row.
@@ -72,10 +77,16 @@ public:
     void set_converter(Converter converter) { converter_ = std::move(converter); }
 
     skinner::ControlComboBoxFolderTree& get_folder_combo() { return folder_combo_; }
-    ControlListFiles& get_file_list() { return files_; }
+    ControlListFiles& get_file_list() {
+        list_due_folder();
+        return files_;
+    }
     ControlListPlaylist& get_playlist_list() { return playlist_; }
     // The list that is shown.
-    ControlListFiles& get_shown_list() { return playlist_mode_ ? playlist_ : files_; }
+    ControlListFiles& get_shown_list() {
+        list_due_folder();
+        return shown_list();
+    }
     bool is_playlist_mode() const { return playlist_mode_; }
     const std::vector<std::u16string>& get_clipboard() const { return clipboard_; }
     int get_clipboard_mode() const { return clipboard_mode_; }
@@ -114,7 +125,12 @@ private:
     void show_lists();
     void save_shown_playlist();
     bool paste_allowed() const;
-    int selected_count() { return static_cast<int>(get_shown_list().get_selected_rows().size()); }
+    int selected_count() { return static_cast<int>(shown_list().get_selected_rows().size()); }
+    // The list shown, as it is: the start folder may not be listed yet.
+    ControlListFiles& shown_list() { return playlist_mode_ ? playlist_ : files_; }
+    void show_folder_after_paint(const std::u16string& path);
+    void enter_folder(const std::u16string& path, bool as_playlist);
+    void list_due_folder();
     const ControlListFiles::Row* single_selected_row();
     void open_row(const ControlListFiles::Row& row);
     std::u16string make_unique_name(const std::u16string& base, const std::u16string& extension) const;
@@ -167,6 +183,7 @@ private:
     std::array<std::unique_ptr<skinner::ControlButtonMultistate>, 3> sort_buttons_;
     skinner::ControlButton folder_up_;
     bool playlist_mode_ = false;
+    bool listing_due_ = false;
     std::vector<MenuButton> menu_buttons_;
     EditMode edit_mode_ = EDIT_RENAME;
     bool closing_ = false;
