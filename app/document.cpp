@@ -29,8 +29,13 @@ Document::View::~View() {
     if (the_instance != nullptr) the_instance->views.remove(this);
 }
 
+Document::ChangeGroup::ChangeGroup(Document& document) : document(document) { ++document.open_groups; }
+
+Document::ChangeGroup::~ChangeGroup() {
+    if (--document.open_groups == 0) document.announce();
+}
+
 Document::Document() {
-    pending = Change(true, true, true, true);
     if (the_instance != nullptr) os::fatal_error(u"Document::Document()", u"Document is already instantiated");
     the_instance = this;
     settings.load(settings_path());
@@ -47,6 +52,8 @@ Document::Document() {
     audio::connect<audio::PCMData>(&level_meter_record, &time_meter);
     audio::connect<audio::PCMData>(&time_meter, &active_buffer);
     apply_settings_to_graph();
+    // The first change that the views hear has them draw everything.
+    pending = Change(true, true, true, true);
 }
 
 void Document::apply_settings_to_graph() {
@@ -64,7 +71,8 @@ void Document::apply_settings_to_graph() {
 
 Document::~Document() {
     // Both graphs end before any member goes: the recorder's and the active buffer's
-    // threads push into members until then.
+    // threads push into members until then. No view hears of the teardown.
+    views.clear();
     stop_everything(nullptr);
     audio::connect<audio::PCMData>(&level_meter, nullptr);
     set_settings(settings);
@@ -74,15 +82,27 @@ Document::~Document() {
 
 Document* Document::instance() { return the_instance; }
 
-void Document::notify(const Change& change) {
-    Change merged(change.file_changed || pending.file_changed, change.position_changed || pending.position_changed,
-                  change.state_changed || pending.state_changed, change.volume_changed || pending.volume_changed);
-    merged.text = pending.text;
+void Document::refresh_views(const Change& change) {
+    // Only the Document's own text travels: a view asks for a drawing, not for a file.
+    pending.file_changed = pending.file_changed || change.file_changed;
+    pending.position_changed = pending.position_changed || change.position_changed;
+    pending.state_changed = pending.state_changed || change.state_changed;
+    pending.volume_changed = pending.volume_changed || change.volume_changed;
+    if (open_groups == 0) announce();
+}
+
+void Document::announce() {
+    bool const changed = pending.file_changed || pending.position_changed || pending.state_changed ||
+                         pending.volume_changed || !pending.text.empty();
+    if (!changed) return;
+    Change const change = pending;
     pending = Change();
-    for (View* const view : views) view->on_document_changed(merged);
+    // A view may change the Document while it hears: that change is announced on its own.
+    for (View* const view : views) view->on_document_changed(change);
 }
 
 bool Document::set_settings(const Settings& new_settings) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     if (&new_settings != &settings) settings = new_settings;
     bool const saved = settings.save(settings_path());

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/change.h"
-#include "app/drain_progress.h"
+#include "app/drain_listener.h"
 #include "app/play_order.h"
 #include "app/playlist/entry.h"
 #include "app/settings.h"
@@ -51,6 +51,20 @@ public:
         virtual void on_document_changed(const Change& change) = 0;
     };
 
+    // Every mutator makes one change: the views hear it once, when the mutator returns. The
+    // mutations made while a group lives (a screen's step that takes several, or a mutator
+    // that calls others) reach the views as one change, when the outermost group ends.
+    class ChangeGroup {
+    public:
+        explicit ChangeGroup(Document& document);
+        ~ChangeGroup();
+        ChangeGroup(const ChangeGroup&) = delete;
+        ChangeGroup& operator=(const ChangeGroup&) = delete;
+
+    private:
+        Document& document;
+    };
+
     using Clock = std::function<os::DateTime()>;
 
     // Loads the settings, refreshes the file associations and wires both graphs. A second
@@ -61,8 +75,9 @@ public:
 
     static Document* instance();
 
-    // Hands the pending changes, merged with these flags, to every view.
-    void notify(const Change& change);
+    // Asks every view to draw again what the flags name where the Document did not change:
+    // a form shown, a panel switched, a new screen size. Inside a group, once it ends.
+    void refresh_views(const Change& change);
 
     const Settings& get_settings() const { return settings; }
     // Copies, saves, reapplies the play mode and re-arms the wake-up. False when the file
@@ -160,7 +175,7 @@ public:
     // Whether a stop is draining the recording: the Document starts no recording meanwhile,
     // and the command handlers answer false.
     bool is_stopping() const { return stopping; }
-    bool stop(skinner::Form* owner = nullptr);
+    bool stop(DrainListener* owner = nullptr);
     bool record_new_file(const std::u16string& folder);
     bool record_to_file(std::unique_ptr<audio::RecordChain> chain, const std::u16string& path);
     bool start_recording(const std::u16string& path);
@@ -181,16 +196,15 @@ public:
     // Before a file or folder is deleted, moved or renamed: a playback or recording of that
     // file (or of a file inside that folder) stops, so that nothing writes the file or its
     // bookmarks under the old name afterwards. True when something stopped.
-    bool release_file(const std::u16string& path, skinner::Form* owner = nullptr);
+    bool release_file(const std::u16string& path, DrainListener* owner = nullptr);
 
     // ---- Scheduled recording -----------------------------------------------------------
     void rearm_wakeup();
 
-    // ---- Seams for the screens and for tests -------------------------------------------
-    void set_drain_progress(DrainProgressFactory factory) { drain_progress = std::move(factory); }
+    // ---- Seams for tests ----------------------------------------------------------------
     void set_clock(Clock new_clock) { clock = std::move(new_clock); }
 
-    // More than this many buffered bytes make a stop with an owner show the progress form.
+    // More than this many buffered bytes make a stop tell its owner that the recording drains.
     static constexpr std::int32_t drain_form_threshold = 100000;
 
     // The stages, for the screens' meters and for tests.
@@ -211,8 +225,10 @@ private:
     void mark_state_changed() { pending.state_changed = true; }
     void mark_position_changed() { pending.position_changed = true; }
     void mark_volume_changed() { pending.volume_changed = true; }
+    // Hands the pending change, when there is one, to every view.
+    void announce();
     void apply_settings_to_graph();
-    void wait_for_drain(skinner::Form* owner);
+    void wait_for_drain(DrainListener* owner);
     os::DateTime now() const { return clock(); }
     void cut_play_chain();
     // Every play stage forgets the sound it holds, so that none of it follows a seek or
@@ -233,14 +249,14 @@ private:
     bool prepare_recording(const std::u16string& source, const std::u16string& output, bool append);
     std::u16string make_record_file_name(const std::u16string& folder);
     bool start_recorder();
-    bool finish_recording(skinner::Form* owner);
+    bool finish_recording(DrainListener* owner);
     bool splice_insert();
     bool copy_spliced(audio::PlayChain& target, audio::PlayChain& recording, audio::RecordChain& output,
                       Bookmarks& merged, const std::u16string& recording_path);
     // Ends a running recording (not a playback); false when none runs.
-    bool stop_recording(skinner::Form* owner);
+    bool stop_recording(DrainListener* owner);
     // Ends the playback and the recording; false when neither ran.
-    bool stop_everything(skinner::Form* owner);
+    bool stop_everything(DrainListener* owner);
     bool pause_recording();
     void add_recording_bookmark();
 
@@ -277,8 +293,8 @@ private:
     audio::Muter muter;
     Settings settings;
     Change pending;
+    int open_groups = 0;
     os::DateTime stop_time;
     bool stopping = false;
-    DrainProgressFactory drain_progress;
     Clock clock = [] { return os::DateTime::now(); };
 };

@@ -20,6 +20,7 @@ int level_value(int index) {
 
 void Document::set_playlist(const std::u16string& name, const std::vector<playlist::Entry>& entries, int start_index,
                             bool ranges) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     playlist = entries;
     playlist_name = name;
@@ -28,12 +29,14 @@ void Document::set_playlist(const std::u16string& name, const std::vector<playli
 }
 
 void Document::set_play_mode(int mode) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     settings.play.mode = mode;
     play_order.reapply(mode);
 }
 
 void Document::set_speed(double speed, bool pitch_lock) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     std::uint32_t factor = 1;
     double fast_speed = speed;
@@ -49,24 +52,28 @@ void Document::set_speed(double speed, bool pitch_lock) {
 }
 
 void Document::set_volume(double volume) {
+    ChangeGroup const group(*this);
     mark_volume_changed();
     settings.play.volume = volume;
     player.set_volume(volume);
 }
 
 void Document::set_booster(int level) {
+    ChangeGroup const group(*this);
     settings.play.booster = level;
     set_settings(settings);
     apply_level_filter();
 }
 
 void Document::set_noise(int level) {
+    ChangeGroup const group(*this);
     settings.play.noise = level;
     set_settings(settings);
     apply_level_filter();
 }
 
 void Document::set_limiter(int level) {
+    ChangeGroup const group(*this);
     settings.play.limiter = level;
     set_settings(settings);
     apply_level_filter();
@@ -80,16 +87,19 @@ void Document::apply_level_filter() {
 }
 
 void Document::set_can_play(bool flag) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     can_play_flag = flag;
 }
 
 void Document::set_can_record(bool flag) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     can_record_flag = flag;
 }
 
 void Document::set_input(double gain) {
+    ChangeGroup const group(*this);
     os::get_log() << "Document::set_input" << gain << "\n";
     mark_state_changed();
     settings.record.input = gain;
@@ -97,6 +107,7 @@ void Document::set_input(double gain) {
 }
 
 void Document::set_input_enabled(bool enabled) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     settings.input_on = enabled;
     muter.set_muted(!enabled);
@@ -111,11 +122,13 @@ double Document::get_input_level(int) {
 double Document::get_vas_input_level(int channel) { return settings.record.vas_on ? get_input_level(channel) : 0.0; }
 
 void Document::set_vas_on(bool on) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     settings.record.vas_on = on;
 }
 
 void Document::set_vas_threshold(double threshold) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     settings.record.vas = threshold;
     level_meter_record.set_threshold(threshold);

@@ -14,7 +14,8 @@ bool names_or_holds(const std::u16string& path, const std::u16string& file) {
 
 }  // namespace
 
-bool Document::release_file(const std::u16string& path, skinner::Form* owner) {
+bool Document::release_file(const std::u16string& path, DrainListener* owner) {
+    ChangeGroup const group(*this);
     bool released = false;
     if ((play_chain || play_requested) && names_or_holds(path, current_entry.path)) {
         stop(owner);
@@ -24,6 +25,9 @@ bool Document::release_file(const std::u16string& path, skinner::Form* owner) {
         stop_recording(owner);
         released = true;
     }
-    if (released) notify(Change(false, true, true, false));
+    if (released) {
+        mark_position_changed();
+        mark_state_changed();
+    }
     return released;
 }

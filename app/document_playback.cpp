@@ -36,6 +36,7 @@ void Document::drop_held_sound() {
 }
 
 bool Document::play_item(int index, std::uint32_t start_position) {
+    ChangeGroup const group(*this);
     int const size = get_playlist_size();
     if (index < 0 || index >= size) {
         if (settings.play.mode == play_playlist_repeat) index = play_order.step(0);
@@ -81,6 +82,7 @@ bool Document::play_item(int index, std::uint32_t start_position) {
 bool Document::play_step(int steps) { return play_item(play_order.step(steps), 0); }
 
 bool Document::end_unplayable_entry() {
+    ChangeGroup const group(*this);
     ++unplayable_in_a_row;
     bool const go_on = !play_ranges && settings.play.mode >= play_playlist_once && play_order.has_next() &&
                        unplayable_in_a_row < get_playlist_size();
@@ -105,6 +107,7 @@ bool Document::has_entry_ended() {
 }
 
 void Document::on_timer() {
+    ChangeGroup const group(*this);
     if (has_entry_ended()) {
         play_requested = false;
         int const mode = settings.play.mode;
@@ -117,7 +120,8 @@ void Document::on_timer() {
         } else {
             stop();
         }
-        notify(Change(false, true, true, false));
+        mark_position_changed();
+        mark_state_changed();
     } else if (is_recording()) {
         // A playback may run beside the recording: these steps act on the recording only.
         if (settings.record.vas_on) {
@@ -125,31 +129,28 @@ void Document::on_timer() {
             if (silent && !is_record_paused()) {
                 pause_recording();
                 add_recording_bookmark();
-                notify(Change());
             } else if (!silent && is_record_paused()) {
                 mark_state_changed();
                 audio::connect<audio::PCMData>(&level_meter_record, &time_meter);
-                notify(Change());
             }
         }
         if (!(stop_time == os::DateTime()) && now() > stop_time) {
             stop_time = os::DateTime();
             mark_state_changed();
             stop_recording(nullptr);
-            notify(Change());
         }
     }
     if (is_recording() && !record_chain->get_file_writer()->is_open()) {
         mark_state_changed();
         stop_recording(nullptr);
-        notify(Change());
     }
-    if (is_playing() || is_recording()) notify(Change(false, true, false, false));
+    if (is_playing() || is_recording()) mark_position_changed();
 }
 
 bool Document::is_record_paused() { return level_meter_record.get_consumer() == nullptr; }
 
 bool Document::pause() {
+    ChangeGroup const group(*this);
     level_meter.set_paused(true);
     if (play_chain) {
         mark_state_changed();
@@ -166,6 +167,7 @@ bool Document::pause_recording() {
 }
 
 bool Document::resume() {
+    ChangeGroup const group(*this);
     level_meter.set_paused(false);
     mark_state_changed();
     if (play_chain) return play_chain->is_pcm_output() ? player.play() : play_chain->set_pause_state(false);
@@ -196,6 +198,7 @@ void Document::seek_to(std::uint32_t position) {
 }
 
 bool Document::seek_fraction(double fraction) {
+    ChangeGroup const group(*this);
     mark_position_changed();
     if (!play_chain) return false;
     fraction = std::clamp(fraction, 0.0, 1.0);
@@ -204,6 +207,7 @@ bool Document::seek_fraction(double fraction) {
 }
 
 bool Document::seek_relative(double seconds) {
+    ChangeGroup const group(*this);
     mark_position_changed();
     if (!play_chain) return false;
     audio::FileReader& reader = *play_chain->get_reader();
@@ -344,6 +348,7 @@ bool Document::is_stream_ok() {
 }
 
 void Document::add_bookmark(const std::u16string&) {
+    ChangeGroup const group(*this);
     mark_position_changed();
     if (play_chain) {
         bookmarks.add(static_cast<std::int32_t>(get_played_position()), u"Bookmark");
@@ -366,6 +371,8 @@ void Document::add_recording_bookmark() {
 
 bool Document::reload_bookmarks() {
     if (!is_playing() && !is_recording()) return false;
+    ChangeGroup const group(*this);
+    mark_position_changed();
     bookmarks = Bookmarks(get_bookmark_file_path(get_current_file()));
     return true;
 }

@@ -31,12 +31,10 @@ std::u16string Document::get_record_folder(const std::u16string& folder) {
     return os::join_path(base, name);
 }
 
-void Document::wait_for_drain(skinner::Form* owner) {
-    if (owner != nullptr && drain_progress && active_buffer.get_buffered_bytes() > drain_form_threshold) {
-        if (auto const form = drain_progress(*owner, active_buffer)) {
-            form->run_modal();
-            return;
-        }
+void Document::wait_for_drain(DrainListener* owner) {
+    if (owner != nullptr && active_buffer.get_buffered_bytes() > drain_form_threshold &&
+        owner->on_draining(active_buffer)) {
+        return;
     }
     HCURSOR const previous = GetCursor();
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));

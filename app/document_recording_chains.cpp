@@ -100,6 +100,7 @@ bool Document::prepare_recording(const std::u16string& source, const std::u16str
 }
 
 bool Document::start_recording(const std::u16string& path) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     if (stopping || !prepare_recording(path, path, false)) return false;
     caption = os::get_file_name(path);
@@ -108,6 +109,7 @@ bool Document::start_recording(const std::u16string& path) {
 }
 
 bool Document::start_recording_append(const std::u16string& path) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     if (stopping || !prepare_recording(path, path, true)) return false;
     caption = os::get_file_name(path);
@@ -116,6 +118,8 @@ bool Document::start_recording_append(const std::u16string& path) {
 }
 
 bool Document::record_to_file(std::unique_ptr<audio::RecordChain> chain, const std::u16string& path) {
+    ChangeGroup const group(*this);
+    mark_state_changed();
     if (stopping || !chain || !can_write_file(path)) return false;
     stop_recording(nullptr);
     record_chain = std::move(chain);
@@ -150,6 +154,7 @@ std::u16string Document::make_record_file_name(const std::u16string& folder) {
 }
 
 bool Document::record_new_file(const std::u16string& folder) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     if (stopping) return false;
     stop_everything(nullptr);
@@ -175,6 +180,8 @@ bool Document::record_new_file(const std::u16string& folder) {
 }
 
 bool Document::start_insert_recording(const std::u16string& target, std::uint32_t position) {
+    ChangeGroup const group(*this);
+    mark_state_changed();
     if (stopping) return false;
     stop_everything(nullptr);
     insert_position = position;
@@ -190,6 +197,7 @@ bool Document::start_insert_recording(const std::u16string& target, std::uint32_
 }
 
 bool Document::insert_at_play_position() {
+    ChangeGroup const group(*this);
     mark_state_changed();
     if (!play_chain) return false;
     // The stop before the insert empties the current entry.
@@ -208,7 +216,7 @@ bool Document::start_recorder() {
     return false;
 }
 
-bool Document::finish_recording(skinner::Form* owner) {
+bool Document::finish_recording(DrainListener* owner) {
     pending.text = record_file;
     // Stopped while still linked, the recorder hands the part of its current buffer
     // recorded so far down the graph; unlinked first, that part would be lost.
@@ -225,7 +233,8 @@ bool Document::finish_recording(skinner::Form* owner) {
     return true;
 }
 
-bool Document::stop(skinner::Form* owner) {
+bool Document::stop(DrainListener* owner) {
+    ChangeGroup const group(*this);
     mark_state_changed();
     play_requested = false;
     stop_time = os::DateTime();
@@ -239,13 +248,13 @@ bool Document::stop(skinner::Form* owner) {
     return stop_recording(owner);
 }
 
-bool Document::stop_everything(skinner::Form* owner) {
+bool Document::stop_everything(DrainListener* owner) {
     bool const played = stop(owner);
     bool const recorded = stop_recording(owner);
     return played || recorded;
 }
 
-bool Document::stop_recording(skinner::Form* owner) {
+bool Document::stop_recording(DrainListener* owner) {
     if (!recorder) return false;
     stopping = true;
     finish_recording(owner);

@@ -3,6 +3,7 @@
 #include "foundation/log.h"
 
 std::u16string Document::start_scheduled_recording() {
+    ChangeGroup const group(*this);
     int const task = settings.schedule.find_task_at(now());
     if (is_recording() || task < 0) {
         rearm_wakeup();
@@ -13,7 +14,6 @@ std::u16string Document::start_scheduled_recording() {
         rearm_wakeup();
         return {};
     }
-    notify(Change());
     stop_time = settings.schedule[static_cast<std::size_t>(task)].End;
     settings.schedule.remove(task);
     set_settings(settings);

@@ -8,6 +8,7 @@
 #include "foundation/file_info.h"
 #include "foundation/file_system.h"
 #include "foundation/paths.h"
+#include "platform/locale.h"
 #include "platform/unicode.h"
 
 namespace {
@@ -42,8 +43,15 @@ std::u16string format_file_size(std::int64_t bytes) {
     return decimal(whole) + u"," + decimal(tenths - 10 * whole) + u"M";
 }
 
+// Hours and minutes in the user's time picture, as the time pickers show them.
 std::u16string format_short_date_time(const os::DateTime& time) {
-    return two_digit_text(time.get_hour()) + u":" + two_digit_text(time.get_minute()) + u",  " +
+    SYSTEMTIME const shown = time.get_systemtime();
+    std::array<char16_t, 64> clock{};
+    int const length = GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &shown, nullptr, clock.data(),
+                                      static_cast<int>(clock.size()));
+    std::u16string const hours_minutes = length > 0 ? std::u16string(clock.data(), static_cast<std::size_t>(length - 1))
+                                                    : two_digit_text(time.get_hour()) + u":" + two_digit_text(time.get_minute());
+    return hours_minutes + u",  " +
            two_digit_text(time.get_month()) + u"/" + two_digit_text(time.get_day()) + u"/" +
            two_digit_text(time.get_year());
 }

@@ -6,6 +6,7 @@
 #include "native/date_names.h"
 #include "native/drawing_kit.h"
 #include "native/private_messages.h"
+#include "platform/system_colours.h"
 
 namespace native {
 namespace {
@@ -16,14 +17,6 @@ constexpr int text_left = 3;
 constexpr int button_width = 16;
 constexpr int arrow_size = 4;
 
-constexpr COLORREF field_background = RGB(255, 255, 255);
-constexpr COLORREF field_text = RGB(0, 0, 0);
-constexpr COLORREF disabled_text = RGB(128, 128, 128);
-constexpr COLORREF selected_background = RGB(0, 0, 128);
-constexpr COLORREF selected_text = RGB(255, 255, 255);
-constexpr COLORREF button_face = RGB(224, 224, 224);
-constexpr COLORREF button_edge = RGB(128, 128, 128);
-constexpr COLORREF border_colour = RGB(0, 0, 0);
 
 LRESULT picker_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
@@ -67,7 +60,8 @@ void register_date_time_picker_class() {
 }
 
 DateTimePicker::DateTimePicker(HWND window, DWORD style)
-    : window_(window), style_(style), scale_(screen_scale()), font_(control_font(font_height, scale_, false)) {
+    : window_(window), style_(style), scale_(screen_scale()), font_(control_font(font_height, scale_, false)),
+      time_picture_(user_time_picture()) {
     GetLocalTime(&value_);
     value_.wMilliseconds = 0;
 }
@@ -105,6 +99,8 @@ LRESULT DateTimePicker::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case DTM_GETSYSTEMTIME: return get_value(reinterpret_cast<SYSTEMTIME*>(lparam));
     case DTM_SETSYSTEMTIME: return set_value(wparam, reinterpret_cast<const SYSTEMTIME*>(lparam));
     case DTM_GETMONTHCAL: return reinterpret_cast<LRESULT>(calendar_);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(shown_text().size());
+    case WM_GETTEXT: return copy_text(wparam, reinterpret_cast<LPWSTR>(lparam));
     default: return DefWindowProcW(window_, message, wparam, lparam);
     }
 }
@@ -119,13 +115,7 @@ void DateTimePicker::on_create() {
 int DateTimePicker::border() const { return (GetWindowLongW(window_, GWL_STYLE) & WS_BORDER) ? 1 : 0; }
 
 std::vector<DateTimePicker::Part> DateTimePicker::parts() const {
-    if (is_time()) {
-        int const hour12 = value_.wHour % 12 == 0 ? 12 : value_.wHour % 12;
-        return {{Field::hour, number_text(hour12)},        {Field::literal, u":"},
-                {Field::minute, number_text(value_.wMinute, 2)}, {Field::literal, u":"},
-                {Field::second, number_text(value_.wSecond, 2)}, {Field::literal, u" "},
-                {Field::am_pm, value_.wHour < 12 ? u"AM" : u"PM"}};
-    }
+    if (is_time()) return time_parts();
     if (style_ & DTS_LONGDATEFORMAT) {
         return {{Field::weekday, weekday_name(day_of_week(date_of(value_)))}, {Field::literal, u", "},
                 {Field::month_name, month_name(value_.wMonth)},                {Field::literal, u" "},
@@ -135,6 +125,40 @@ std::vector<DateTimePicker::Part> DateTimePicker::parts() const {
     return {{Field::month_number, number_text(value_.wMonth)}, {Field::literal, u"/"},
             {Field::day, number_text(value_.wDay)},            {Field::literal, u"/"},
             {Field::year, number_text(value_.wYear)}};
+}
+
+// The time as the user's time picture shows it, part by part.
+std::vector<DateTimePicker::Part> DateTimePicker::time_parts() const {
+    std::vector<Part> parts;
+    for (const TimeElement& element : time_picture_) {
+        Field field = Field::literal;
+        switch (element.kind) {
+        case TimeElement::Kind::hour_12: field = Field::hour; break;
+        case TimeElement::Kind::hour_24: field = Field::hour_24; break;
+        case TimeElement::Kind::minute: field = Field::minute; break;
+        case TimeElement::Kind::second: field = Field::second; break;
+        case TimeElement::Kind::marker: field = Field::am_pm; break;
+        case TimeElement::Kind::literal: break;
+        }
+        parts.push_back({field, element_text(element, value_)});
+    }
+    return parts;
+}
+
+std::u16string DateTimePicker::shown_text() const {
+    std::u16string text;
+    for (const Part& part : parts()) text += part.text;
+    return text;
+}
+
+// WM_GETTEXT: as much of the shown text as the buffer holds with its terminator.
+LRESULT DateTimePicker::copy_text(WPARAM size, LPWSTR buffer) const {
+    if (!buffer || size == 0) return 0;
+    std::u16string const text = shown_text();
+    std::size_t const count = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size) - 1);
+    std::copy_n(text.begin(), count, buffer);
+    buffer[count] = u'\0';
+    return static_cast<LRESULT>(count);
 }
 
 RECT DateTimePicker::button_area() const {
@@ -167,7 +191,7 @@ void DateTimePicker::on_paint() {
     if (dc) {
         RECT client{};
         GetClientRect(window_, &client);
-        fill(dc, client, field_background);
+        fill(dc, client, GetSysColor(COLOR_WINDOW));
         HGDIOBJ const old = SelectObject(dc, font_);
         bool const focused = GetFocus() == window_;
         bool const enabled = IsWindowEnabled(window_);
@@ -177,23 +201,23 @@ void DateTimePicker::on_paint() {
             bool const selected = focused && static_cast<int>(index) == selected_;
             if (selected) {
                 fill(dc, {part.place.left - scale_, part.place.top + 2 * scale_, part.place.right + scale_, part.place.bottom - 2 * scale_},
-                     selected_background);
+                     GetSysColor(COLOR_HIGHLIGHT));
             }
-            COLORREF const colour = !enabled ? disabled_text : selected ? selected_text : field_text;
-            text(dc, part.text, part.place, DT_LEFT | DT_VCENTER, colour);
+            int const colour = !enabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
+            text(dc, part.text, part.place, DT_LEFT | DT_VCENTER, GetSysColor(colour));
         }
         SelectObject(dc, old);
         paint_buttons(dc, button_area());
-        if (int const b = border()) frame(dc, client, border_colour, b);
+        if (int const b = border()) frame(dc, client, GetSysColor(COLOR_WINDOWFRAME), b);
     }
     EndPaint(window_, &paint);
 }
 
 void DateTimePicker::paint_buttons(HDC dc, const RECT& area) const {
-    COLORREF const arrow = IsWindowEnabled(window_) ? field_text : disabled_text;
+    COLORREF const arrow = GetSysColor(IsWindowEnabled(window_) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
     auto const button = [&](const RECT& rect, Pointing pointing) {
-        fill(dc, rect, button_face);
-        frame(dc, rect, button_edge, scale_);
+        fill(dc, rect, GetSysColor(COLOR_BTNFACE));
+        frame(dc, rect, GetSysColor(COLOR_BTNSHADOW), scale_);
         triangle(dc, rect, pointing, arrow_size * scale_, arrow);
     };
     if (has_drop_down()) {
@@ -247,14 +271,15 @@ void DateTimePicker::on_character(char16_t character) {
         if ((character == u'p' || character == u'P') && !pm) step(field, 1);
     } else if (character >= u'0' && character <= u'9') {
         bool const numeric = field == Field::month_number || field == Field::day || field == Field::year ||
-                             field == Field::hour || field == Field::minute || field == Field::second;
+                             field == Field::hour || field == Field::hour_24 || field == Field::minute ||
+                             field == Field::second;
         if (!numeric) return;
         typed_ += character;
         int value = 0;
         for (char16_t digit : typed_) value = value * 10 + (digit - u'0');
         std::size_t const length = field == Field::year ? 4 : 2;
         int const largest = field == Field::year ? last_year : field == Field::month_number ? 12 : field == Field::day ? 31
-                            : field == Field::hour ? 12 : 59;
+                            : field == Field::hour ? 12 : field == Field::hour_24 ? 23 : 59;
         bool const complete = typed_.size() >= length || value * 10 > largest;
         bool const fits = (field != Field::year || complete) && put_typed(field, value);
         if (complete) {
@@ -284,6 +309,10 @@ bool DateTimePicker::put_typed(Field field, int value) {
     case Field::hour:
         if (value < 1 || value > 12) return false;
         value_.wHour = static_cast<WORD>(value % 12 + (value_.wHour >= 12 ? 12 : 0));
+        return true;
+    case Field::hour_24:
+        if (value > 23) return false;
+        value_.wHour = static_cast<WORD>(value);
         return true;
     case Field::minute: case Field::second:
         if (value > 59) return false;
@@ -334,7 +363,7 @@ void DateTimePicker::step(Field field, int delta) {
         break;
     case Field::day: date.day = wrapped(date.day + delta, 1, days_in_month(date.year, date.month)); break;
     case Field::year: date = add_months(date, 12 * delta); break;
-    case Field::hour: value_.wHour = static_cast<WORD>(wrapped(value_.wHour + delta, 0, 23)); break;
+    case Field::hour: case Field::hour_24: value_.wHour = static_cast<WORD>(wrapped(value_.wHour + delta, 0, 23)); break;
     case Field::minute: value_.wMinute = static_cast<WORD>(wrapped(value_.wMinute + delta, 0, 59)); break;
     case Field::second: value_.wSecond = static_cast<WORD>(wrapped(value_.wSecond + delta, 0, 59)); break;
     case Field::am_pm: value_.wHour = static_cast<WORD>((value_.wHour + 12) % 24); break;

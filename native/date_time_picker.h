@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "native/calendar_date.h"
+#include "native/time_picture.h"
 #include "platform/common_controls.h"
 
 namespace native {
@@ -24,7 +25,7 @@ public:
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
-    enum class Field { literal, weekday, month_number, month_name, day, year, hour, minute, second, am_pm };
+    enum class Field { literal, weekday, month_number, month_name, day, year, hour, hour_24, minute, second, am_pm };
     struct Part {
         Field field;
         std::u16string text;
@@ -34,6 +35,9 @@ private:
     bool is_time() const;
     bool has_drop_down() const;
     std::vector<Part> parts() const;
+    std::vector<Part> time_parts() const;
+    std::u16string shown_text() const;
+    LRESULT copy_text(WPARAM size, LPWSTR buffer) const;
     // The parts placed on one line, in client coordinates.
     std::vector<Part> placed_parts() const;
     RECT button_area() const;
@@ -69,6 +73,7 @@ private:
     SYSTEMTIME value_{};
     int selected_ = -1;  // index into parts()
     std::u16string typed_;  // the digits typed into the selected part so far
+    std::vector<TimeElement> time_picture_;  // the user's, read when the picker is made
     HWND calendar_ = nullptr;
     bool dropped_ = false;
 };

@@ -6,17 +6,14 @@
 #include "native/drawing_kit.h"
 #include "native/private_messages.h"
 #include "platform/gdi.h"
+#include "platform/system_colours.h"
 
 namespace native {
 namespace {
 
 constexpr int font_height = 12;
 constexpr int padding = 2;
-constexpr COLORREF background = RGB(255, 255, 255);
-constexpr COLORREF readonly_background = RGB(224, 224, 224);
-constexpr COLORREF text_colour = RGB(0, 0, 0);
-constexpr COLORREF selection_colour = RGB(0, 0, 128);
-constexpr COLORREF selected_text_colour = RGB(255, 255, 255);
+COLORREF text_colour() { return GetSysColor(COLOR_WINDOWTEXT); }
 constexpr int vk_back = 0x08;
 constexpr int vk_delete = 0x2E;
 
@@ -151,9 +148,9 @@ void Edit::paint() {
     if (!dc) return;
     RECT client{};
     GetClientRect(window_, &client);
-    fill(dc, client, readonly() ? readonly_background : background);
+    fill(dc, client, GetSysColor(readonly() ? COLOR_BTNFACE : COLOR_WINDOW));
     auto const style = static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE));
-    if (style & WS_BORDER) frame(dc, client, text_colour, scale_);
+    if (style & WS_BORDER) frame(dc, client, GetSysColor(COLOR_WINDOWFRAME), scale_);
     HGDIOBJ const old_font = SelectObject(dc, font_);
     SetBkMode(dc, TRANSPARENT);
     std::u16string const value = contents();
@@ -173,13 +170,13 @@ void Edit::paint() {
     int const to = std::min(end(), static_cast<int>(value.size()));
     int const selection_left = left + width_of(dc, part(0, from));
     int const selection_right = left + width_of(dc, part(0, to));
-    text(dc, value, {left, box.top, left + width_of(dc, value) + 1, box.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, text_colour);
+    text(dc, value, {left, box.top, left + width_of(dc, value) + 1, box.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, text_colour());
     if (to > from) {
         RECT const marked{selection_left, box.top, selection_right, box.bottom};
-        fill(dc, marked, selection_colour);
-        text(dc, part(from, to), marked, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, selected_text_colour);
+        fill(dc, marked, GetSysColor(COLOR_HIGHLIGHT));
+        text(dc, part(from, to), marked, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, GetSysColor(COLOR_HIGHLIGHTTEXT));
     }
-    if (GetFocus() == window_) fill(dc, {left + caret_x, box.top, left + caret_x + scale_, box.bottom}, text_colour);
+    if (GetFocus() == window_) fill(dc, {left + caret_x, box.top, left + caret_x + scale_, box.bottom}, text_colour());
     SelectObject(dc, old_font);
     EndPaint(window_, &paint_info);
 }

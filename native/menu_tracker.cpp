@@ -6,6 +6,7 @@
 #include "native/private_messages.h"
 #include "platform/messages.h"
 #include "platform/shell_ui.h"
+#include "platform/system_colours.h"
 #include "platform/timers.h"
 
 namespace native {
@@ -27,13 +28,13 @@ constexpr UINT_PTR scroll_timer_id = 1;
 constexpr UINT scroll_interval_ms = 120;
 constexpr int items_per_notch = 3;
 
-constexpr COLORREF background = RGB(255, 255, 255);
-constexpr COLORREF frame = RGB(0, 0, 0);
-constexpr COLORREF text_colour = RGB(0, 0, 0);
-constexpr COLORREF grayed_colour = RGB(128, 128, 128);
-constexpr COLORREF selected_background = RGB(0, 0, 128);
-constexpr COLORREF selected_text = RGB(255, 255, 255);
-constexpr COLORREF separator_colour = RGB(128, 128, 128);
+COLORREF background() { return GetSysColor(COLOR_MENU); }
+COLORREF frame() { return GetSysColor(COLOR_WINDOWFRAME); }
+COLORREF text_colour() { return GetSysColor(COLOR_MENUTEXT); }
+COLORREF grayed_colour() { return GetSysColor(COLOR_GRAYTEXT); }
+COLORREF selected_background() { return GetSysColor(COLOR_HIGHLIGHT); }
+COLORREF selected_text() { return GetSysColor(COLOR_HIGHLIGHTTEXT); }
+COLORREF separator_colour() { return GetSysColor(COLOR_BTNSHADOW); }
 
 // The tracker of the thread's open menu (a thread opens one at a time).
 thread_local MenuTracker* open_tracker = nullptr;
@@ -199,9 +200,9 @@ void MenuTracker::on_paint(HWND window) {
     auto const level = std::find_if(levels_.begin(), levels_.end(), [&](const Level& l) { return l.window == window; });
     if (dc && level != levels_.end()) {
         RECT const whole{0, 0, level->place.right - level->place.left, level->place.bottom - level->place.top};
-        fill(dc, whole, frame);
+        fill(dc, whole, frame());
         RECT const inside{1, 1, whole.right - 1, whole.bottom - 1};
-        fill(dc, inside, background);
+        fill(dc, inside, background());
         HGDIOBJ const old_font = SelectObject(dc, font_);
         SetBkMode(dc, TRANSPARENT);
         int const down = shift(*level);
@@ -213,12 +214,12 @@ void MenuTracker::on_paint(HWND window) {
             if (rect.bottom <= 0 || rect.top >= whole.bottom) continue;
             if (item.is_separator()) {
                 int const middle = (rect.top + rect.bottom) / 2;
-                fill(dc, {rect.left + 2 * scale_, middle, rect.right - 2 * scale_, middle + scale_}, separator_colour);
+                fill(dc, {rect.left + 2 * scale_, middle, rect.right - 2 * scale_, middle + scale_}, separator_colour());
                 continue;
             }
             bool const selected = static_cast<int>(index) == level->selected;
-            if (selected) fill(dc, rect, selected_background);
-            COLORREF const colour = selected ? selected_text : item.is_enabled() ? text_colour : grayed_colour;
+            if (selected) fill(dc, rect, selected_background());
+            COLORREF const colour = selected ? selected_text() : item.is_enabled() ? text_colour() : grayed_colour();
             SetTextColor(dc, colour);
             if (item.is_checked()) {
                 // A tick: two strokes in the check column.
@@ -257,11 +258,11 @@ void MenuTracker::paint_bands(HDC dc, const Level& level, const RECT& whole) con
     RECT const down{1, whole.bottom - 1 - band, whole.right - 1, whole.bottom - 1};
     for (bool const upward : {true, false}) {
         RECT const& rect = upward ? up : down;
-        fill(dc, rect, background);
+        fill(dc, rect, background());
         int const edge = upward ? rect.bottom - scale_ : rect.top;
-        fill(dc, {rect.left + 2 * scale_, edge, rect.right - 2 * scale_, edge + scale_}, separator_colour);
+        fill(dc, {rect.left + 2 * scale_, edge, rect.right - 2 * scale_, edge + scale_}, separator_colour());
         bool const can = upward ? level.first > 0 : level.first < last_first(level);
-        COLORREF const colour = can ? text_colour : grayed_colour;
+        COLORREF const colour = can ? text_colour() : grayed_colour();
         // A small triangle pointing the way the band scrolls.
         int const middle = (rect.left + rect.right) / 2;
         int const tip = upward ? rect.top + 3 * scale_ : rect.bottom - 3 * scale_;

@@ -7,6 +7,7 @@
 #include "native/drawing_kit.h"
 #include "native/text_lines.h"
 #include "platform/messages.h"
+#include "platform/system_colours.h"
 
 namespace native {
 namespace {
@@ -26,15 +27,7 @@ constexpr int button_gap = 8;
 constexpr int text_height = 12;
 constexpr int caption_text_height = 12;
 
-constexpr COLORREF background = RGB(255, 255, 255);
-constexpr COLORREF box_frame = RGB(64, 64, 64);
-constexpr COLORREF caption_background = RGB(16, 72, 160);
-constexpr COLORREF caption_text = RGB(255, 255, 255);
-constexpr COLORREF text_colour = RGB(0, 0, 0);
-constexpr COLORREF button_face = RGB(236, 236, 236);
-constexpr COLORREF button_frame = RGB(0, 0, 0);
-constexpr COLORREF pressed_face = RGB(16, 72, 160);
-constexpr COLORREF pressed_text = RGB(255, 255, 255);
+// The icons are pictures with colours of their own; all else takes the system colours.
 constexpr COLORREF error_colour = RGB(200, 32, 32);
 constexpr COLORREF warning_colour = RGB(240, 184, 0);
 constexpr COLORREF information_colour = RGB(32, 96, 200);
@@ -307,17 +300,17 @@ void MessageBoxWindow::paint(HWND window) {
     if (!dc) return;
     int const s = scale_;
     RECT const whole{0, 0, place_.right - place_.left, place_.bottom - place_.top};
-    fill(dc, whole, background);
-    fill(dc, {0, 0, whole.right, caption_height * s}, caption_background);
-    frame(dc, whole, box_frame, s);
+    fill(dc, whole, GetSysColor(COLOR_WINDOW));
+    fill(dc, {0, 0, whole.right, caption_height * s}, GetSysColor(COLOR_ACTIVECAPTION));
+    frame(dc, whole, GetSysColor(COLOR_WINDOWFRAME), s);
     SetBkMode(dc, TRANSPARENT);
     HGDIOBJ const old_font = SelectObject(dc, caption_font_);
-    SetTextColor(dc, caption_text);
+    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
     RECT caption_rect{caption_indent * s, 0, whole.right - caption_indent * s, caption_height * s};
     DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &caption_rect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     paint_icon(dc);
     SelectObject(dc, font_);
-    SetTextColor(dc, text_colour);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     int top = text_area_.top;
     for (auto const& line : lines_) {
         RECT row{text_area_.left, top, text_area_.right, top + line_height_};
@@ -357,9 +350,10 @@ void MessageBoxWindow::paint_icon(HDC dc) const {
 void MessageBoxWindow::paint_button(HDC dc, std::size_t index) const {
     auto const& button = buttons_[index];
     bool const pressed = static_cast<int>(index) == pressed_ && pressed_inside_;
-    fill(dc, button.rect, pressed ? pressed_face : button_face);
-    frame(dc, button.rect, button_frame, (index == focused_ ? 2 : 1) * scale_);
-    draw_centred(dc, button.text.c_str(), button.rect, pressed ? pressed_text : text_colour);
+    bool const focused = index == focused_;
+    fill(dc, button.rect, GetSysColor(pressed ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    frame(dc, button.rect, GetSysColor(focused ? COLOR_ACTIVECAPTION : COLOR_BTNSHADOW), (focused ? 2 : 1) * scale_);
+    draw_centred(dc, button.text.c_str(), button.rect, GetSysColor(pressed ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
 }
 
 LRESULT message_box_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

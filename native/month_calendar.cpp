@@ -6,6 +6,7 @@
 #include "native/date_names.h"
 #include "native/drawing_kit.h"
 #include "native/private_messages.h"
+#include "platform/system_colours.h"
 
 namespace native {
 namespace {
@@ -21,17 +22,17 @@ constexpr int side_margin = 4;
 constexpr int arrow_size = 5;
 constexpr int weeks = 6;
 
-constexpr COLORREF today_mark = RGB(255, 0, 0);
-constexpr COLORREF border_colour = RGB(0, 0, 0);
-
-constexpr std::array<COLORREF, 6> default_colours = {
-    RGB(255, 255, 255),  // background
-    RGB(0, 0, 0),        // text
-    RGB(0, 0, 128),      // title background
-    RGB(255, 255, 255),  // title text
-    RGB(255, 255, 255),  // month background
-    RGB(128, 128, 128),  // trailing text
+// The system colour of each of the calendar's colours until MCM_SETCOLOR sets its own.
+constexpr std::array<int, 6> system_colour_of = {
+    COLOR_WINDOW,         // background
+    COLOR_WINDOWTEXT,     // text
+    COLOR_ACTIVECAPTION,  // title background, also the weekday letters and the selected day
+    COLOR_CAPTIONTEXT,    // title text
+    COLOR_WINDOW,         // month background
+    COLOR_GRAYTEXT,       // trailing text
 };
+
+COLORREF today_mark() { return GetSysColor(COLOR_ACTIVEBORDER); }
 
 LRESULT calendar_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
@@ -63,7 +64,8 @@ void register_month_calendar_class() {
 
 MonthCalendar::MonthCalendar(HWND window)
     : window_(window), scale_(screen_scale()), font_(control_font(font_height, scale_, false)),
-      bold_font_(control_font(font_height, scale_, true)), colours_(default_colours) {
+      bold_font_(control_font(font_height, scale_, true)), colours_{} {
+    colours_.fill(CLR_INVALID);
     selected_ = today();
 }
 
@@ -91,7 +93,7 @@ LRESULT MonthCalendar::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
         return TRUE;
     }
     case MCM_SETCOLOR: return set_colour(wparam, static_cast<COLORREF>(lparam));
-    case MCM_GETCOLOR: return wparam < colours_.size() ? static_cast<LRESULT>(colours_[wparam]) : -1;
+    case MCM_GETCOLOR: return wparam < colours_.size() ? static_cast<LRESULT>(colour(wparam)) : -1;
     case MCM_SETTODAY: {
         auto const* const time = reinterpret_cast<const SYSTEMTIME*>(lparam);
         today_fixed_ = time && is_valid(date_of(*time));
@@ -165,40 +167,40 @@ void MonthCalendar::on_paint() {
     if (dc) {
         RECT client{};
         GetClientRect(window_, &client);
-        fill(dc, client, colours_[MCSC_BACKGROUND]);
+        fill(dc, client, colour(MCSC_BACKGROUND));
         Layout const places = layout();
         HGDIOBJ const old = SelectObject(dc, font_);
         paint_title(dc, places);
         paint_days(dc, places);
         paint_today(dc, places);
         SelectObject(dc, old);
-        if (int const border = border_width(window_)) frame(dc, client, border_colour, border);
+        if (int const border = border_width(window_)) frame(dc, client, GetSysColor(COLOR_WINDOWFRAME), border);
     }
     EndPaint(window_, &paint);
 }
 
 void MonthCalendar::paint_title(HDC dc, const Layout& places) const {
-    fill(dc, places.title, colours_[MCSC_TITLEBK]);
-    COLORREF const colour = colours_[MCSC_TITLETEXT];
-    triangle(dc, places.previous, Pointing::left, arrow_size * scale_, colour);
-    triangle(dc, places.next, Pointing::right, arrow_size * scale_, colour);
+    fill(dc, places.title, colour(MCSC_TITLEBK));
+    COLORREF const title_text = colour(MCSC_TITLETEXT);
+    triangle(dc, places.previous, Pointing::left, arrow_size * scale_, title_text);
+    triangle(dc, places.next, Pointing::right, arrow_size * scale_, title_text);
     HGDIOBJ const old = SelectObject(dc, bold_font_);
     text(dc, month_name(selected_.month) + u" " + number_text(selected_.year), places.title, DT_CENTER | DT_VCENTER,
-         colour);
+         title_text);
     SelectObject(dc, old);
 }
 
 void MonthCalendar::paint_days(HDC dc, const Layout& places) const {
     RECT const month_area{places.title.left, places.names.top, places.title.right, places.grid.bottom};
-    fill(dc, month_area, colours_[MCSC_MONTHBK]);
+    fill(dc, month_area, colour(MCSC_MONTHBK));
     static constexpr char16_t letters[] = u"SMTWTFS";
     for (int column = 0; column < 7; ++column) {
         RECT const cell{places.names.left + column * places.cell_width, places.names.top,
                         places.names.left + (column + 1) * places.cell_width, places.names.bottom};
-        text(dc, std::u16string(1, letters[column]), cell, DT_CENTER | DT_VCENTER, colours_[MCSC_TITLEBK]);
+        text(dc, std::u16string(1, letters[column]), cell, DT_CENTER | DT_VCENTER, colour(MCSC_TITLEBK));
     }
     fill(dc, {places.names.left + scale_, places.names.bottom, places.names.right - scale_, places.grid.top},
-         colours_[MCSC_TITLEBK]);
+         colour(MCSC_TITLEBK));
 
     CalendarDate const current_today = today();
     CalendarDate day = first_shown_day();
@@ -207,13 +209,13 @@ void MonthCalendar::paint_days(HDC dc, const Layout& places) const {
                         places.grid.left + (index % 7 + 1) * places.cell_width,
                         places.grid.top + (index / 7 + 1) * places.cell_height};
         bool const in_month = day.month == selected_.month;
-        COLORREF colour = in_month ? colours_[MCSC_TEXT] : colours_[MCSC_TRAILINGTEXT];
+        COLORREF day_text = in_month ? colour(MCSC_TEXT) : colour(MCSC_TRAILINGTEXT);
         if (day == selected_) {
-            fill(dc, {cell.left + scale_, cell.top, cell.right - scale_, cell.bottom}, colours_[MCSC_TITLEBK]);
-            colour = colours_[MCSC_TITLETEXT];
+            fill(dc, {cell.left + scale_, cell.top, cell.right - scale_, cell.bottom}, colour(MCSC_TITLEBK));
+            day_text = colour(MCSC_TITLETEXT);
         }
-        if (day == current_today) frame(dc, {cell.left, cell.top, cell.right, cell.bottom}, today_mark, scale_);
-        text(dc, number_text(day.day), cell, DT_CENTER | DT_VCENTER, colour);
+        if (day == current_today) frame(dc, {cell.left, cell.top, cell.right, cell.bottom}, today_mark(), scale_);
+        text(dc, number_text(day.day), cell, DT_CENTER | DT_VCENTER, day_text);
     }
 }
 
@@ -226,9 +228,9 @@ void MonthCalendar::paint_today(HDC dc, const Layout& places) const {
                                 number_text(date.year);
     int const width = text_size(dc, line).cx + mark + 4 * s;
     int const left = (places.today.left + places.today.right - width) / 2;
-    frame(dc, {left, middle - mark / 2, left + mark, middle + mark / 2}, today_mark, s);
+    frame(dc, {left, middle - mark / 2, left + mark, middle + mark / 2}, today_mark(), s);
     RECT const words{left + mark + 4 * s, places.today.top, places.today.right, places.today.bottom};
-    text(dc, line, words, DT_LEFT | DT_VCENTER, colours_[MCSC_TEXT]);
+    text(dc, line, words, DT_LEFT | DT_VCENTER, colour(MCSC_TEXT));
 }
 
 void MonthCalendar::on_stylus_down(POINT point) {
@@ -297,9 +299,13 @@ LRESULT MonthCalendar::set_selection(const SYSTEMTIME* time) {
     return TRUE;
 }
 
+COLORREF MonthCalendar::colour(std::size_t index) const {
+    return colours_[index] != CLR_INVALID ? colours_[index] : GetSysColor(system_colour_of[index]);
+}
+
 LRESULT MonthCalendar::set_colour(WPARAM index, COLORREF colour) {
     if (index >= colours_.size()) return -1;
-    COLORREF const previous = colours_[index];
+    COLORREF const previous = this->colour(index);
     colours_[index] = colour;
     InvalidateRect(window_, nullptr, FALSE);
     return static_cast<LRESULT>(previous);

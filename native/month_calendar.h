@@ -46,13 +46,14 @@ private:
 
     LRESULT get_selection(SYSTEMTIME* time) const;
     LRESULT set_selection(const SYSTEMTIME* time);
+    COLORREF colour(std::size_t index) const;
     LRESULT set_colour(WPARAM index, COLORREF colour);
 
     HWND window_;
     int scale_;
     HFONT font_;
     HFONT bold_font_;
-    std::array<COLORREF, 6> colours_;
+    std::array<COLORREF, 6> colours_;  // CLR_INVALID: the system colour
     CalendarDate selected_;
     bool today_fixed_ = false;
     CalendarDate fixed_today_;

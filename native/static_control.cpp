@@ -6,15 +6,13 @@
 #include "native/drawing_kit.h"
 #include "native/text_lines.h"
 #include "platform/gdi.h"
+#include "platform/system_colours.h"
 
 namespace native {
 namespace {
 
 constexpr int font_word = 0;  // the window's extra word holding the font WM_SETFONT gave
 constexpr int system_font_height = 12;
-constexpr COLORREF background = RGB(255, 255, 255);
-constexpr COLORREF text_colour = RGB(0, 0, 0);
-constexpr COLORREF disabled_colour = RGB(128, 128, 128);
 
 std::u16string text_of(HWND window) {
     std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
@@ -39,13 +37,13 @@ void paint(HWND window) {
     if (!dc) return;
     RECT client{};
     GetClientRect(window, &client);
-    fill(dc, client, background);
+    fill(dc, client, GetSysColor(COLOR_STATIC));
     int const scale = screen_scale();
     auto const given = reinterpret_cast<HFONT>(GetWindowLongW(window, font_word));
     HFONT const own = given ? nullptr : control_font(system_font_height, scale, false);
     HGDIOBJ const old_font = SelectObject(dc, given ? given : own);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, IsWindowEnabled(window) ? text_colour : disabled_colour);
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(window) ? COLOR_STATICTEXT : COLOR_GRAYTEXT));
     auto const style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
     std::u16string text = text_of(window);
     if (!(style & SS_NOPREFIX)) text = without_prefixes(text);

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "app/drain_progress.h"
 #include "skin/form.h"
 #include "skin/progress.h"
 
@@ -29,9 +27,5 @@ private:
     std::uint32_t initial_blocks_;
     UINT_PTR timer_ = 0;
 };
-
-// What Document::set_drain_progress takes: the form above over the stopping form, built
-// from the given dialog skin (which must outlive the document's use of it).
-DrainProgressFactory make_drain_progress(skinner::Properties* properties);
 
 }  // namespace screens

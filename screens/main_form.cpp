@@ -80,6 +80,7 @@ MainForm::MainForm(skinner::Properties* skin, const std::u16string& form_name)
     register_requests();
     mode_menu_->set_image_index(Document::instance()->get_play_mode());
     mode_menu_->set_separator_after(true);
+    building_.reset();
 }
 
 MainForm::~MainForm() {
@@ -110,7 +111,7 @@ void MainForm::unregister_requests() {
 void MainForm::show(bool visible) {
     if (is_window_visible() != visible) {
         set_visible(visible);
-        if (visible) Document::instance()->notify(Change(true, false, false, false));
+        if (visible) Document::instance()->refresh_views(Change(true, false, false, false));
     }
     if (visible) get_impl()->bring_to_front();
     skinner::Size const size = get_size();

@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/change.h"
 #include "app/document.h"
+#include "app/drain_listener.h"
 #include "skin/form.h"
 
 class CCommandDelegate;
@@ -41,7 +43,7 @@ class MenuMainSubMenu;
 class PowerManager;
 }  // namespace skinner
 
-class MainForm : public skinner::Form, public Document::View {
+class MainForm : public skinner::Form, public Document::View, public DrainListener {
 public:
     // The request ids of the command channel, in the order of the handlers.
     static constexpr std::int32_t request_count = 9;
@@ -64,6 +66,8 @@ public:
     void on_timer_broadcast(UINT_PTR id) override;
     void bring_to_front(const std::u16string& text) override;
     void on_document_changed(const Change& change) override;
+    // A stop from this form shows the save progress over it.
+    bool on_draining(audio::ActiveBuffer& buffer) override;
     void apply_settings(const Settings& settings);
     // Edits a copy of the settings in the settings form, then stores and applies it; a
     // settings file that cannot be written is reported.
@@ -99,9 +103,12 @@ private:
     void register_requests();
     void unregister_requests();
 
-    // Between the end of the constructor and the start of the destructor: the panels notify
+    // Between the end of the constructor and the start of the destructor: the panels change
     // the Document while they are made and destroyed, and the form hears it.
     bool whole_ = false;
+    // The changes the panels make while the form is built reach the views, the form among
+    // them, once the form is whole.
+    std::optional<Document::ChangeGroup> building_{std::in_place, *Document::instance()};
     std::unique_ptr<screens::PanelFileExplorer> explorer_;
     std::unique_ptr<PanelLevels> levels_;
     std::unique_ptr<PanelEqualizer> equalizer_;

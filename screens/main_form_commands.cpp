@@ -31,20 +31,16 @@ constexpr double volume_step = 0.1;
 constexpr double seek_step_seconds = 5.0;
 
 Change const view_only(true, false, false, false);
-Change const position_only(false, true, false, false);
-Change const volume_only(false, false, false, true);
 Change const all_flags(true, true, true, true);
 
 // The handlers of the pairs of commands that differ only in their direction.
 void seek(MainForm&, Document& document, const std::u16string& command) {
     document.seek_relative(command == u"Forward" ? seek_step_seconds : -seek_step_seconds);
-    document.notify(Change());
 }
 
 void step_volume(MainForm&, Document& document, const std::u16string& command) {
     double const step = command == u"VolumeUp" ? volume_step : -volume_step;
     document.set_volume(std::clamp(document.get_volume() + step, 0.0, 1.0));
-    document.notify(volume_only);
 }
 
 }  // namespace
@@ -60,63 +56,52 @@ bool MainForm::on_command(const std::u16string& command) {
              int const mode = (document.get_play_mode() + 1) % play_mode_count;
              document.set_play_mode(mode);
              form.mode_menu_->set_image_index(mode);
-             document.notify(view_only);
          }},
         {u"Exit", [](MainForm& form, Document&, const std::u16string&) { form.close(); }},
         {u"Next",
          [](MainForm&, Document& document, const std::u16string&) {
              document.play_next();
-             document.notify(Change());
          }},
         {u"Prev",
          [](MainForm&, Document& document, const std::u16string&) {
              document.play_previous();
-             document.notify(Change());
          }},
         {u"Play",
          [](MainForm& form, Document& document, const std::u16string&) {
              if (!document.is_playing()) form.explorer_->play_selected(false, 0);
              else if (document.is_playback_paused()) document.resume();
              else document.pause();
-             document.notify(Change());
          }},
         {u"PlayStop",
          [](MainForm& form, Document& document, const std::u16string&) {
              if (!document.is_playing()) form.explorer_->play_selected(false, 0);
              else document.stop();
-             document.notify(Change());
          }},
         {u"Record",
-         [](MainForm& form, Document& document, const std::u16string&) {
-             form.run_record_command();
-             document.notify(Change());
-         }},
+         [](MainForm& form, Document&, const std::u16string&) { form.run_record_command(); }},
         {u"RecordStop",
          [](MainForm& form, Document& document, const std::u16string&) {
              if (!document.is_recording()) form.run_record_command();
              else document.stop();
-             document.notify(Change());
          }},
         {u"Forward", seek},
         {u"Rewind", seek},
         {u"Stop",
          [](MainForm& form, Document& document, const std::u16string&) {
              document.stop(&form);
-             document.notify(Change());
          }},
         {u"VolumeUp", step_volume},
         {u"VolumeDown", step_volume},
         {u"Panel",
          [](MainForm& form, Document& document, const std::u16string&) {
              form.show_panel(form.mode_->get_state());
-             document.notify(view_only);
+             document.refresh_views(view_only);
          }},
         {u"ClockMode",
          [](MainForm& form, Document&, const std::u16string&) { form.clock_->set_mode(!form.clock_->get_mode()); }},
         {u"NewBookmark",
          [](MainForm&, Document& document, const std::u16string&) {
              document.add_bookmark(u"Bookmark");
-             document.notify(Change());
          }},
         {u"Help",
          [](MainForm& form, Document&, const std::u16string&) {
@@ -126,7 +111,7 @@ bool MainForm::on_command(const std::u16string& command) {
          [](MainForm& form, Document& document, const std::u16string&) {
              Settings const& settings = document.get_settings();
              form.get_properties().load(settings.skin, settings.get_language_path(), skinner::get_screen_size());
-             document.notify(all_flags);
+             document.refresh_views(all_flags);
          }},
     };
     auto const found = handlers.find(command);
@@ -137,10 +122,15 @@ bool MainForm::on_command(const std::u16string& command) {
 
 void MainForm::run_record_command() {
     Document& document = *Document::instance();
+    // The new recording and its file selected in the list reach the views as one change.
+    auto const record_new_file = [&] {
+        Document::ChangeGroup const group(document);
+        if (!document.record_new_file(explorer_->get_folder())) return false;
+        explorer_->select_file(document.get_record_file());
+        return true;
+    };
     if (!document.is_recording()) {
-        if (document.record_new_file(explorer_->get_folder())) {
-            explorer_->select_file(document.get_record_file());
-        } else if (!document.is_stopping()) {
+        if (!record_new_file() && !document.is_stopping()) {
             screens::show_error(this, &get_settings_skin(), u"on_recording_not_started_caption",
                                 u"on_recording_not_started");
         }
@@ -171,13 +161,8 @@ void MainForm::on_click(skinner::Control* sender) {
 
 void MainForm::on_value_changed(skinner::Control* sender, double value) {
     Document& document = *Document::instance();
-    if (sender == output_.get()) {
-        document.set_volume(value);
-        document.notify(volume_only);
-    } else if (sender == position_.get()) {
-        document.seek_fraction(value);
-        document.notify(position_only);
-    }
+    if (sender == output_.get()) document.set_volume(value);
+    else if (sender == position_.get()) document.seek_fraction(value);
 }
 
 bool MainForm::on_keydown(int key) {
@@ -230,5 +215,5 @@ void MainForm::run_settings_form() {
     // The interval in force changes at once; the timer step applies the next state's.
     power_manager_->set_turn_off_interval(playback_turn_off_applied_ ? edited.play.turn_off : edited.record.turn_off);
     mode_menu_->set_image_index(document.get_play_mode());
-    document.notify(Change(true, true, true, true));
+    document.refresh_views(all_flags);
 }

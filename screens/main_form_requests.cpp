@@ -54,34 +54,36 @@ std::uint32_t MainForm::run_text_request(std::int32_t id) {
     Document& document = *Document::instance();
     std::u16string const& path = request->path;
     bool result = false;
-    switch (id) {
-        case 0:
-            if (!path.empty()) explorer_->select_file(path);
-            result = explorer_->play_selected(false, 0);
-            break;
-        case 1:
-            result = path.empty() ? document.record_new_file(os::expanded_path(u"%my_documents%"))
-                                  : record_in_format(document, path, request->number);
-            explorer_->select_file(document.get_record_file());
-            break;
-        case 2:
-            result = document.start_recording(path);
-            explorer_->select_file(path);
-            break;
-        case 3:
-            result = document.start_recording_append(path);
-            explorer_->select_file(path);
-            break;
-        case 4:
-            result = document.start_insert_recording(path, static_cast<std::uint32_t>(request->number));
-            explorer_->select_file(path);
-            break;
-        case 5: result = document.is_paused() ? document.resume() : document.pause(); break;
-        case 6: result = document.stop(); break;
-        case 8: result = document.play_step(request->number); break;
-        default: break;
+    {
+        Document::ChangeGroup const group(document);  // the request and the file it selects: one change
+        switch (id) {
+            case 0:
+                if (!path.empty()) explorer_->select_file(path);
+                result = explorer_->play_selected(false, 0);
+                break;
+            case 1:
+                result = path.empty() ? document.record_new_file(os::expanded_path(u"%my_documents%"))
+                                      : record_in_format(document, path, request->number);
+                explorer_->select_file(document.get_record_file());
+                break;
+            case 2:
+                result = document.start_recording(path);
+                explorer_->select_file(path);
+                break;
+            case 3:
+                result = document.start_recording_append(path);
+                explorer_->select_file(path);
+                break;
+            case 4:
+                result = document.start_insert_recording(path, static_cast<std::uint32_t>(request->number));
+                explorer_->select_file(path);
+                break;
+            case 5: result = document.is_paused() ? document.resume() : document.pause(); break;
+            case 6: result = document.stop(); break;
+            case 8: result = document.play_step(request->number); break;
+            default: break;
+        }
     }
-    document.notify(Change());
     return push_command_reply(result);
 }
 

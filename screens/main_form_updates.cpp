@@ -4,6 +4,7 @@
 #include "app/text_utils.h"
 #include "foundation/log.h"
 #include "platform/dialogs.h"
+#include "screens/complete_form.h"
 #include "screens/control_clock.h"
 #include "screens/control_flash.h"
 #include "screens/control_progress_bookmarks.h"
@@ -74,10 +75,14 @@ void MainForm::check_recording_stream() {
     Document& document = *Document::instance();
     if (document.is_stream_ok()) return;
     document.pause();
-    document.notify(Change());
     screens::show_error(this, &get_settings_skin(), u"on_recording_error_caption", u"on_recording_error");
     document.stop(this);
-    document.notify(Change());
+}
+
+bool MainForm::on_draining(audio::ActiveBuffer& buffer) {
+    screens::CompleteForm progress(this, &get_settings_skin(), buffer);
+    progress.do_modal();
+    return true;
 }
 
 // A file that never opened has no play chain but is still asked for: it fails here too.
@@ -95,7 +100,6 @@ void MainForm::check_playback_stream() {
                                      replace_all(text, u"%src%", file));
         }
         document.end_unplayable_entry();
-        document.notify(Change(false, true, true, false));
     }
 }
 
@@ -174,5 +178,5 @@ void MainForm::bring_to_front(const std::u16string& text) {
     }
     show(true);
     skinner::Form::bring_to_front(text);
-    document.notify(all_flags);
+    document.refresh_views(all_flags);
 }

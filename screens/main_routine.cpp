@@ -7,10 +7,10 @@
 #include "foundation/application.h"
 #include "foundation/log.h"
 #include "platform/dialogs.h"
-#include "screens/complete_form.h"
 #include "screens/main_form.h"
 #include "screens/panel_file_explorer.h"
 #include "screens/settings_skin.h"
+#include "screens/system_colours.h"
 #include "skin/form_impl.h"
 #include "skin/properties.h"
 
@@ -46,6 +46,7 @@ int run_main_routine(HINSTANCE__* instance, const std::u16string& command_line) 
         Document document;
         skinner::Size const screen = skinner::get_screen_size();
         skinner::supply_skin_work_area();
+        screens::match_system_colours_to_skins();
         skinner::Properties skin(document.get_settings().skin, screen);
         if (!choose_main_skin(skin, screen)) {
             MessageBoxW(nullptr, u"Skin not found or it is incompatible with this version of Sonbrix", u"Warning",
@@ -55,12 +56,10 @@ int run_main_routine(HINSTANCE__* instance, const std::u16string& command_line) 
         std::u16string const language = document.get_settings().get_language_path();
         skin.set_language(language);
         get_settings_skin().set_language(language);
-        // A stop that still has much recorded sound to write shows its progress.
-        document.set_drain_progress(screens::make_drain_progress(&get_settings_skin()));
         auto form = std::make_unique<MainForm>(&skin, u"Main");
         act_on_command_line(*form, command_line);
         application->finish_startup();
-        document.notify(Change(true, true, true, true));
+        document.refresh_views(Change(true, true, true, true));
         form->do_modal();
         form.reset();
     }

@@ -146,7 +146,7 @@ skinner::MenuMainButton* PanelFileExplorer::get_menu_button(const std::u16string
     return nullptr;
 }
 
-void PanelFileExplorer::notify_document(bool file, bool state) { document_.notify(Change(file, false, state, false)); }
+void PanelFileExplorer::notify_document(bool file, bool state) { document_.refresh_views(Change(file, false, state, false)); }
 
 void PanelFileExplorer::save_shown_playlist() {
     if (playlist_mode_) playlist_.save_playlist();
@@ -187,6 +187,7 @@ void PanelFileExplorer::enter_folder(const std::u16string& path, bool as_playlis
 }
 
 void PanelFileExplorer::show_folder(const std::u16string& path, bool as_playlist) {
+    Document::ChangeGroup const group(document_);  // the views hear of the folder once it is shown
     std::u16string const old_folder = folder_;
     enter_folder(path, as_playlist);
     if (!playlist_mode_) refresh_file_list();
@@ -247,6 +248,7 @@ bool PanelFileExplorer::can_play_selection(ControlListFiles& list) {
 }
 
 int PanelFileExplorer::update_document_playlist(bool ranges) {
+    Document::ChangeGroup const group(document_);
     ControlListFiles& list = shown_list();
     std::u16string anchor = list.get_current_path();
     if (anchor.empty()) {
@@ -268,16 +270,15 @@ int PanelFileExplorer::update_document_playlist(bool ranges) {
 
 bool PanelFileExplorer::play_selected(bool ranges, std::uint32_t start_position) {
     list_due_folder();
-    bool const played = document_.play_item(update_document_playlist(ranges), start_position);
-    notify_document(false, false);
-    return played;
+    Document::ChangeGroup const group(document_);
+    return document_.play_item(update_document_playlist(ranges), start_position);
 }
 
 void PanelFileExplorer::select_file(const std::u16string& path) {
+    Document::ChangeGroup const group(document_);
     open_folder(os::get_parent_folder(path), false);
     files_.select_path(path);
     update_document_playlist(false);
-    notify_document(false, false);
 }
 
 void PanelFileExplorer::on_click(skinner::Control* sender) {
@@ -287,7 +288,6 @@ void PanelFileExplorer::on_click(skinner::Control* sender) {
         save_shown_playlist();
         playlist_mode_ = false;
         open_folder(parent, false);
-        notify_document(false, false);
         return;
     }
     for (std::size_t index = 0; index < sort_buttons_.size(); ++index) {
@@ -314,7 +314,6 @@ void PanelFileExplorer::open_row(const ControlListFiles::Row& row) {
         open_folder(path, false);
     else if (row.is_playlist)
         open_folder(path, true);
-    notify_document(false, false);
 }
 
 void PanelFileExplorer::on_item_click(skinner::Control* sender, skinner::Cell cell) {
@@ -360,7 +359,6 @@ bool PanelFileExplorer::on_keydown(int key) {
 void PanelFileExplorer::on_selection_changed(skinner::Control* sender) {
     if (sender != &files_ && sender != &playlist_) return;
     document_.set_can_play(can_play_selection(sender == &files_ ? files_ : playlist_));
-    notify_document(true, true);
 }
 
 void PanelFileExplorer::on_document_changed(const Change& change) {
@@ -380,7 +378,6 @@ void PanelFileExplorer::on_combo_changed(skinner::Control* sender) {
     std::u16string const chosen = folder_combo_.get_path();
     if (chosen.empty() || os::paths_equal(chosen, folder_)) return;
     open_folder(chosen, false);
-    notify_document(false, false);
 }
 
 bool PanelFileExplorer::paste_allowed() const {
@@ -747,7 +744,6 @@ void PanelFileExplorer::finish_new_playlist(const std::u16string& typed) {
     }
     open_folder(path, true);
     paste();
-    notify_document(false, false);
 }
 
 bool PanelFileExplorer::convert(const std::u16string& source, const std::u16string& target) {

@@ -50,8 +50,6 @@ void PanelLevels::on_click(skinner::Control* sender) {
     // A checked switch means off.
     if (sender == vas_switch_.get()) document.set_vas_on(!vas_switch_->is_checked());
     else if (sender == input_switch_.get()) document.set_input_enabled(!input_switch_->is_checked());
-    else return;
-    document.notify(Change());
 }
 
 void PanelLevels::on_value_changed(skinner::Control* sender, double value) {
@@ -59,8 +57,6 @@ void PanelLevels::on_value_changed(skinner::Control* sender, double value) {
     if (sender == vas_.get()) document.set_vas_threshold(value);
     else if (sender == input_.get()) document.set_input(snap_input_gain(value));
     else if (sender == output_.get()) document.set_volume(value);
-    else return;
-    document.notify(Change());
 }
 
 void PanelLevels::on_document_changed(const Change& change) {

@@ -65,13 +65,11 @@ void PanelMoreControls::on_click(skinner::Control* sender) {
     if (sender != pitch_lock_.get()) return;
     Document& document = *Document::instance();
     document.set_speed(document.get_speed(), pitch_lock_->is_checked());
-    document.notify(Change());
 }
 
 void PanelMoreControls::on_value_changed(skinner::Control*, double value) {
     Document& document = *Document::instance();
     document.set_speed(speed_of_fraction(value), pitch_lock_->is_checked());
-    document.notify(Change());
 }
 
 void PanelMoreControls::on_combo_changed(skinner::Control* sender) {

@@ -92,13 +92,11 @@ TEST_F(DocumentPlayAndRecord, StartingAnotherRecordingEndsThePlaybackAndThePlain
         RecordingView view;
         play(document);
         record_beside(document);
-        document.notify(Change());
         ASSERT_TRUE(c.start(document));
         EXPECT_FALSE(document.is_playing());
         EXPECT_TRUE(document.is_recording());
         EXPECT_EQ(document.get_record_file(), c.recording);
-        document.notify(Change());
-        EXPECT_EQ(view.changes.back().text, plain);
+        EXPECT_EQ(view.changes.back().text, plain);  // heard with the start
         EXPECT_GT(data_of("Recordings/plain.wav").size(), 1000u);
         record_seconds(document, 0.1);
         EXPECT_TRUE(document.stop());

@@ -126,7 +126,7 @@ TEST_F(DocumentPlayback, TheDeviceReceivesTheFilesOfThePlaylistInOrder) {
     for (std::uint8_t const byte : bytes)
         if (byte != 0x80 && (sounding.empty() || sounding.back() != byte)) sounding.push_back(byte);
     EXPECT_EQ(sounding, (std::vector<std::uint8_t>{file_value(0), file_value(1)}));
-    document.notify(Change());
+    ASSERT_FALSE(view.changes.empty());
     EXPECT_TRUE(view.changes.back().text.empty());  // a playback reports no finished file
 }
 

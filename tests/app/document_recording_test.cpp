@@ -62,7 +62,6 @@ TEST_F(DocumentRecording, ARecordedToneOfEveryFormatPlaysBack) {
     };
     Document document;
     RecordingView view;
-    document.notify(Change());
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name);
         Settings settings = document.get_settings();
@@ -76,11 +75,10 @@ TEST_F(DocumentRecording, ARecordedToneOfEveryFormatPlaysBack) {
         record_seconds(document, 1.0);
         // A busy machine may notice the second late: the file holds what was recorded by the stop.
         double const recorded = document.get_position_seconds();
+        std::size_t const before = view.changes.size();
         EXPECT_TRUE(document.stop());
         EXPECT_FALSE(document.is_recording());
-        std::size_t const before = view.changes.size();
-        document.notify(Change());
-        document.notify(Change());
+        document.seek_fraction(0.0);
         ASSERT_EQ(view.changes.size(), before + 2);
         std::u16string const path = view.changes[before].text;
         EXPECT_TRUE(view.changes[before].state_changed);
@@ -203,7 +201,6 @@ TEST_F(DocumentRecording, AnInsertStartedDuringARecordingFinishesThatRecordingFi
     ASSERT_TRUE(document.record_new_file(u"\\Recordings"));
     record_seconds(document, 0.25);
     ASSERT_TRUE(document.start_insert_recording(u"\\Music\\t.wav", 0));
-    document.notify(Change());
     EXPECT_EQ(view.changes.back().text, u"\\Recordings\\1.wav");
     EXPECT_FALSE(wav_data(read_host_file(device.host_path("Recordings/1.wav"))).empty());
     EXPECT_FALSE(std::filesystem::exists(device.host_path("Recordings/1.wav.bm")));

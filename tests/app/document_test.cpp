@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -52,33 +53,90 @@ protected:
     testing_support::ScopedEnvironment module{"SONBRIX_MODULE", "\\Program Files\\Sonbrix\\Sonbrix.exe"};
 };
 
-TEST_F(DocumentTest, TheFirstNotificationCarriesEverythingAndTheNextOnlyWhatItIsGiven) {
+TEST_F(DocumentTest, TheFirstChangeCarriesEverythingAndTheNextOnlyWhatItChanged) {
     Document document;
     RecordingView view;
-    document.notify(Change());
-    document.notify(Change(false, true, false, false));
+    document.set_volume(0.25);
+    document.seek_fraction(0.5);
     ASSERT_EQ(view.changes.size(), 2u);
     Change const& first = view.changes[0];
     EXPECT_TRUE(first.file_changed && first.position_changed && first.state_changed && first.volume_changed);
     Change const& second = view.changes[1];
     EXPECT_FALSE(second.file_changed || second.state_changed || second.volume_changed);
     EXPECT_TRUE(second.position_changed);
+    EXPECT_DOUBLE_EQ(document.get_volume(), 0.25);
 }
 
-TEST_F(DocumentTest, MarkedChangesReachTheViewsAtTheNextNotification) {
+// Each mutation is heard once, with what it changed, also where it calls other mutators
+// (the level settings store the settings; a stop ends both graphs).
+TEST_F(DocumentTest, EachMutationIsHeardOnceWithWhatItChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> mutate;
+        Change expected;
+    };
+    Change const state(false, false, true, false);
+    Case const cases[] = {
+        {"volume", [](Document& d) { d.set_volume(0.5); }, Change(false, false, false, true)},
+        {"seek", [](Document& d) { d.seek_relative(5.0); }, Change(false, true, false, false)},
+        {"speed", [](Document& d) { d.set_speed(0.5, true); }, state},
+        {"play mode", [](Document& d) { d.set_play_mode(2); }, state},
+        {"booster", [](Document& d) { d.set_booster(2); }, state},
+        {"voice activation", [](Document& d) { d.set_vas_on(true); }, state},
+        {"input", [](Document& d) { d.set_input_enabled(false); }, state},
+        {"playlist", [](Document& d) { d.set_playlist(u"\\Music", {}, -1, false); }, state},
+        {"play nothing", [](Document& d) { d.play_next(); }, state},
+        {"stop when idle", [](Document& d) { d.stop(); }, state},
+    };
     Document document;
     RecordingView view;
-    document.notify(Change());
-    document.set_volume(0.25);
-    Change given(true, false, false, false);
-    given.text = u"ignored";
-    document.notify(given);
+    document.refresh_views(Change());  // the first change, which carries everything
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t const before = view.changes.size();
+        c.mutate(document);
+        ASSERT_EQ(view.changes.size(), before + 1);
+        Change const& heard = view.changes.back();
+        EXPECT_EQ(heard.file_changed, c.expected.file_changed);
+        EXPECT_EQ(heard.position_changed, c.expected.position_changed);
+        EXPECT_EQ(heard.state_changed, c.expected.state_changed);
+        EXPECT_EQ(heard.volume_changed, c.expected.volume_changed);
+        EXPECT_TRUE(heard.text.empty());
+    }
+}
+
+TEST_F(DocumentTest, TheMutationsOfAGroupAreHeardOnceWhenTheOutermostGroupEnds) {
+    Document document;
+    RecordingView view;
+    document.refresh_views(Change());
+    {
+        Document::ChangeGroup const outer(document);
+        document.set_volume(0.5);
+        {
+            Document::ChangeGroup const inner(document);
+            document.seek_fraction(0.5);
+        }
+        document.refresh_views(Change(true, false, false, false));
+        EXPECT_EQ(view.changes.size(), 1u);
+    }
     ASSERT_EQ(view.changes.size(), 2u);
-    EXPECT_TRUE(view.changes[1].volume_changed);
-    EXPECT_TRUE(view.changes[1].file_changed);
-    EXPECT_FALSE(view.changes[1].state_changed);
+    Change const& heard = view.changes.back();
+    EXPECT_TRUE(heard.volume_changed && heard.position_changed && heard.file_changed);
+    EXPECT_FALSE(heard.state_changed);
+}
+
+TEST_F(DocumentTest, ARefreshCarriesTheFlagsAskedForButNoText) {
+    Document document;
+    RecordingView view;
+    document.refresh_views(Change());
+    Change given(false, false, true, false);
+    given.text = u"ignored";
+    document.refresh_views(given);
+    document.refresh_views(Change());  // nothing changed, nothing asked for: nothing heard
+    ASSERT_EQ(view.changes.size(), 2u);
+    EXPECT_TRUE(view.changes[1].state_changed);
+    EXPECT_FALSE(view.changes[1].file_changed || view.changes[1].position_changed || view.changes[1].volume_changed);
     EXPECT_TRUE(view.changes[1].text.empty());  // only the Document's own text travels
-    EXPECT_DOUBLE_EQ(document.get_volume(), 0.25);
 }
 
 TEST_F(DocumentTest, AViewHearsOnlyWhileItLives) {
@@ -86,10 +144,10 @@ TEST_F(DocumentTest, AViewHearsOnlyWhileItLives) {
     RecordingView early;
     {
         RecordingView late;
-        document.notify(Change());
+        document.set_volume(0.5);
         EXPECT_EQ(late.changes.size(), 1u);
     }
-    document.notify(Change());
+    document.set_volume(0.25);
     EXPECT_EQ(early.changes.size(), 2u);
 }
 
@@ -397,7 +455,7 @@ TEST_F(DocumentTest, StoppingWhenIdleReportsNothingStopped) {
     Document document;
     RecordingView view;
     EXPECT_FALSE(document.stop());
-    document.notify(Change());
+    ASSERT_EQ(view.changes.size(), 1u);
     EXPECT_TRUE(view.changes.back().state_changed);
     EXPECT_TRUE(view.changes.back().text.empty());
 }

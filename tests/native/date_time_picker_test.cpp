@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/locale.h"
 #include "tests/native/date_controls_fixture.h"
 #include "tests/support/system_time.h"
 
@@ -18,8 +19,20 @@ using testing_support::make_time;
 
 constexpr char calendar_class[] = "SysMonthCal32";
 
+class DateTimePickerTest;
+
+struct StepCase {
+    const char* name;
+    DWORD style;
+    SYSTEMTIME start;
+    std::function<void(DateTimePickerTest&, User&, HWND)> act;
+    SYSTEMTIME expected;
+};
+
 class DateTimePickerTest : public DateControlsTest {
 public:
+    // Each case on a new focused picker: the value it ends with, and told to the owner.
+    void run_step_cases(const std::vector<StepCase>& cases);
     HWND picker_at(DWORD style, const SYSTEMTIME& value, int y = 40) {
         HWND const picker = create(DATETIMEPICK_CLASSW, style, 20, y, 180, 20 * scale());
         EXPECT_TRUE(SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&value)));
@@ -139,14 +152,6 @@ TEST_F(DateTimePickerTest, ADateIsPickedFromTheDropDownByStylusAndByKeys) {
     }
 }
 
-struct StepCase {
-    const char* name;
-    DWORD style;
-    SYSTEMTIME start;
-    std::function<void(DateTimePickerTest&, User&, HWND)> act;
-    SYSTEMTIME expected;
-};
-
 TEST_F(DateTimePickerTest, PartsAreSelectedAndSteppedByStylusAndByKeys) {
     std::vector<StepCase> const cases = {
         {"minutes up by the button", DTS_TIMEFORMAT, make_time(2026, 12, 11, 6, 3, 42),
@@ -166,15 +171,14 @@ TEST_F(DateTimePickerTest, PartsAreSelectedAndSteppedByStylusAndByKeys) {
              user.tap(test.down_button(picker));
          },
          make_time(2026, 12, 11, 23, 30, 0)},
-        {"a tap after the text selects AM/PM, up turns it", DTS_TIMEFORMAT, make_time(2026, 12, 11, 9, 15, 0),
+        {"a tap after the text selects the seconds", DTS_TIMEFORMAT, make_time(2026, 12, 11, 9, 15, 0),
          [](DateTimePickerTest& test, User& user, HWND picker) {
              user.tap(test.blank_after_text(picker));
              user.tap(test.up_button(picker));
          },
-         make_time(2026, 12, 11, 21, 15, 0)},
-        {"left wraps to the last part", DTS_TIMEFORMAT, make_time(2026, 12, 11, 21, 15, 0),
-         [](DateTimePickerTest&, User& user, HWND) { for (auto vk : {VK_LEFT, VK_DOWN}) user.press(vk); },
-         make_time(2026, 12, 11, 9, 15, 0)},
+         make_time(2026, 12, 11, 9, 15, 1)},
+        {"up from 23 o'clock gives 0", DTS_TIMEFORMAT, make_time(2026, 12, 11, 23, 15, 0),
+         [](DateTimePickerTest&, User& user, HWND) { user.press(VK_UP); }, make_time(2026, 12, 11, 0, 15, 0)},
         {"a month on from the 31st keeps the day in range", DTS_SHORTDATEFORMAT | DTS_UPDOWN, make_time(2024, 1, 31, 7, 0, 0),
          [](DateTimePickerTest&, User& user, HWND) { user.press(VK_UP); },
          make_time(2024, 2, 29, 7, 0, 0)},
@@ -191,16 +195,12 @@ TEST_F(DateTimePickerTest, PartsAreSelectedAndSteppedByStylusAndByKeys) {
          make_time(2023, 2, 1)},
         {"the long format's weekday steps the day", DTS_LONGDATEFORMAT | DTS_UPDOWN, make_time(2026, 12, 31),
          [](DateTimePickerTest&, User& user, HWND) { user.press(VK_UP); }, make_time(2027, 1, 1)},
-        {"typing a time", DTS_TIMEFORMAT, make_time(2026, 12, 11, 18, 3, 42),
-         [](DateTimePickerTest&, User& user, HWND) { EXPECT_TRUE(user.screen().control().text(u"1030")); },
+        {"typing an hour of the afternoon", DTS_TIMEFORMAT, make_time(2026, 12, 11, 6, 3, 42),
+         [](DateTimePickerTest&, User& user, HWND) { EXPECT_TRUE(user.screen().control().text(u"2230")); },
          make_time(2026, 12, 11, 22, 30, 42)},
-        {"typing AM", DTS_TIMEFORMAT, make_time(2026, 12, 11, 18, 3, 42),
-         [](DateTimePickerTest&, User& user, HWND) {
-             user.press(VK_LEFT);
-             user.screen().wait_idle();  // an arrow's key-down handled before the typing starts
-             EXPECT_TRUE(user.screen().control().text(u"a"));
-         },
-         make_time(2026, 12, 11, 6, 3, 42)},
+        {"an hour past 23 is not taken", DTS_TIMEFORMAT, make_time(2026, 12, 11, 6, 3, 42),
+         [](DateTimePickerTest&, User& user, HWND) { EXPECT_TRUE(user.screen().control().text(u"24")); },
+         make_time(2026, 12, 11, 2, 3, 42)},
         {"typing a date, the day kept in range", DTS_SHORTDATEFORMAT | DTS_UPDOWN, make_time(2024, 2, 29),
          [](DateTimePickerTest&, User& user, HWND) { EXPECT_TRUE(user.screen().control().text(u"12252028")); },
          make_time(2028, 12, 25)},
@@ -215,6 +215,38 @@ TEST_F(DateTimePickerTest, PartsAreSelectedAndSteppedByStylusAndByKeys) {
          [](DateTimePickerTest&, User& user, HWND) { for (auto vk : {VK_RIGHT, VK_DOWN}) user.press(vk); },
          make_time(2026, 2, 28)},
     };
+    run_step_cases(cases);
+}
+
+// With the user's time picture set to 12 hours, the hour counts to 12 and a marker part
+// turns the half of the day.
+TEST_F(DateTimePickerTest, TwelveHourPartsAreSteppedAndTyped) {
+    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, u"h:mm:ss tt"));
+    std::vector<StepCase> const cases = {
+        {"a tap after the text selects AM/PM, up turns it", DTS_TIMEFORMAT, make_time(2026, 12, 11, 9, 15, 0),
+         [](DateTimePickerTest& test, User& user, HWND picker) {
+             user.tap(test.blank_after_text(picker));
+             user.tap(test.up_button(picker));
+         },
+         make_time(2026, 12, 11, 21, 15, 0)},
+        {"left wraps to the last part", DTS_TIMEFORMAT, make_time(2026, 12, 11, 21, 15, 0),
+         [](DateTimePickerTest&, User& user, HWND) { for (auto vk : {VK_LEFT, VK_DOWN}) user.press(vk); },
+         make_time(2026, 12, 11, 9, 15, 0)},
+        {"typing a time keeps the half of the day", DTS_TIMEFORMAT, make_time(2026, 12, 11, 18, 3, 42),
+         [](DateTimePickerTest&, User& user, HWND) { EXPECT_TRUE(user.screen().control().text(u"1030")); },
+         make_time(2026, 12, 11, 22, 30, 42)},
+        {"typing AM", DTS_TIMEFORMAT, make_time(2026, 12, 11, 18, 3, 42),
+         [](DateTimePickerTest&, User& user, HWND) {
+             user.press(VK_LEFT);
+             user.screen().wait_idle();  // an arrow's key-down handled before the typing starts
+             EXPECT_TRUE(user.screen().control().text(u"a"));
+         },
+         make_time(2026, 12, 11, 6, 3, 42)},
+    };
+    run_step_cases(cases);
+}
+
+void DateTimePickerTest::run_step_cases(const std::vector<StepCase>& cases) {
     for (auto const& c : cases) {
         HWND const picker = picker_at(c.style, c.start);
         SetFocus(picker);

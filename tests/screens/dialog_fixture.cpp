@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
+#include "screens/system_colours.h"
 #include "skin/form_impl.h"
 #include "tests/skin/form_actions.h"
 #include "tests/support/expected_image.h"
@@ -74,6 +75,7 @@ DialogTest::~DialogTest() {
 void DialogTest::SetUp() {
     ASSERT_TRUE(screen.connected());
     std::filesystem::copy(SONBRIX_DATA_STAGE, device.fs(), std::filesystem::copy_options::recursive);
+    screens::match_system_colours_to_skins();  // as the program does at start
     dialogs = load_skin(settings_skin_path);
 }
 

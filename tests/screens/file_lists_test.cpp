@@ -187,6 +187,33 @@ TEST_F(FileListsTest, TheListLooksRight) {
     expect_looks_like("file_list_240x320");
 }
 
+// A name in characters that the list's font lacks (Chinese, Japanese) shows their glyphs
+// from a font that has them, not the missing-glyph boxes that a name in characters no font
+// has (unassigned code points) shows. The cells are compared by their ink (light text on the
+// dark list), since the row's colours may change between the listings.
+TEST_F(FileListsTest, NamesInCharactersTheFontLacksShowTheirGlyphs) {
+    auto const name_ink_with = [&](const std::string& name) {
+        std::filesystem::remove_all(device.host_path("music"));
+        put("music/" + name + ".wav");
+        files->set_folder(u"\\music");
+        form->set_visible(true);
+        auto const picture = painted();
+        skinner::Point cell;
+        skinner::Size size;
+        files->get_cell_rect(ControlListFiles::COLUMN_NAME, 0, cell, size);
+        RECT window{};
+        GetWindowRect(form->get_window(), &window);
+        std::vector<bool> ink;
+        for (int y = window.top + cell.y; y < window.top + cell.y + size.height; ++y)
+            for (int x = window.left + cell.x; x < window.left + cell.x + size.width; ++x)
+                ink.push_back((picture.at(x, y) & 0xFF) > 0x80);
+        return ink;
+    };
+    auto const boxes = name_ink_with("\u0378\u0379");
+    EXPECT_NE(name_ink_with("\u97F3\u4E50"), boxes);
+    EXPECT_NE(name_ink_with("\u3042\u30A2"), boxes);
+}
+
 class FileListsLargeTest : public FileListsTest {
 protected:
     FileListsLargeTest() : FileListsTest("480x640") {}

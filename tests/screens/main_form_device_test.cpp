@@ -197,7 +197,7 @@ TEST_F(MainFormDeviceTest, TheLevelChoicesShowTheSettingsAndStoreTheUsersChoice)
     settings.play.limiter = 1;
     settings.play.booster = 3;
     make_form(&settings);
-    document().notify(Change(true, true, true, true));
+    document().refresh_views(Change(true, true, true, true));
     struct Shown {
         const char16_t* combo;
         int index;
@@ -229,7 +229,6 @@ TEST_F(MainFormDeviceTest, TheLevelChoicesShowTheSettingsAndStoreTheUsersChoice)
     }
 
     document().set_noise(7);
-    document().notify(Change(false, false, true, false));
     EXPECT_EQ(combo(u"cmbNoise").get_selected_index(), 3) << "a level beyond the list";
 }
 
@@ -472,7 +471,7 @@ TEST_F(MainFormDeviceTest, AScreenChangeReloadsTheSkinAndTheSettingsLanguage) {
     Settings settings;
     settings.play.booster = 3;
     make_form(&settings);
-    document().notify(Change(true, true, true, true));
+    document().refresh_views(Change(true, true, true, true));
     ASSERT_EQ(combo(u"cmbBooster").get_text_frame().get_text(), u"High");
 
     Settings changed = document().get_settings();

@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
+#include "screens/system_colours.h"
 #include "screens/message_forms.h"
 #include "screens/settings_skin.h"
 #include "skin/form_impl.h"
@@ -62,6 +63,7 @@ void MainFormTest::make_form(const Settings* settings) {
         ASSERT_TRUE(settings->save(os::join_path(u"%app_path%", u"Sonbrix.xml")));
     }
     document_ = std::make_unique<Document>();
+    screens::match_system_colours_to_skins();  // as the program does at start
     skin_ = std::make_unique<skinner::Properties>(constants::startup_globals().default_skin_path,
                                                   skinner::get_screen_size());
     ASSERT_TRUE(skin_->is_suitable(constants::skin_compatibility_name, skinner::get_screen_size()));

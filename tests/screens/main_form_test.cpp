@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,53 @@ TEST_F(MainFormTest, TheVolumeCommandsStayWithinSilenceAndFullVolume) {
         EXPECT_TRUE(form().on_command(c.command));
         EXPECT_NEAR(document().get_settings().play.volume, c.after, 1e-9);
     }
+}
+
+// Each tap changes the Document once and every view hears it once, with what it changed:
+// the Play button starts the selected file through the explorer's playlist in one change.
+TEST_F(MainFormTest, EachTapIsHeardOnceByTheViews) {
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    testing_support::write_host_file(device.host_path("My Documents/a.wav"),
+                                     wav_fixture::pcm_file(1, 8, 8000, std::string(8000 * 60, '\x80')));
+    make_form();
+    form().get_explorer().select_file(u"\\My Documents\\a.wav");
+    struct CountingView : Document::View {
+        void on_document_changed(const Change& change) override { changes.push_back(change); }
+        std::vector<Change> changes;
+    } view;
+    auto const click = [&](const char16_t* name) { form().on_click(form().find_control(name)); };
+    auto const slide = [&](const char16_t* name, double value) {
+        form().on_value_changed(form().find_control(name), value);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> tap;
+        bool state;
+        bool position;
+        bool volume;
+    };
+    Case const cases[] = {
+        {"play", [&] { click(u"btnPlay"); }, true, false, false},
+        {"pause", [&] { click(u"btnPlay"); }, true, false, false},
+        {"resume", [&] { click(u"btnPlay"); }, true, false, false},
+        {"position bar", [&] { slide(u"pbPosition", 0.5); }, false, true, false},
+        {"volume bar", [&] { slide(u"pbOutput", 0.3); }, false, false, true},
+        {"bookmark", [&] { click(u"btnNewMark"); }, false, true, false},
+        {"stop", [&] { click(u"btnStop"); }, true, false, false},
+        {"record", [&] { click(u"btnRecord"); }, true, false, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.changes.clear();
+        c.tap();
+        ASSERT_EQ(view.changes.size(), 1u);
+        EXPECT_EQ(view.changes[0].state_changed, c.state);
+        EXPECT_EQ(view.changes[0].position_changed, c.position);
+        EXPECT_EQ(view.changes[0].volume_changed, c.volume);
+    }
+    EXPECT_TRUE(document().is_recording());
+    EXPECT_EQ(form().get_explorer().get_shown_list().get_single_selected_path(), document().get_record_file());
+    document().stop();
 }
 
 TEST_F(MainFormTest, TheModeButtonShowsExactlyOnePanelAndThePlayModeCyclesRound) {

@@ -120,9 +120,7 @@ TEST_F(MessageFormsTest, TheSaveProgressShowsWhileTheBufferDrainsAndClosesWhenIt
     audio::connect(&buffer, &sink);
     for (int i = 0; i < 40; ++i) buffer.on_data(block_of(10000));
     screens::ErrorForm owner(nullptr, dialogs.get());
-    auto const factory = screens::make_drain_progress(dialogs.get());
-    auto const progress = factory(owner, buffer);
-    ASSERT_NE(progress, nullptr);
+    screens::CompleteForm progress(&owner, dialogs.get(), buffer);
     bool seen = false;
     post_action([&] {
         skinner::Form* const form = skinner::Form::get_current_modal();
@@ -132,7 +130,7 @@ TEST_F(MessageFormsTest, TheSaveProgressShowsWhileTheBufferDrainsAndClosesWhenIt
         seen = true;
         sink.open();
     });
-    progress->run_modal();
+    progress.do_modal();
     EXPECT_TRUE(seen);
     EXPECT_EQ(buffer.get_block_count(), 0u);
 }

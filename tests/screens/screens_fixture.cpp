@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/linux/user/screen_windows.h"
+#include "screens/system_colours.h"
 #include "skin/form_impl.h"
 #include "tests/support/eventually.h"
 #include "tests/support/expected_image.h"
@@ -26,6 +27,7 @@ ScreensTest::ScreensTest(const char* screen_size) : screen(screen_size) {
 ScreensTest::~ScreensTest() = default;
 
 std::unique_ptr<skinner::Properties> ScreensTest::load_skin(const std::u16string& skin_path) {
+    screens::match_system_colours_to_skins();  // as the program does at start
     auto properties = std::make_unique<skinner::Properties>(skin_path, skinner::Size{width, height});
     EXPECT_TRUE(properties->is_loaded());
     EXPECT_TRUE(properties->set_language(u"\\Program Files\\Sonbrix\\English.lng"));

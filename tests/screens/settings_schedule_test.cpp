@@ -2,6 +2,8 @@
 // buttons, the refusals with their messages, and what the page writes back.
 #include <gtest/gtest.h>
 
+#include "app/text_utils.h"
+#include "platform/locale.h"
 #include "screens/settings_schedule.h"
 #include "skin/button.h"
 #include "skin/control_calendar.h"
@@ -152,6 +154,39 @@ TEST_F(SettingsScheduleTest, TheChangedRowStaysSelectedWhereItMoved) {
     EXPECT_LE(top, 6);
     EXPECT_GT(top + grid.get_page_rows(), 6) << "the changed row is in sight";
     close();
+}
+
+// A tapped row's times go into the time pickers, which show them as the list does: in the
+// user's time picture, 24-hour unless it says otherwise.
+TEST_F(SettingsScheduleTest, TheTimePickersShowTimesAsTheListDoes) {
+    struct Case {
+        const char16_t* picture;  // null: the device's own
+        const char16_t* list_time;
+        const char16_t* picker_time;
+    };
+    for (Case const& c : {Case{nullptr, u"18:05,  12/12/", u"18:05:00"}, Case{u"h:mm:ss tt", u"6:05 PM,  12/12/", u"6:05:00 PM"}}) {
+        if (c.picture) {
+            ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIMEFORMAT, c.picture));
+        }
+        settings.schedule.clear();
+        settings.schedule.insert(ScheduleTask(at(12, 18, 5), at(12, 19, 0)));
+        SettingsSchedule& page = open_page();
+        auto& grid = page.get_grid();
+        skinner::Point cell;
+        skinner::Size size;
+        grid.get_cell_rect(0, 0, cell, size);
+        POINT point{cell.x + size.width / 2, cell.y + size.height / 2};
+        ClientToScreen(grid.get_form()->get_window(), &point);
+        tap_at(point.x, point.y);
+        settle();
+        ASSERT_EQ(grid.get_selected_rows(), (std::set<int>{0}));
+        // The grid paints each row with this text.
+        EXPECT_EQ(format_short_date_time(grid.get_schedule()[0].Begin).substr(0, std::u16string(c.list_time).size()), c.list_time);
+        char16_t shown[32] = {};
+        GetWindowTextW(page.get_time_begin().get_native_window(), shown, 32);
+        EXPECT_EQ(std::u16string(shown), c.picker_time);
+        close();
+    }
 }
 
 TEST_F(SettingsScheduleTest, DeleteRemovesExactlyTheSelectedTasksAndClearRemovesAll) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/gdi/device_context.h"
 
@@ -53,6 +54,10 @@ char const* stand_in_family(std::u16string_view face_name) {
     };
     auto const found = families.find(name);
     return found != families.end() ? found->second : "DejaVu Sans Condensed";
+}
+
+std::string style_key(std::string const& family, bool bold, bool italic) {
+    return family + (bold ? "/bold" : "/regular") + (italic ? "/italic" : "/roman");
 }
 
 bool has_family(FcPattern* pattern, char const* family) {
@@ -103,7 +108,7 @@ int round_up_26_6(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
 // Matches are kept: a family and style always stand for the same file.
 bool find_face_file(char const* family, bool bold, bool italic, FaceChoice* choice) {
     static std::map<std::string, std::optional<FaceChoice>> matches;
-    std::string const key = std::string(family) + (bold ? "/bold" : "/regular") + (italic ? "/italic" : "/roman");
+    std::string const key = style_key(family, bold, italic);
     auto found = matches.find(key);
     if (found == matches.end()) {
         FaceChoice matched;
@@ -140,6 +145,82 @@ std::map<std::pair<std::string, int>, std::shared_ptr<Face>>& face_cache() {
     return *cache;
 }
 
+// One face file that may lend glyphs, with the characters it has.
+struct Lender {
+    std::string file;
+    int index = 0;
+    // A copy of our own, kept for the program's life: a reference into fontconfig's cache
+    // would keep that cache from being released at exit.
+    FcCharSet* characters = nullptr;
+};
+
+// The scalable faces in fontconfig's order of preference for a family and style, those that
+// add no characters to the ones before them left out.
+std::vector<Lender> sorted_lenders(std::string const& family, bool bold, bool italic) {
+    std::vector<Lender> lenders;
+    if (!start_fontconfig()) return lenders;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<FcChar8 const*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (sorted == nullptr) return lenders;
+    for (int i = 0; i < sorted->nfont; ++i) {
+        FcPattern* font = sorted->fonts[i];
+        FcChar8* file = nullptr;
+        FcCharSet* characters = nullptr;
+        FcBool scalable = FcFalse;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch ||
+            FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || scalable == FcFalse) {
+            continue;
+        }
+        Lender lender{reinterpret_cast<char const*>(file), 0, FcCharSetCreate()};
+        if (lender.characters == nullptr) continue;
+        if (FcCharSetMerge(lender.characters, characters, nullptr) == FcFalse) {
+            FcCharSetDestroy(lender.characters);
+            continue;
+        }
+        FcPatternGetInteger(font, FC_INDEX, 0, &lender.index);
+        lenders.push_back(std::move(lender));
+    }
+    FcFontSetDestroy(sorted);
+    return lenders;
+}
+
+// The lenders sorted so far, by family and style. The copies of the character sets are given
+// back at exit before fontconfig ends (registered after it, so run before it): leak checkers
+// cannot follow the offsets that a set keeps its parts by.
+std::map<std::string, std::vector<Lender>>& lenders_by_style() {
+    static auto* sorted = [] {
+        auto* made = new std::map<std::string, std::vector<Lender>>;
+        if (start_fontconfig()) {
+            std::atexit([] {
+                for (auto& [key, lenders] : lenders_by_style()) {
+                    for (Lender& lender : lenders) FcCharSetDestroy(lender.characters);
+                    lenders.clear();
+                }
+            });
+        }
+        return made;
+    }();
+    return *sorted;
+}
+
+// Sorted once per family and style.
+std::vector<Lender> const& lenders_for(FaceChoice const& choice) {
+    auto& sorted = lenders_by_style();
+    std::string const key = style_key(choice.family, choice.bold, choice.italic);
+    auto found = sorted.find(key);
+    if (found == sorted.end()) found = sorted.emplace(key, sorted_lenders(choice.family, choice.bold, choice.italic)).first;
+    return found->second;
+}
+
 }  // namespace
 
 struct Face::Native {
@@ -159,14 +240,22 @@ bool choose_face(LOGFONTW const& description, FaceChoice* choice) {
     bool const bold = description.lfWeight >= 600;
     bool const italic = description.lfItalic != 0;
     char const* family = stand_in_family(name);
-    bool found = find_face_file(family, bold, italic, choice) || find_face_file("DejaVu Sans", bold, italic, choice);
-    if (!found) return false;
+    if (!find_face_file(family, bold, italic, choice)) {
+        family = "DejaVu Sans";
+        if (!find_face_file(family, bold, italic, choice)) return false;
+    }
+    choice->family = family;
+    choice->bold = bold;
+    choice->italic = italic;
     choice->pixel_size = pixel_size_for(description.lfHeight, *choice);
     return choice->pixel_size > 0;
 }
 
 std::shared_ptr<Face> Face::open(FaceChoice const& choice) {
-    auto const key = std::make_pair(choice.file + "#" + std::to_string(choice.index), choice.pixel_size);
+    // The same file may stand for one family and lend glyphs to another: each keeps its order.
+    auto const key = std::make_pair(
+        choice.file + "#" + std::to_string(choice.index) + "#" + style_key(choice.family, choice.bold, choice.italic),
+        choice.pixel_size);
     auto& cache = face_cache();
     auto const cached = cache.find(key);
     if (cached != cache.end()) return cached->second;
@@ -193,13 +282,39 @@ Face::~Face() = default;
 Glyph const& Face::glyph(char32_t character) {
     auto const cached = glyphs_.find(character);
     if (cached != glyphs_.end()) return cached->second;
-    Glyph& glyph = glyphs_[character];
+    Glyph glyph;
+    bool const own = FT_Get_Char_Index(native_->face, character) != 0;
+    std::shared_ptr<Face> const lender = own ? nullptr : fallback_for(character);
+    // The lender renders its own glyph: it never looks further, so no chain of lenders loops.
+    if (lender == nullptr || !lender->render(character, &glyph)) render(character, &glyph);
+    return glyphs_.emplace(character, std::move(glyph)).first->second;
+}
+
+std::shared_ptr<Face> Face::fallback_for(char32_t character) {
+    // Control characters are never drawn from another face; a face without a family lends
+    // glyphs and borrows none.
+    if (character < 0x20 || choice_.family.empty()) return nullptr;
+    for (Lender const& lender : lenders_for(choice_)) {
+        if (FcCharSetHasChar(lender.characters, character) == FcFalse) continue;
+        if (lender.file == choice_.file && lender.index == choice_.index) continue;
+        FaceChoice lent;
+        lent.file = lender.file;
+        lent.index = lender.index;
+        lent.pixel_size = choice_.pixel_size;
+        std::shared_ptr<Face> face = open(lent);
+        if (face != nullptr && FT_Get_Char_Index(face->native_->face, character) != 0) return face;
+    }
+    return nullptr;
+}
+
+bool Face::render(char32_t character, Glyph* rendered) {
+    Glyph& glyph = *rendered;
     FT_Face face = native_->face;
-    if (FT_Load_Char(face, character, glyph_load_flags()) != 0) return glyph;
+    if (FT_Load_Char(face, character, glyph_load_flags()) != 0) return false;
     FT_GlyphSlot slot = face->glyph;
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     FT_Bitmap const& bitmap = slot->bitmap;
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return glyph;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return true;
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
     glyph.width = static_cast<int>(bitmap.width);
@@ -209,7 +324,7 @@ Glyph const& Face::glyph(char32_t character) {
         std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch, glyph.width,
                     glyph.coverage.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
     }
-    return glyph;
+    return true;
 }
 
 Font::Font(LOGFONTW const& description, std::shared_ptr<Face> face)

@@ -28,6 +28,10 @@ struct FaceChoice {
     std::string file;
     int index = 0;
     int pixel_size = 0;  // the em size in pixels
+    // The family and style asked for: the order in which other faces lend missing glyphs.
+    std::string family;
+    bool bold = false;
+    bool italic = false;
 };
 
 class Face {
@@ -35,6 +39,9 @@ public:
     static std::shared_ptr<Face> open(FaceChoice const& choice);
     ~Face();
 
+    // The face's glyph, or where the face lacks the character, the glyph of the first face
+    // in fontconfig's order for the family that has it (the face's own missing-glyph box
+    // when none has it). Measuring and drawing both take glyphs from here.
     Glyph const& glyph(char32_t character);
     int ascent() const { return ascent_; }
     int descent() const { return descent_; }
@@ -45,6 +52,8 @@ public:
 
 private:
     Face() = default;
+    bool render(char32_t character, Glyph* glyph);
+    std::shared_ptr<Face> fallback_for(char32_t character);
     struct Native;
     std::unique_ptr<Native> native_;
     FaceChoice choice_;

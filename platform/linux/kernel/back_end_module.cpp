@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/linux/kernel/executable_file.h"
 #include "platform/linux/kernel/process_state.h"
 
 namespace platform::detail {
@@ -26,12 +27,6 @@ struct ModuleCache {
 ModuleCache& cache() {
     static auto* const instance = new ModuleCache;  // lives to the process end
     return *instance;
-}
-
-std::string executable_folder() {
-    std::error_code error;
-    std::filesystem::path const executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : executable.parent_path().string();
 }
 
 Lookup look_up(const std::string& file_name, const char* entry_point) {

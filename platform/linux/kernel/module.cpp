@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "platform/device.h"
 #include "platform/errors.h"
+#include "platform/linux/kernel/executable_file.h"
 #include "platform/unicode.h"
 
 namespace {
@@ -15,12 +15,11 @@ std::u16string program_device_path() {
     if (char const* module = std::getenv("SONBRIX_MODULE"); module && *module) {
         return platform::utf8_to_utf16(module);
     }
-    std::error_code error;
-    std::filesystem::path const executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        if (auto inside = platform::device_path(executable.string())) return *inside;
+    std::string const executable = platform::detail::executable_path();
+    if (!executable.empty()) {
+        if (auto inside = platform::device_path(executable)) return *inside;
     }
-    std::string const name = error ? std::string("Sonbrix") : executable.filename().string();
+    std::string const name = executable.empty() ? std::string("Sonbrix") : std::filesystem::path(executable).filename().string();
     return u"\\Program Files\\Sonbrix\\" + platform::utf8_to_utf16(name);
 }
 

@@ -4,16 +4,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
+
+#include "platform/linux/kernel/executable_file.h"
 
 namespace platform::detail {
 namespace {
-
-std::string executable_folder() {
-    std::error_code error;
-    std::filesystem::path const executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : executable.parent_path().string();
-}
 
 bool is_executable_file(const std::string& path) {
     struct stat status;

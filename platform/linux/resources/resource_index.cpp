@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/errors.h"
+#include "platform/linux/kernel/executable_file.h"
 #include "platform/resources.h"
 
 namespace platform::resources {
@@ -17,12 +18,6 @@ namespace {
 constexpr std::size_t largest_index = 64 * 1024;
 constexpr std::size_t most_files_per_entry = 4;
 constexpr char index_name[] = "resources.txt";
-
-std::string executable_folder() {
-    std::error_code error;
-    auto const self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.parent_path().string();
-}
 
 bool is_folder(const std::string& path) {
     std::error_code error;
@@ -59,7 +54,7 @@ void report_resource_problem(const std::string& what) { std::fprintf(stderr, "so
 std::string resource_folder() {
     if (char const* chosen = std::getenv("SONBRIX_RESOURCE_DIR")) return chosen;
     std::vector<std::string> candidates;
-    if (std::string const beside = executable_folder(); !beside.empty()) candidates.push_back(beside + "/resources");
+    if (std::string const beside = platform::detail::executable_folder(); !beside.empty()) candidates.push_back(beside + "/resources");
 #ifdef SONBRIX_RESOURCE_BUILD_DIR
     candidates.push_back(SONBRIX_RESOURCE_BUILD_DIR);
 #endif

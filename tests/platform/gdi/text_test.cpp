@@ -213,6 +213,30 @@ TEST(Text, HonoursTheClipRegion) {
     DeleteObject(font);
 }
 
+// A character the face lacks (CJK here) is drawn from a face that has it, and measured as
+// it is drawn; one that no face has (an unassigned code point) stays the face's own box.
+TEST(Text, ACharacterTheFaceLacksIsDrawnFromAFaceThatHasIt) {
+    for (LONG height : {-11, -16, -32}) {
+        SCOPED_TRACE(height);
+        HFONT font = make_font(u"Tahoma", height);
+        auto const drawn = [&](std::u16string const& text) {
+            TextCanvas canvas(160, 60, font);
+            RECT rect{0, 0, 160, 60};
+            DrawTextW(canvas.dc(), text.c_str(), -1, &rect, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+            SIZE const extent = canvas.extent(text);
+            EXPECT_FALSE(canvas.ink_outside(RECT{0, 0, extent.cx, extent.cy})) << "drawn beyond its measure";
+            return std::vector<std::uint32_t>(canvas.pixels(), canvas.pixels() + canvas.width() * canvas.height());
+        };
+        auto const boxes = drawn(u"a\u0378\u0379b");
+        auto const chinese = drawn(u"a\u97F3\u4E50b");
+        auto const japanese = drawn(u"a\u3042\u30A2b");
+        EXPECT_NE(chinese, boxes);
+        EXPECT_NE(japanese, boxes);
+        EXPECT_NE(chinese, japanese);
+        DeleteObject(font);
+    }
+}
+
 TEST(Text, OpaqueModeFillsTheTextsCellWithTheBackground) {
     HFONT font = make_font(u"Tahoma", -16);
     TextCanvas canvas(80, 30, font);
