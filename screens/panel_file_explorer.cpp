@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 
 #include "app/playlist/list_m3u.h"
 #include "app/text_utils.h"
@@ -35,15 +36,17 @@ namespace {
 
 constexpr int key_enter = 9;
 
+// The explorer's buttons of the menu bar: command, resource id, image.
 struct MenuButtonPlace {
     const char16_t* command;
     int id;
+    int image;
 };
 
 constexpr MenuButtonPlace menu_button_places[] = {
-    {u"ShowFolder", 3}, {u"RecordOperation", 4}, {u"Overwrite", 5}, {u"Append", 6},  {u"Insert", 7},
-    {u"Cut", 8},        {u"Copy", 9},            {u"Paste", 10},    {u"Delete", 11}, {u"MoveUp", 12},
-    {u"MoveDown", 13},
+    {u"ShowFolder", 3, 9}, {u"RecordOperation", 4, 5}, {u"Overwrite", 5, 6}, {u"Append", 6, 8},
+    {u"Insert", 7, 7},     {u"Cut", 8, 11},            {u"Copy", 9, 12},     {u"Paste", 10, 13},
+    {u"Delete", 11, 16},   {u"MoveUp", 12, 14},        {u"MoveDown", 13, 15},
 };
 
 // Sort code of each button: ascending, descending.
@@ -111,7 +114,7 @@ PanelFileExplorer::PanelFileExplorer(skinner::Container* container, const std::u
         sort_buttons_[index] = std::make_unique<skinner::ControlButtonMultistate>(3, get_panel_container(), sort_button_names[index]);
     for (const MenuButtonPlace& place : menu_button_places) {
         menu_buttons_.push_back(
-            {place.command, place.id,
+            {place.command, place.id, place.image,
              std::make_unique<skinner::MenuMainButton>(get_panel_container(), place.command, u"", place.id)});
     }
     for (ControlListFiles* list : {&files_, static_cast<ControlListFiles*>(&playlist_)}) {
@@ -380,49 +383,29 @@ void PanelFileExplorer::on_combo_changed(skinner::Control* sender) {
     open_folder(chosen, false);
 }
 
+// Cut or copied files go into a playlist, or into another folder than their own.
 bool PanelFileExplorer::paste_allowed() const {
-    return !clipboard_.empty() && !os::paths_equal(clipboard_source_, folder_);
+    return !clipboard_.empty() && (playlist_mode_ || !os::paths_equal(clipboard_source_, folder_));
 }
 
 void PanelFileExplorer::update_menu() {
     if (!is_visible()) return;
-    for (MenuButton& entry : menu_buttons_) entry.button->set_visible(false);
-    auto button = [this](const char16_t* command) { return get_menu_button(command); };
-    button(u"ShowFolder")->set_image_index(settings_copy().file_explorer.show_folders ? 9 : 10);
-    button(u"RecordOperation")->set_image_index(5);
-    button(u"Overwrite")->set_image_index(6);
-    button(u"Append")->set_image_index(8);
-    button(u"Insert")->set_image_index(7);
-    button(u"Cut")->set_image_index(11);
-    button(u"Copy")->set_image_index(12);
-    button(u"Paste")->set_image_index(13);
-    button(u"Delete")->set_image_index(16);
-    button(u"MoveUp")->set_image_index(14);
-    button(u"MoveDown")->set_image_index(15);
-    int const selected = selected_count();
-    if (!playlist_mode_) {
-        button(u"ShowFolder")->set_separator_after(true);
-        button(u"ShowFolder")->set_visible(true);
-        button(u"RecordOperation")->set_visible(true);
-        if (record_operation_) {
-            for (const char16_t* command : {u"Overwrite", u"Append"}) {
-                button(command)->set_enabled(can_record_into_selection());
-                button(command)->set_visible(true);
-            }
-            button(u"Insert")->set_enabled(can_insert());
-            button(u"Insert")->set_visible(true);
-        } else {
-            for (const char16_t* command : {u"Cut", u"Copy", u"Delete"}) button(command)->set_enabled(selected > 0);
-            button(u"Paste")->set_enabled(paste_allowed());
-            for (const char16_t* command : {u"Cut", u"Copy", u"Paste", u"Delete"}) button(command)->set_visible(true);
-        }
-    } else {
-        int const row = playlist_.get_first_selected_index();
-        button(u"MoveUp")->set_enabled(selected == 1 && row > 0);
-        button(u"MoveDown")->set_enabled(selected == 1 && row < playlist_.get_row_count() - 1);
-        button(u"Delete")->set_enabled(selected > 0);
-        for (const char16_t* command : {u"MoveUp", u"MoveDown", u"Delete"}) button(command)->set_visible(true);
+    for (MenuButton& entry : menu_buttons_) {
+        entry.button->set_visible(false);
+        entry.button->set_image_index(entry.image);
+        entry.button->set_enabled(commands_.is_enabled(entry.command));
     }
+    get_menu_button(u"ShowFolder")->set_image_index(settings_copy().file_explorer.show_folders ? 9 : 10);
+    std::vector<const char16_t*> shown;
+    if (playlist_mode_) {
+        shown = {u"MoveUp", u"MoveDown", u"Delete"};
+    } else {
+        get_menu_button(u"ShowFolder")->set_separator_after(true);
+        shown = {u"ShowFolder", u"RecordOperation"};
+        if (record_operation_) shown.insert(shown.end(), {u"Overwrite", u"Append", u"Insert"});
+        else shown.insert(shown.end(), {u"Cut", u"Copy", u"Paste", u"Delete"});
+    }
+    for (const char16_t* command : shown) get_menu_button(command)->set_visible(true);
 }
 
 // Overwrite records over the selected file without asking: only one file, and only while
@@ -442,41 +425,38 @@ void PanelFileExplorer::record_into_selection(bool append) {
     if (!started) report_recording_not_started();
 }
 
+void PanelFileExplorer::insert_recording() {
+    if (can_insert() && !document_.insert_at_play_position()) report_recording_not_started();
+}
+
 void PanelFileExplorer::report_recording_not_started() {
     if (document_.is_stopping()) return;
     show_error(get_form(), dialog_skin_, u"on_recording_not_started_caption", u"on_recording_not_started");
 }
 
 std::vector<PanelFileExplorer::MenuEntry> PanelFileExplorer::context_menu() {
-    const ControlListFiles::Row* one = single_selected_row();
-    bool const one_file = one && !one->is_folder;
-    std::u16string const extension = one ? os::to_lower(os::get_extension(one->file_name)) : std::u16string();
-    if (playlist_mode_) {
-        bool const any = selected_count() > 0;
-        return {{u"Paste", !clipboard_.empty()},
-                {u"AddFile"},
-                {u"AddFolder"},
-                {u"Delete", any, true},
-                {u"SelectAll", true, true},
-                {u"Bookmarks", one != nullptr},
-                {u"Id3Tags", one && extension == u"mp3"},
-                {u"Properties", one != nullptr, true}};
+    struct Item {
+        const char16_t* command;
+        bool separator_after;
+    };
+    static constexpr Item playlist_items[] = {
+        {u"Paste", false},     {u"AddFile", false}, {u"AddFolder", false},  {u"Delete", true},
+        {u"SelectAll", true}, {u"Bookmarks", false}, {u"Id3Tags", false}, {u"Properties", true},
+    };
+    static constexpr Item folder_items[] = {
+        {u"Cut", false},         {u"Copy", false},      {u"Paste", false},     {u"Delete", false},
+        {u"Rename", true},       {u"NewFolder", false}, {u"NewPlaylist", true}, {u"Beam", false},
+        {u"Bookmarks", false},   {u"Id3Tags", false},   {u"WavToMp3", true},   {u"Route", true},
+        {u"Properties", true},   {u"Refresh", true},
+    };
+    std::vector<MenuEntry> entries;
+    for (const Item& item : playlist_mode_ ? std::span<const Item>(playlist_items) : std::span<const Item>(folder_items)) {
+        std::u16string const command = item.command;
+        // "Beam" opens the ways of sending, which send the same file.
+        if (command == u"Beam") entries.push_back({command, commands_.is_enabled(u"Infrared"), false, send_entries()});
+        else entries.push_back({command, commands_.is_enabled(command), item.separator_after});
     }
-    bool const any = selected_count() > 0;
-    return {{u"Cut", any},
-            {u"Copy", any},
-            {u"Paste", paste_allowed()},
-            {u"Delete", any},
-            {u"Rename", one != nullptr, true},
-            {u"NewFolder", settings_copy().file_explorer.show_folders},
-            {u"NewPlaylist", true, true},
-            {u"Beam", one_file, false, send_entries()},
-            {u"Bookmarks", one_file},
-            {u"Id3Tags", one_file && extension == u"mp3"},
-            {u"WavToMp3", one_file && extension == u"wav", true},
-            {u"Route", one_file, true},
-            {u"Properties", one_file, true},
-            {u"Refresh", true, true}};
+    return entries;
 }
 
 void PanelFileExplorer::on_item_context(skinner::Control* sender, skinner::Cell /*cell*/) {
@@ -516,65 +496,20 @@ void PanelFileExplorer::report(const std::u16string& key, const std::u16string& 
 
 void PanelFileExplorer::run_command(const std::u16string& command) {
     list_due_folder();
+    if (commands_.run(command)) notify_document(true, false);
+}
+
+void PanelFileExplorer::copy_selection(ClipboardMode mode) {
+    clipboard_source_ = folder_;
+    clipboard_ = files_.get_selected_paths();
+    clipboard_mode_ = mode;
+}
+
+void PanelFileExplorer::play_route() {
     const ControlListFiles::Row* one = single_selected_row();
-    if (command == u"Cut" || command == u"Copy") {
-        clipboard_source_ = folder_;
-        clipboard_ = files_.get_selected_paths();
-        clipboard_mode_ = command == u"Cut" ? CLIPBOARD_MOVE : CLIPBOARD_COPY;
-    } else if (command == u"Paste") {
-        paste();
-    } else if (command == u"Delete") {
-        remove();
-    } else if (command == u"Rename") {
-        rename();
-    } else if (command == u"NewFolder") {
-        new_folder();
-    } else if (command == u"Infrared") {
-        send(beam_);
-    } else if (command == u"Mail") {
-        send(mail_);
-    } else if (command == u"NewPlaylist") {
-        new_playlist();
-    } else if (command == u"WavToMp3") {
-        wav_to_mp3();
-    } else if (command == u"Refresh") {
-        refresh_file_list();
-        update_document_playlist(false);
-    } else if (command == u"Route") {
-        if (!playlist_mode_ && one && !one->is_folder) {
-            files_.set_current_row(files_.get_first_selected_index());
-            play_selected(true, 0);
-        }
-    } else if (command == u"SelectAll") {
-        playlist_.select_row_range(0, playlist_.get_row_count() - 1);
-    } else if (command == u"Overwrite" || command == u"Append") {
-        record_into_selection(command == u"Append");
-    } else if (command == u"Insert") {
-        if (can_insert() && !document_.insert_at_play_position()) report_recording_not_started();
-    } else if (command == u"ShowFolder") {
-        toggle_show_folders();
-    } else if (command == u"RecordOperation") {
-        record_operation_ = !record_operation_;
-    } else if (command == u"MoveUp") {
-        move_playlist_row(-1);
-    } else if (command == u"MoveDown") {
-        move_playlist_row(1);
-    } else if (command == u"Bookmarks") {
-        show_bookmarks();
-    } else if (command == u"Id3Tags") {
-        edit_id3_tags();
-    } else if (command == u"Properties") {
-        show_properties();
-    } else if (command == u"AddFile") {
-        add_files();
-    } else if (command == u"AddFolder") {
-        add_folder();
-    } else {
-        // A name from a skin, a menu, a hardware-key setting or the channel that nothing runs.
-        os::get_log() << u"unknown command \"" << with_controls_escaped(command).c_str() << u"\"\n";
-        return;
-    }
-    notify_document(true, false);
+    if (playlist_mode_ || !one || one->is_folder) return;
+    files_.set_current_row(files_.get_first_selected_index());
+    play_selected(true, 0);
 }
 
 void PanelFileExplorer::paste() {

@@ -19,6 +19,7 @@
 #include "app/document.h"
 #include "screens/control_list_files.h"
 #include "screens/control_list_playlist.h"
+#include "screens/explorer_commands.h"
 #include "screens/file_manager.h"
 #include "skin/button.h"
 #include "skin/button_multistate.h"
@@ -44,7 +45,8 @@ public:
                       skinner::Properties* dialog_skin);
     ~PanelFileExplorer() override;
 
-    // Commands that the panel does not know do nothing.
+    // Runs one of the explorer's commands; a name that none has does nothing but leave a line
+    // in the program's log.
     void run_command(const std::u16string& command);
     bool on_keydown(int key) override;
     void on_timer(UINT_PTR id, WPARAM word) override;
@@ -111,9 +113,12 @@ public:
     static bool is_acceptable_name(const std::u16string& name);
 
 private:
+    friend class ExplorerCommands;
+
     struct MenuButton {
         const char16_t* command;
         int id;
+        int image;
         std::unique_ptr<skinner::MenuMainButton> button;
     };
 
@@ -125,6 +130,7 @@ private:
     void show_lists();
     void save_shown_playlist();
     bool paste_allowed() const;
+    void copy_selection(ClipboardMode mode);
     int selected_count() { return static_cast<int>(shown_list().get_selected_rows().size()); }
     // The list shown, as it is: the start folder may not be listed yet.
     ControlListFiles& shown_list() { return playlist_mode_ ? playlist_ : files_; }
@@ -156,6 +162,9 @@ private:
     bool can_record_into_selection();
     bool can_insert() const;
     void record_into_selection(bool append);
+    void insert_recording();
+    // Plays the selected file's ranges alone.
+    void play_route();
     void report_recording_not_started();
 
     // Starts typing the row's name in place; the edit's end carries it out.
@@ -190,6 +199,7 @@ private:
     FileSender beam_;
     FileSender mail_;
     Converter converter_;
+    ExplorerCommands commands_{*this};
 };
 
 }  // namespace screens
