@@ -35,19 +35,19 @@ const ExplorerCommands::Command* ExplorerCommands::find(const std::u16string& na
         return row && os::to_lower(os::get_extension(row->file_name)) == extension;
     };
     static std::unordered_map<std::u16string_view, Command> const commands = {
-        {u"Cut", {[](Panel& panel) { panel.copy_selection(Panel::CLIPBOARD_MOVE); }, any_selected}},
-        {u"Copy", {[](Panel& panel) { panel.copy_selection(Panel::CLIPBOARD_COPY); }, any_selected}},
-        {u"Paste", {[](Panel& panel) { panel.paste(); }, [](Panel& panel) { return panel.paste_allowed(); }}},
-        {u"Delete", {[](Panel& panel) { panel.remove(); }, any_selected}},
-        {u"Rename", {[](Panel& panel) { panel.rename(); }, one_selected}},
+        {u"Cut", {[](Panel& panel) { panel.file_operations_.copy_selection(ExplorerFileOperations::CLIPBOARD_MOVE); }, any_selected}},
+        {u"Copy", {[](Panel& panel) { panel.file_operations_.copy_selection(ExplorerFileOperations::CLIPBOARD_COPY); }, any_selected}},
+        {u"Paste", {[](Panel& panel) { panel.file_operations_.paste(); }, [](Panel& panel) { return panel.file_operations_.paste_allowed(); }}},
+        {u"Delete", {[](Panel& panel) { panel.file_operations_.remove(); }, any_selected}},
+        {u"Rename", {[](Panel& panel) { panel.file_operations_.rename(); }, one_selected}},
         {u"NewFolder",
-         {[](Panel& panel) { panel.new_folder(); },
+         {[](Panel& panel) { panel.file_operations_.new_folder(); },
           [](Panel& panel) { return panel.settings_copy().file_explorer.show_folders; }}},
-        {u"NewPlaylist", {[](Panel& panel) { panel.new_playlist(); }, always}},
-        {u"Infrared", {[](Panel& panel) { panel.send(panel.beam_); }, one_file}},
-        {u"Mail", {[](Panel& panel) { panel.send(panel.mail_); }, one_file}},
+        {u"NewPlaylist", {[](Panel& panel) { panel.file_operations_.new_playlist(); }, always}},
+        {u"Infrared", {[](Panel& panel) { panel.dialogs_.beam(); }, one_file}},
+        {u"Mail", {[](Panel& panel) { panel.dialogs_.mail(); }, one_file}},
         {u"WavToMp3",
-         {[](Panel& panel) { panel.wav_to_mp3(); },
+         {[](Panel& panel) { panel.dialogs_.wav_to_mp3(); },
           [](Panel& panel) { return one_file(panel) && extension_is(panel, u"wav"); }}},
         {u"Refresh",
          {[](Panel& panel) {
@@ -68,21 +68,21 @@ const ExplorerCommands::Command* ExplorerCommands::find(const std::u16string& na
         {u"ShowFolder", {[](Panel& panel) { panel.toggle_show_folders(); }, always}},
         {u"RecordOperation", {[](Panel& panel) { panel.record_operation_ = !panel.record_operation_; }, always}},
         {u"MoveUp",
-         {[](Panel& panel) { panel.move_playlist_row(-1); },
+         {[](Panel& panel) { panel.file_operations_.move_playlist_row(-1); },
           [](Panel& panel) { return panel.selected_count() == 1 && panel.playlist_.get_first_selected_index() > 0; }}},
         {u"MoveDown",
-         {[](Panel& panel) { panel.move_playlist_row(1); },
+         {[](Panel& panel) { panel.file_operations_.move_playlist_row(1); },
           [](Panel& panel) {
               return panel.selected_count() == 1 &&
                      panel.playlist_.get_first_selected_index() < panel.playlist_.get_row_count() - 1;
           }}},
-        {u"Bookmarks", {[](Panel& panel) { panel.show_bookmarks(); }, one_entry}},
+        {u"Bookmarks", {[](Panel& panel) { panel.dialogs_.show_bookmarks(); }, one_entry}},
         {u"Id3Tags",
-         {[](Panel& panel) { panel.edit_id3_tags(); },
+         {[](Panel& panel) { panel.dialogs_.edit_id3_tags(); },
           [](Panel& panel) { return one_entry(panel) && extension_is(panel, u"mp3"); }}},
-        {u"Properties", {[](Panel& panel) { panel.show_properties(); }, one_entry}},
-        {u"AddFile", {[](Panel& panel) { panel.add_files(); }, always}},
-        {u"AddFolder", {[](Panel& panel) { panel.add_folder(); }, always}},
+        {u"Properties", {[](Panel& panel) { panel.dialogs_.show_properties(); }, one_entry}},
+        {u"AddFile", {[](Panel& panel) { panel.dialogs_.add_files(); }, always}},
+        {u"AddFolder", {[](Panel& panel) { panel.dialogs_.add_folder(); }, always}},
     };
     auto const found = commands.find(name);
     return found == commands.end() ? nullptr : &found->second;
