@@ -1,6 +1,7 @@
 #include "screens/control_list_files.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/text_utils.h"
 #include "foundation/file_info.h"
@@ -11,10 +12,19 @@
 namespace screens {
 namespace {
 
+// "dd.mm.yy", made in place: a listing makes one for each of its rows.
 std::u16string date_text(const os::DateTime& time) {
     if (time.get_year() == 0) return {};
-    return two_digit_text(time.get_day()) + u"." + two_digit_text(time.get_month()) + u"." +
-           two_digit_text(time.get_year());
+    std::u16string text(8, u'.');
+    auto const put_two_digits = [&text](std::size_t at, int value) {
+        value = (value % 100 + 100) % 100;
+        text[at] = static_cast<char16_t>(u'0' + value / 10);
+        text[at + 1] = static_cast<char16_t>(u'0' + value % 10);
+    };
+    put_two_digits(0, time.get_day());
+    put_two_digits(3, time.get_month());
+    put_two_digits(6, time.get_year());
+    return text;
 }
 
 // -1: a first, 1: b first, 0: alike. Folders first, then playlists, in every order.
@@ -44,6 +54,16 @@ bool before(int order, const ControlListFiles::Row& a, const ControlListFiles::R
         return order == SORT_SIZE ? a.size < b.size : b.size < a.size;
     default: return false;
     }
+}
+
+// Whether the row's path names the path whose normalized form is given, as os::paths_equal
+// tells. Normalizing keeps the length but for a final separator, so only a path of about the
+// same length (or one with a macro) is normalized: a long list is searched without making a
+// lower-case copy of each row's path.
+bool names_path(const std::u16string& row_path, const std::u16string& normalized) {
+    bool const may_match = row_path.starts_with(u'%') || row_path.size() == normalized.size() ||
+                           row_path.size() == normalized.size() + 1;
+    return may_match && os::normalize_path(row_path) == normalized;
 }
 
 }  // namespace
@@ -165,7 +185,9 @@ ControlListFiles::Row ControlListFiles::make_row(const std::u16string& path, con
     row.file_name = os::get_file_name(path);
     row.entry = entry;
     if (!known && walked_entry_ && walked_entry_->get_path() == path) known = walked_entry_;
-    os::FileInfo const info = known ? *known : os::FileInfo(path);
+    std::optional<os::FileInfo> looked_up;
+    if (!known) known = &looked_up.emplace(path);
+    const os::FileInfo& info = *known;
     row.is_folder = info.is_directory();
     row.is_playlist = !row.is_folder && os::to_lower(os::get_extension(path)) == u"m3u";
     row.size = static_cast<std::int64_t>(info.get_full_size());
@@ -215,8 +237,9 @@ void ControlListFiles::sort_rows() {
 
 void ControlListFiles::find_current_row(const std::u16string& path) {
     current_row_ = -1;
+    std::u16string const normalized = os::normalize_path(path);
     for (int index = 0; index < get_row_count(); ++index) {
-        if (os::paths_equal(rows_[static_cast<std::size_t>(index)].entry.path, path)) {
+        if (names_path(rows_[static_cast<std::size_t>(index)].entry.path, normalized)) {
             current_row_ = index;
             return;
         }
@@ -242,8 +265,9 @@ std::u16string ControlListFiles::get_current_path() const {
 void ControlListFiles::select_path(const std::u16string& path) {
     clear_selection();
     if (!path.empty()) {
+        std::u16string const normalized = os::normalize_path(path);
         for (int index = 0; index < get_row_count(); ++index) {
-            if (!os::paths_equal(rows_[static_cast<std::size_t>(index)].entry.path, path)) continue;
+            if (!names_path(rows_[static_cast<std::size_t>(index)].entry.path, normalized)) continue;
             set_row_selected(index, true);
             show_row_and_next(index);
             break;

@@ -123,6 +123,7 @@ protected:
     Row make_row(const std::u16string& path, const std::u16string& type, const playlist::Entry& entry,
                  const os::FileInfo* known = nullptr) const;
     void append_row(Row row);
+    void reserve_rows(std::size_t count) { rows_.reserve(count); }
     // Removes every row and clears the selection.
     void clear_rows();
 

@@ -86,15 +86,18 @@ bool ControlListPlaylist::load_playlist(const std::u16string& path) {
     if (!loaded) return false;
     playlist_ = std::move(loaded);
     clear_rows();
-    std::vector<std::u16string> shown;
+    // Each entry's type once: the entries shown and the lower-case extension of each.
+    std::vector<std::pair<const playlist::Entry*, std::u16string>> shown;
+    std::vector<std::u16string> shown_paths;
     for (const playlist::Entry& entry : playlist_->get_entries()) {
-        if (is_shown(entry)) shown.push_back(entry.path);
+        std::u16string type = os::to_lower(os::get_extension(entry.path));
+        if (!is_type_registered(type)) continue;
+        shown.emplace_back(&entry, std::move(type));
+        shown_paths.push_back(entry.path);
     }
-    FolderReads const reads(shown);
-    for (const playlist::Entry& entry : playlist_->get_entries()) {
-        if (!is_shown(entry)) continue;
-        append_row(make_row(entry.path, os::to_lower(os::get_extension(entry.path)), entry, reads.find(entry.path)));
-    }
+    FolderReads const reads(shown_paths);
+    reserve_rows(shown.size());
+    for (const auto& [entry, type] : shown) append_row(make_row(entry->path, type, *entry, reads.find(entry->path)));
     clear_selection();
     refresh();
     path_ = path;
@@ -129,14 +132,20 @@ bool ControlListPlaylist::is_changed() const { return changed_ || row_paths() !=
 std::vector<playlist::Entry> ControlListPlaylist::entries_to_save() const {
     std::vector<playlist::Entry> entries = leading_hidden_;
     std::vector<bool> used(followers_.size(), false);
+    // The groups by their shown path, each path's in order: a row takes the first of its
+    // path's groups not taken yet, found without comparing it with every group.
+    std::unordered_map<std::u16string, std::pair<std::vector<std::size_t>, std::size_t>> groups_by_path;
+    for (std::size_t group = 0; group < followers_.size(); ++group)
+        groups_by_path[os::normalize_path(followers_[group].shown_path)].first.push_back(group);
     for (const Row& row : get_rows()) {
         entries.push_back(row.entry);
-        for (std::size_t group = 0; group < followers_.size(); ++group) {
-            if (used[group] || !os::paths_equal(followers_[group].shown_path, row.entry.path)) continue;
-            used[group] = true;
-            entries.insert(entries.end(), followers_[group].hidden.begin(), followers_[group].hidden.end());
-            break;
-        }
+        auto const found = groups_by_path.find(os::normalize_path(row.entry.path));
+        if (found == groups_by_path.end()) continue;
+        auto& [groups, taken] = found->second;
+        if (taken == groups.size()) continue;
+        std::size_t const group = groups[taken++];
+        used[group] = true;
+        entries.insert(entries.end(), followers_[group].hidden.begin(), followers_[group].hidden.end());
     }
     // Entries that followed a removed row stay in the playlist, at its end.
     for (std::size_t group = 0; group < followers_.size(); ++group) {

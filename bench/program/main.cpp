@@ -6,11 +6,13 @@
 //   bench-program play FILE [SECONDS] [--size WxH]
 //
 // start: starts the program RUNS times (default 11) on one device folder and times each
-// start, from the process's spawn to its main form drawn on the screen (the main window is
-// visible and in front, and the screen reports that every process has painted and nothing is
-// left to compose); then ends it by its File menu. The first start meets a new device (no
-// settings yet) and is shown apart; the rest give the median. With --files N, "\My Documents"
-// (the folder the explorer opens) holds N files.
+// start from the process's spawn to its main form drawn on the screen (the main window is
+// visible and in front, and its area on the screen shows what the program painted: no longer
+// the screen as it was before the start, nor one colour), and on to the screen idle (every
+// process has painted and nothing is left to compose: the explorer has listed its folder);
+// then ends it by its File menu. The first start meets a new device (no settings yet) and is
+// shown apart; the rest give the median. With --files N, "\My Documents" (the folder the
+// explorer opens) holds N files.
 //
 // folder: "\My Documents" holds one folder of COUNT files; each run starts the program on a
 // new device (no settings, so the explorer shows "\My Documents"), taps the folder's row and
@@ -48,6 +50,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/linux/screen/screen_control.h"
@@ -156,6 +159,27 @@ public:
         return false;
     }
 
+    // The screen as it is now, to tell the main form's first frame from it.
+    bool remember_screen() { return control_.screenshot(before_start_); }
+
+    // The main form visible, in front and showing its first painted frame: its area differs
+    // from the remembered screen in most pixels and holds more than a few colours (a surface
+    // shown before its first paint is one colour); false after the limit.
+    bool wait_for_drawn_main_form() {
+        auto const limit = Clock::now() + patience;
+        while (Clock::now() < limit) {
+            std::vector<platform::screen::ScreenWindow> windows;
+            control_.windows(windows);
+            for (auto const& window : windows) {
+                if (window.class_name == main_window_class && window.visible && window.foreground &&
+                    shows_painted_frame(window.rect))
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
     // Nothing left to paint or compose; false after the limit.
     bool wait_idle() {
         auto const limit = Clock::now() + patience;
@@ -200,9 +224,29 @@ private:
         wait_idle();
     }
 
+    bool shows_painted_frame(const platform::screen::ScreenRect& rect) {
+        platform::screen::ScreenPicture now;
+        if (!control_.screenshot(now) || now.width != before_start_.width || now.height != before_start_.height)
+            return false;
+        std::unordered_set<std::uint32_t> colours;
+        std::size_t changed = 0;
+        std::size_t pixels = 0;
+        for (int y = std::max(rect.top, 0); y < std::min(rect.bottom, now.height); ++y) {
+            for (int x = std::max(rect.left, 0); x < std::min(rect.right, now.width); ++x) {
+                ++pixels;
+                if (now.at(x, y) != before_start_.at(x, y)) ++changed;
+                if (colours.size() <= few_colours) colours.insert(now.at(x, y));
+            }
+        }
+        return pixels > 0 && changed * 2 > pixels && colours.size() > few_colours;
+    }
+
+    static constexpr std::size_t few_colours = 8;
+
     std::string device_;
     platform::screen::ScreenControl control_;
     bool ready_ = false;
+    platform::screen::ScreenPicture before_start_;
     int height_ = 320;
     int scale_ = 1;
 };
@@ -224,18 +268,24 @@ struct Contestant {
     std::string program;
     std::vector<double> times;
     std::vector<double> cpu;
+    std::vector<double> idle_times;  // start: on to the screen idle
+    std::vector<double> idle_cpu;
 
-    void print(const char* what) const {
-        if (times.empty()) return;
+    void print(const char* what) const { print(what, times, cpu); }
+    void print_idle(const char* what) const { print(what, idle_times, idle_cpu); }
+
+private:
+    void print(const char* what, const std::vector<double>& wall, const std::vector<double>& used) const {
+        if (wall.empty()) return;
         std::printf("%-7s %s (%zu): median %.1f ms (min %.1f, max %.1f), median %.0f ms CPU\n", label.c_str(), what,
-                    times.size(), median(times), *std::min_element(times.begin(), times.end()),
-                    *std::max_element(times.begin(), times.end()), median(cpu));
+                    wall.size(), median(wall), *std::min_element(wall.begin(), wall.end()),
+                    *std::max_element(wall.begin(), wall.end()), median(used));
     }
 };
 
 std::vector<Contestant> contestants(const Options& options) {
-    std::vector<Contestant> all = {{"ours", SONBRIX_BENCH_PROGRAM, {}, {}}};
-    if (!options.before.empty()) all.push_back({"before", options.before, {}, {}});
+    std::vector<Contestant> all = {{"ours", SONBRIX_BENCH_PROGRAM, {}, {}, {}, {}}};
+    if (!options.before.empty()) all.push_back({"before", options.before, {}, {}, {}, {}});
     return all;
 }
 
@@ -244,6 +294,10 @@ void print_ratio(const std::vector<Contestant>& all) {
     if (all.size() < 2 || all[0].times.empty() || all[1].times.empty()) return;
     std::printf("before / ours: %.2f (time), %.2f (CPU)\n", median(all[1].times) / median(all[0].times),
                 median(all[0].cpu) > 0 ? median(all[1].cpu) / median(all[0].cpu) : 0.0);
+    if (all[0].idle_times.empty() || all[1].idle_times.empty()) return;
+    std::printf("before / ours, to idle: %.2f (time), %.2f (CPU)\n",
+                median(all[1].idle_times) / median(all[0].idle_times),
+                median(all[0].idle_cpu) > 0 ? median(all[1].idle_cpu) / median(all[0].idle_cpu) : 0.0);
 }
 
 // Empty files "take 1.wav"... in the folder.
@@ -269,27 +323,42 @@ int run_starts(int runs, const Options& options) {
     auto all = contestants(options);
     for (int run = 0; run < runs; ++run) {
         for (Contestant* contestant : round_order(all, run)) {
+            if (!bench.wait_idle() || !bench.remember_screen()) {
+                std::fprintf(stderr, "bench-program: no screenshot\n");
+                return 1;
+            }
             auto const started = Clock::now();
             auto const pid = bench.start("", contestant->program);
-            if (!pid || !bench.wait_for_main_form()) {
+            if (!pid || !bench.wait_for_drawn_main_form()) {
                 std::fprintf(stderr, "bench-program: the main form did not appear\n");
                 if (pid) bench.end(*pid);
                 return 1;
             }
             double const elapsed = milliseconds_since(started);
             double const used = process_cpu_seconds(*pid).value_or(0.0) * 1000.0;
+            if (!bench.wait_for_main_form()) {
+                std::fprintf(stderr, "bench-program: the screen did not become idle\n");
+                bench.end(*pid);
+                return 1;
+            }
+            double const to_idle = milliseconds_since(started);
+            double const used_to_idle = process_cpu_seconds(*pid).value_or(0.0) * 1000.0;
             bench.end(*pid);
             if (run == 0) {
-                std::printf("%-7s first start (new device for the first): %.1f ms to the drawn main form, %.0f ms CPU\n",
-                            contestant->label.c_str(), elapsed, used);
+                std::printf("%-7s first start (new device for the first): %.1f ms to the drawn main form, %.0f ms CPU; "
+                            "%.1f ms to idle\n",
+                            contestant->label.c_str(), elapsed, used, to_idle);
             } else {
                 contestant->times.push_back(elapsed);
                 contestant->cpu.push_back(used);
+                contestant->idle_times.push_back(to_idle);
+                contestant->idle_cpu.push_back(used_to_idle);
             }
         }
     }
     std::printf("with %d files in \\My Documents:\n", options.files);
     for (const Contestant& contestant : all) contestant.print("later starts to the drawn main form");
+    for (const Contestant& contestant : all) contestant.print_idle("later starts to the screen idle");
     print_ratio(all);
     return 0;
 }

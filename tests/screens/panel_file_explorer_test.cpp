@@ -21,6 +21,7 @@
 
 #include "app/playlist/open.h"
 #include "screens/explorer_manager.h"
+#include "skin/forms/form_impl.h"
 #include "tests/screens/fixed_dates.h"
 #include "tests/screens/screens_fixture.h"
 #include "platform/wave_testing.h"
@@ -60,7 +61,8 @@ Names playlist_paths(const std::u16string& path) {
 
 // How often the host file has been opened since the counter was made, as the host reports
 // each open. Closes are watched too: the host folds notices that follow each other unread
-// into one when they are alike, and an open and a close never are.
+// into one when they are alike, and an open and a close never are. A folder's count is of
+// its own opens (its reads), not of the files in it.
 class OpenCounter {
 public:
     explicit OpenCounter(const std::string& host_path) : notices_(inotify_init1(IN_NONBLOCK)) {
@@ -77,7 +79,7 @@ public:
         for (ssize_t got; (got = read(notices_, buffer, sizeof buffer)) > 0;) {
             for (ssize_t at = 0; at < got;) {
                 auto const* notice = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (notice->mask & IN_OPEN) ++opens_;
+                if ((notice->mask & IN_OPEN) && notice->len == 0) ++opens_;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + notice->len);
             }
         }
@@ -311,8 +313,6 @@ TEST_F(PanelFileExplorerTest, BrowsingWithTheStylus) {
 // playlist.
 TEST_F(PanelFileExplorerTest, ADoubleTapOnASoundRowPlaysIt) {
     testing_support::ScopedEnvironment const audio{"SONBRIX_AUDIO", "virtual"};
-    put("My Documents/Mix.m3u", "#EXTM3U\r\n#EXTINF:1,\r\n\\My Documents\\c.wav\r\n#EXTINF:1,\r\n"
-                                "\\My Documents\\Music\\x.wav\r\n");
     panel->set_sort(screens::SORT_NAME_DESCENDING);
     form->set_visible(true);
     painted();
@@ -333,6 +333,8 @@ TEST_F(PanelFileExplorerTest, ADoubleTapOnASoundRowPlaysIt) {
     EXPECT_EQ(playing(), "\\My Documents\\c.wav");
     document->stop();
 
+    put("My Documents/Mix.m3u", "#EXTM3U\r\n#EXTINF:1,\r\n\\My Documents\\c.wav\r\n#EXTINF:1,\r\n"
+                                "\\My Documents\\Music\\x.wav\r\n");
     panel->open_folder(u"\\My Documents\\Mix.m3u", true);
     ASSERT_EQ(shown(), (Names{"c.wav", "x.wav"}));
     painted();
@@ -377,6 +379,30 @@ TEST_F(PanelFileExplorerTest, ThePlaylistShownLastIsReadOnceAtTheNextStart) {
     EXPECT_TRUE(panel->is_playlist_mode());
     EXPECT_EQ(shown(), (Names{"c.wav", "x.wav"}));
     EXPECT_EQ(opens.count(), 1);
+}
+
+// The folder the explorer starts in is read after the form's first paint, so that a large
+// folder does not hold up the first sight of the program; once the form is idle it shows,
+// and the Document plays from it.
+TEST_F(PanelFileExplorerTest, TheStartFolderIsReadAfterTheFirstPaintAndShownOnceIdle) {
+    panel.reset();
+    painted();
+    OpenCounter reads(device.host_path("My Documents"));
+    panel = std::make_unique<PanelFileExplorer>(form.get(), u"PanelFileExplorer", *document, dialog_skin.get());
+    InvalidateRect(form->get_window(), nullptr, FALSE);
+    bool first_paint = false;
+    MSG message;
+    while (!first_paint && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        first_paint = message.message == WM_PAINT;
+        skinner::dispatch_message(message);
+    }
+    ASSERT_TRUE(first_paint);
+    int const reads_before_paint = reads.count();
+
+    painted();
+    EXPECT_EQ(reads.count(), reads_before_paint + 1) << "the folder is listed after the first paint";
+    EXPECT_EQ(shown(), (Names{"Empty", "Music", "a.wav", "b.wav", "c.wav"}));
+    EXPECT_EQ(document->get_playlist_size(), 3);
 }
 
 TEST_F(PanelFileExplorerTest, TheFolderComboShowsTheFolderAndOpensTheOneChosen) {

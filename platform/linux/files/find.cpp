@@ -124,18 +124,31 @@ std::optional<std::vector<FoundName>> matching_names(const std::string& folder, 
         SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND : error_from_errno(error));
         return std::nullopt;
     }
-    std::vector<FoundName> names;
+    // Each name lower-cased once: the lower-case forms order as compare_ignore_case does,
+    // without folding both names again in each of the sort's comparisons; the sort moves
+    // indexes, not names.
+    std::vector<FoundName> found;
+    std::vector<std::u16string> keys;
     while (dirent const* entry = readdir(dir)) {
         std::string_view const host_name = entry->d_name;
         if (host_name == "." || host_name == "..") continue;
         auto name = device_name(host_name);
-        if (name && matches_wildcard(pattern, *name)) names.push_back({std::move(*name), std::string(host_name)});
+        if (!name || !matches_wildcard(pattern, *name)) continue;
+        std::u16string key = *name;
+        for (char16_t& c : key) c = to_lower(c);
+        keys.push_back(std::move(key));
+        found.push_back({std::move(*name), std::string(host_name)});
     }
     closedir(dir);
-    std::sort(names.begin(), names.end(), [](const FoundName& a, const FoundName& b) {
-        int const order = compare_ignore_case(a.name, b.name);
-        return order != 0 ? order < 0 : a.host_name < b.host_name;
+    std::vector<std::size_t> order(found.size());
+    for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        int const compared = keys[a].compare(keys[b]);
+        return compared != 0 ? compared < 0 : found[a].host_name < found[b].host_name;
     });
+    std::vector<FoundName> names;
+    names.reserve(found.size());
+    for (std::size_t const index : order) names.push_back(std::move(found[index]));
     return names;
 }
 
