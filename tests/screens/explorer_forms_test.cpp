@@ -32,6 +32,7 @@
 #include "skin/controls/frame.h"
 #include "tests/screens/dialog_fixture.h"
 #include "tests/screens/fixed_dates.h"
+#include "tests/support/eventually.h"
 #include "tests/support/shell_tools.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_environment.h"
@@ -535,9 +536,13 @@ TEST_F(ExplorerFormsTest, EscapeClosesEachDialogWithoutDoingItsWork) {
                  c.in_form(shown_form);
                  ASSERT_TRUE(pump_until_in_front(shown_form.get_window()));
                  press(VK_ESCAPE);
-                 settle();
                  escaped = true;
-                 if (!shown_form.is_window_visible()) return;
+                 // A conversion under way closes its form once its worker has stopped.
+                 if (testing_support::eventually([&] {
+                         settle();
+                         return !shown_form.is_window_visible();
+                     }))
+                     return;
                  ADD_FAILURE() << "Escape left the form open";
                  shown_form.close();
              });
