@@ -25,6 +25,16 @@ using namespace platform::screen;
 constexpr int screen_width = 480;
 constexpr int screen_height = 640;
 
+HWND bench_window() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x100)); }
+
+// The surface of a visible window as large as the screen.
+auto* full_screen_surface(ScreenClient& client, HWND window) {
+    SurfaceSettings settings;
+    settings.rect = {0, 0, screen_width, screen_height};
+    settings.visible = true;
+    return client.create_surface(window, settings);
+}
+
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void ScreenComposeAgainstMemcpy(benchmark::State& state) {
@@ -60,11 +70,8 @@ BENCHMARK(ScreenComposeAgainstMemcpy)->Unit(benchmark::kMicrosecond)->UseRealTim
 void ScreenTapToComposedFrame(benchmark::State& state) {
     bench::BenchDevice device;
     ScreenClient client;
-    SurfaceSettings settings;
-    settings.rect = {0, 0, screen_width, screen_height};
-    settings.visible = true;
-    HWND const window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x100));
-    auto* surface = client.create_surface(window, settings);
+    HWND const window = bench_window();
+    auto* surface = full_screen_surface(client, window);
     ScreenControl control;
     if (!surface || !control.connect()) {
         state.SkipWithError("the screen does not answer");
@@ -120,11 +127,8 @@ BENCHMARK(ScreenProtocolRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()
 void ScreenFullScreenPresent(benchmark::State& state) {
     bench::BenchDevice device;
     ScreenClient client;
-    SurfaceSettings settings;
-    settings.rect = {0, 0, screen_width, screen_height};
-    settings.visible = true;
-    HWND const window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x100));
-    auto* surface = client.create_surface(window, settings);
+    HWND const window = bench_window();
+    auto* surface = full_screen_surface(client, window);
     ScreenControl control;
     if (!surface || !control.connect()) {
         state.SkipWithError("the screen does not answer");
