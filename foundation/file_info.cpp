@@ -9,11 +9,8 @@
 namespace os {
 namespace {
 
-DateTime local_time_of(const FILETIME& utc) {
-    FILETIME local;
-    DateTime time;
-    if (FileTimeToLocalFileTime(&utc, &local)) time.set_filetime(local);
-    return time;
+std::uint64_t count_of(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 }  // namespace
@@ -32,8 +29,19 @@ FileInfo::FileInfo(const std::u16string& path, const WIN32_FIND_DATAW& found) : 
 void FileInfo::take(const WIN32_FIND_DATAW& found) {
     attributes_ = found.dwFileAttributes;
     size_ = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    creation_time_ = local_time_of(found.ftCreationTime);
-    last_write_time_ = local_time_of(found.ftLastWriteTime);
+    creation_utc_ = count_of(found.ftCreationTime);
+    last_write_utc_ = count_of(found.ftLastWriteTime);
+    creation_time_.reset();
+    last_write_time_.reset();
+}
+
+const DateTime& FileInfo::local_time(std::uint64_t utc, std::optional<DateTime>& converted) {
+    if (converted) return *converted;
+    converted.emplace();
+    FILETIME const time{static_cast<DWORD>(utc & 0xFFFFFFFFu), static_cast<DWORD>(utc >> 32)};
+    FILETIME local;
+    if (FileTimeToLocalFileTime(&time, &local)) converted->set_filetime(local);
+    return *converted;
 }
 
 bool FileInfo::is_directory() const { return exists() && (attributes_ & FILE_ATTRIBUTE_DIRECTORY) != 0; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/date_time.h"
@@ -34,9 +35,10 @@ public:
     std::uint32_t get_size() const { return static_cast<std::uint32_t>(size_); }
     // The whole size of a file, however large; 0 for a folder.
     std::uint64_t get_full_size() const { return size_; }
-    // Local times.
-    const DateTime& get_creation_time() const { return creation_time_; }
-    const DateTime& get_last_write_time() const { return last_write_time_; }
+    // Local times, converted when first asked for: a listing shows one of the two, and
+    // only for the entries it keeps.
+    const DateTime& get_creation_time() const { return local_time(creation_utc_, creation_time_); }
+    const DateTime& get_last_write_time() const { return local_time(last_write_utc_, last_write_time_); }
 
     // Sets or clears the read-only attribute; true without asking the platform when it is
     // already so. Fails (ERROR_FILE_NOT_FOUND) on a record of a missing entry.
@@ -50,14 +52,19 @@ public:
 
 private:
     void take(const WIN32_FIND_DATAW& found);
+    static const DateTime& local_time(std::uint64_t utc, std::optional<DateTime>& converted);
     bool succeeded(bool platform_result);
 
     std::u16string path_;
     std::uint32_t attributes_ = not_found;
     std::uint32_t last_error_ = 0;
     std::uint64_t size_ = 0;
-    DateTime creation_time_;
-    DateTime last_write_time_;
+    // UTC as the platform's 100 ns count; the local times made from them on demand. A missing
+    // entry's are the default times.
+    std::uint64_t creation_utc_ = 0;
+    std::uint64_t last_write_utc_ = 0;
+    mutable std::optional<DateTime> creation_time_{std::in_place};
+    mutable std::optional<DateTime> last_write_time_{std::in_place};
 };
 
 }  // namespace os

@@ -34,39 +34,44 @@ int kind_order(const ControlListFiles::Row& a, const ControlListFiles::Row& b) {
     return 0;
 }
 
-bool name_before(const ControlListFiles::Row& a, const ControlListFiles::Row& b) {
-    return os::to_lower(a.file_name) < os::to_lower(b.file_name);
-}
+// A row with its name lower-cased once for a sort, which compares each row many times.
+struct SortKey {
+    ControlListFiles::Row* row;
+    std::u16string folded_name;
+};
 
-bool before(int order, const ControlListFiles::Row& a, const ControlListFiles::Row& b) {
-    if (int const kind = kind_order(a, b)) return kind < 0;
+bool before(int order, const SortKey& a, const SortKey& b) {
+    const ControlListFiles::Row& first = *a.row;
+    const ControlListFiles::Row& second = *b.row;
+    if (int const kind = kind_order(first, second)) return kind < 0;
     switch (order) {
-    case SORT_NAME: return name_before(a, b);
-    case SORT_NAME_DESCENDING: return name_before(b, a);
+    case SORT_NAME: return a.folded_name < b.folded_name;
+    case SORT_NAME_DESCENDING: return b.folded_name < a.folded_name;
     case SORT_DATE:
     case SORT_DATE_DESCENDING: {
-        if (a.creation_time == b.creation_time) return name_before(a, b);
-        return order == SORT_DATE ? a.creation_time < b.creation_time : b.creation_time < a.creation_time;
+        if (first.creation_time == second.creation_time) return a.folded_name < b.folded_name;
+        return order == SORT_DATE ? first.creation_time < second.creation_time
+                                  : second.creation_time < first.creation_time;
     }
     case SORT_SIZE:
     case SORT_SIZE_DESCENDING:
-        if (a.size == b.size) return name_before(a, b);
-        return order == SORT_SIZE ? a.size < b.size : b.size < a.size;
+        if (first.size == second.size) return a.folded_name < b.folded_name;
+        return order == SORT_SIZE ? first.size < second.size : second.size < first.size;
     default: return false;
     }
 }
+
+}  // namespace
 
 // Whether the row's path names the path whose normalized form is given, as os::paths_equal
 // tells. Normalizing keeps the length but for a final separator, so only a path of about the
 // same length (or one with a macro) is normalized: a long list is searched without making a
 // lower-case copy of each row's path.
-bool names_path(const std::u16string& row_path, const std::u16string& normalized) {
+bool ControlListFiles::names_path(const std::u16string& row_path, const std::u16string& normalized) {
     bool const may_match = row_path.starts_with(u'%') || row_path.size() == normalized.size() ||
                            row_path.size() == normalized.size() + 1;
     return may_match && os::normalize_path(row_path) == normalized;
 }
-
-}  // namespace
 
 ControlListFiles::ControlListFiles(skinner::Container* container, const std::u16string& name, int lookup_mode)
     : ControlGrid(container, name, lookup_mode),
@@ -227,9 +232,18 @@ void ControlListFiles::sort_rows() {
     for (int index = 0; index < get_row_count(); ++index)
         rows_[static_cast<std::size_t>(index)].saved_selection = is_row_selected(index);
     int const order = sort_;
-    auto const in_order = [order](const Row& a, const Row& b) { return before(order, a, b); };
+    std::vector<SortKey> keys;
+    keys.reserve(rows_.size());
+    for (Row& row : rows_) keys.push_back({&row, os::to_lower(row.file_name)});
+    auto const in_order = [order](const SortKey& a, const SortKey& b) { return before(order, a, b); };
     // A folder read often comes in order already (files without sub-folders): no rows moved.
-    if (!std::is_sorted(rows_.begin(), rows_.end(), in_order)) std::stable_sort(rows_.begin(), rows_.end(), in_order);
+    if (!std::is_sorted(keys.begin(), keys.end(), in_order)) {
+        std::stable_sort(keys.begin(), keys.end(), in_order);
+        std::vector<Row> sorted;
+        sorted.reserve(rows_.size());
+        for (const SortKey& key : keys) sorted.push_back(std::move(*key.row));
+        rows_ = std::move(sorted);
+    }
     for (int index = 0; index < get_row_count(); ++index)
         set_row_selected(index, rows_[static_cast<std::size_t>(index)].saved_selection);
     repaint();

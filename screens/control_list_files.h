@@ -95,6 +95,9 @@ public:
     std::u16string get_current_path() const;
     // Selects only the row of the path (none for an empty or unknown path).
     void select_path(const std::u16string& path);
+    // Whether a row's path names the file whose os::normalize_path form is given, as
+    // os::paths_equal would tell, without normalizing each row's path of another length.
+    static bool names_path(const std::u16string& row_path, const std::u16string& normalized);
 
     // Raises std::out_of_range outside the rows.
     const Row& get_row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }

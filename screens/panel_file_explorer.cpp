@@ -204,11 +204,14 @@ int PanelFileExplorer::update_document_playlist(bool ranges) {
         anchor = list.get_single_selected_path();
         if (!anchor.empty()) list.set_current_path(anchor);
     }
+    std::u16string const normalized_anchor = anchor.empty() ? std::u16string() : os::normalize_path(anchor);
     std::vector<playlist::Entry> entries;
+    entries.reserve(list.get_rows().size());
     int start = -1;
     for (const ControlListFiles::Row& row : list.get_rows()) {
         if (!is_playable(row)) continue;
-        if (start < 0 && !anchor.empty() && os::paths_equal(row.entry.path, anchor)) start = static_cast<int>(entries.size());
+        if (start < 0 && !anchor.empty() && ControlListFiles::names_path(row.entry.path, normalized_anchor))
+            start = static_cast<int>(entries.size());
         entries.push_back(row.entry);
     }
     document_.set_playlist(folder_, entries, start, ranges);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/playlist/numbers.h"
@@ -14,27 +16,31 @@
 namespace playlist {
 namespace {
 
-const std::u16string header = u"#EXTM3U";
-const std::u16string info_tag = u"#EXTINF";
+constexpr std::u16string_view header = u"#EXTM3U";
+constexpr std::u16string_view info_tag = u"#EXTINF";
 
-// Lines of a text, one after the other.
+// Lines of a text, one after the other, as views into it: a line ends at "\r", "\n", "\r\n"
+// or "\n\r".
 class LineReader {
 public:
-    explicit LineReader(const std::u16string& text) : position_(text.data()), end_(text.data() + text.size()) {}
+    explicit LineReader(std::u16string_view text) : rest_(text) {}
 
-    bool at_end() const { return position_ == end_; }
-    std::u16string next() {
-        std::u16string line;
-        if (!at_end()) position_ = liba::read_line(line, position_, end_);
+    bool at_end() const { return rest_.empty(); }
+    std::u16string_view next() {
+        std::size_t const stop = rest_.find_first_of(u"\r\n");
+        if (stop == std::u16string_view::npos) return std::exchange(rest_, std::u16string_view());
+        std::u16string_view const line = rest_.substr(0, stop);
+        char16_t const other = rest_[stop] == u'\r' ? u'\n' : u'\r';
+        std::size_t const after = stop + 1 < rest_.size() && rest_[stop + 1] == other ? stop + 2 : stop + 1;
+        rest_.remove_prefix(after);
         return line;
     }
 
 private:
-    const char16_t* position_;
-    const char16_t* end_;
+    std::u16string_view rest_;
 };
 
-bool starts_with_header(const std::u16string& text) { return LineReader(text).next() == header; }
+bool starts_with_header(std::u16string_view text) { return LineReader(text).next() == header; }
 
 // A list of paths alone, without the header, is taken from a file named ".m3u" whose start
 // is text: no control characters but line ends and tabs.
@@ -46,11 +52,11 @@ bool is_plain_list(const std::u16string& path, const std::u16string& start) {
 }
 
 // "#EXTINF:<duration>,<title>" and the path after it; false when the first line is not such.
-bool parse_entry(const std::u16string& info, const std::u16string& path, Entry& entry) {
+bool parse_entry(std::u16string_view info, std::u16string_view path, Entry& entry) {
     std::size_t const colon = info.find(u':');
-    if (colon == std::u16string::npos) return false;
+    if (colon == std::u16string_view::npos) return false;
     std::size_t const comma = info.find(u',', colon + 1);
-    if (comma == std::u16string::npos) return false;
+    if (comma == std::u16string_view::npos) return false;
     if (info.compare(0, colon, info_tag) != 0) return false;
     double duration = -1.0;
     if (!liba::parse_double(duration, info.data() + colon + 1, info.data() + comma)) duration = -1.0;
@@ -83,19 +89,19 @@ bool ListM3U::read(const std::u16string& path) {
     std::u16string const text = liba::read_text(file, max_file_bytes);
     LineReader reader(text);
     if (with_header && reader.next() != header) return false;
-    std::vector<std::u16string> lines;
+    std::vector<std::u16string_view> lines;
     while (!reader.at_end()) lines.push_back(reader.next());
     // An entry that cannot be read is left out and the rest of the list stays. An info line
     // takes the path line after it (a broken one is passed over with its path); a path
     // without an info line before it is an entry of unknown duration; other lines that
     // begin with "#" are comments.
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::u16string const& line = lines[i];
+        std::u16string_view const line = lines[i];
         if (line.empty()) continue;
         Entry entry;
         if (line.starts_with(info_tag)) {
             bool const has_path = i + 1 < lines.size() && !lines[i + 1].starts_with(info_tag);
-            std::u16string const path = has_path ? lines[++i] : std::u16string();
+            std::u16string_view const path = has_path ? lines[++i] : std::u16string_view();
             if (!parse_entry(line, path, entry)) continue;
         } else if (line.starts_with(u"#")) {
             continue;
@@ -109,9 +115,9 @@ bool ListM3U::read(const std::u16string& path) {
 }
 
 bool ListM3U::save(const std::u16string& path) {
-    std::u16string text = header + u"\n";
+    std::u16string text = std::u16string(header) + u"\n";
     for (auto const& entry : get_entries()) {
-        text += info_tag + u":" + liba::int_to_wstring(saturated_int(entry.duration)) + u",\n";
+        text += std::u16string(info_tag) + u":" + liba::int_to_wstring(saturated_int(entry.duration)) + u",\n";
         text += entry.path + u"\n";
     }
     std::string bytes = "\xFF\xFE";
