@@ -12,6 +12,7 @@
 #include "screens/settings_skin.h"
 #include "screens/system_colours.h"
 #include "skin/forms/form_impl.h"
+#include "skin/forms/skin_hooks.h"
 #include "skin/lookup/properties.h"
 
 namespace {
@@ -45,7 +46,7 @@ int run_main_routine(HINSTANCE__* instance, const std::u16string& command_line) 
     {
         Document document;
         skinner::Size const screen = skinner::get_screen_size();
-        skinner::supply_skin_work_area();
+        skinner::set_skin_hooks(skinner::program_skin_hooks());
         screens::match_system_colours_to_skins();
         skinner::Properties skin(document.get_settings().skin, screen);
         if (!choose_main_skin(skin, screen)) {

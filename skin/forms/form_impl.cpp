@@ -567,13 +567,4 @@ void get_work_area(bool with_input_panel, Point& origin, Size& size) {
     size = {screen.width, screen.height - 2 * top};
 }
 
-void supply_skin_work_area() {
-    set_work_area_source([](Size) {
-        Point origin;
-        Size size;
-        get_work_area(false, origin, size);
-        return size;
-    });
-}
-
 }  // namespace skinner

@@ -114,9 +114,6 @@ bool read_flicker();
 Size get_screen_size();
 // The part of the screen forms may use, with or without the input panel taken into account.
 void get_work_area(bool with_input_panel, Point& origin, Size& size);
-// Makes the skin reader measure form variants against get_work_area (without the input
-// panel) instead of the whole screen; the program calls it before it loads a skin.
-void supply_skin_work_area();
 // The window class name of the forms: "SkinnerClass_" + the application's name.
 std::u16string form_class_name();
 

@@ -10,7 +10,10 @@ bool is_smartphone();
 // soft-key mode); it decides the kind of the form's menu bar.
 bool has_soft_keys();
 
-// For tests only: sets both answers until set again (the program never calls it).
-void set_platform_kind_for_testing(bool smartphone, bool soft_keys);
+// The answers of both; tests set them through SkinHooks (the program never does).
+struct PlatformKind {
+    bool smartphone = false;
+    bool soft_keys = false;
+};
 
 }  // namespace skinner

@@ -1,11 +1,10 @@
 #include "skin/forms/shell_calls.h"
 
-#include <utility>
-
 #include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/shell_ui.h"
 #include "platform/windows.h"
+#include "skin/forms/skin_hooks.h"
 
 namespace skinner::shell {
 
@@ -13,14 +12,9 @@ namespace {
 
 constexpr WPARAM backspace_key = 0x08;
 
-Overrides& overrides() {
-    static Overrides current;
-    return current;
-}
+const Overrides& overrides() { return shell_overrides(); }
 
 }  // namespace
-
-void set_overrides(Overrides replacement) { overrides() = std::move(replacement); }
 
 void sip_preference(HWND window, int state) { SHSipPreference(window, state == 0 ? SIP_UP : SIP_DOWN); }
 

@@ -35,7 +35,7 @@ void send_back_to_focus_window(UINT message, WPARAM wparam, LPARAM lparam);
 // The Back key's own meaning: leave the program's screen for the one behind it.
 void navigate_back();
 
-// Replacements for tests; an empty function puts back the default.
+// Replacements for tests (set through SkinHooks); an empty function leaves the default.
 struct Overrides {
     std::function<bool(RECT&)> input_panel;
     std::function<DWORD(HWND, Point)> gesture;
@@ -44,6 +44,5 @@ struct Overrides {
     std::function<void(UINT, WPARAM, LPARAM)> send_back;
     std::function<void()> navigate_back;
 };
-void set_overrides(Overrides overrides);
 
 }  // namespace skinner::shell

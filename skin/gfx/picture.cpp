@@ -1,5 +1,7 @@
 #include "skin/gfx/picture.h"
 
+#include <utility>
+
 #include "skin/gfx/platform_pictures.h"
 
 namespace skinner {
@@ -25,7 +27,9 @@ bool is_one_scaled_pixel_long(const FramePiece& piece, int scale) {
 
 }  // namespace
 
-void set_picture_loader(std::shared_ptr<const PictureLoader> loader) { loader_slot() = std::move(loader); }
+std::shared_ptr<const PictureLoader> set_picture_loader(std::shared_ptr<const PictureLoader> loader) {
+    return std::exchange(loader_slot(), std::move(loader));
+}
 
 std::shared_ptr<const PictureLoader> get_picture_loader() {
     if (!loader_slot()) loader_slot() = std::make_shared<PictureLoader>(decode_with_platform, get_screen_depth());

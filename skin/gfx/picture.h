@@ -67,8 +67,9 @@ private:
 };
 
 // The loader that pictures use: the platform's decoder at the screen's depth unless one was
-// set (tests set their own; null goes back to the platform's).
-void set_picture_loader(std::shared_ptr<const PictureLoader> loader);
+// set (tests set their own, through SkinHooks where the forms are linked; null goes back to
+// the platform's). Returns the loader set before, null for the platform's.
+std::shared_ptr<const PictureLoader> set_picture_loader(std::shared_ptr<const PictureLoader> loader);
 std::shared_ptr<const PictureLoader> get_picture_loader();
 
 }  // namespace skinner

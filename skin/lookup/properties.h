@@ -94,7 +94,7 @@ public:
 
     // Logs the cost of reloading every form that uses these properties.
     void refresh_skin();
-    // What refresh_skin calls to reload the forms; the forms install it.
+    // What refresh_skin calls to reload the forms; the forms install it, SkinHooks sets it.
     using FormRefresher = std::function<void(Properties&)>;
     static FormRefresher set_form_refresher(FormRefresher refresher);
 

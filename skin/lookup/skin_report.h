@@ -15,7 +15,8 @@ inline const std::u16string report_no_control = u"report_no_control";
 // (it throws); if it does, the program's stop runs after it.
 using ReportStop = void (*)(const std::u16string& id, const std::u16string& message);
 
-// Replaces the stop; nullptr puts the program's stop back. Returns the previous one.
+// Replaces the stop (SkinHooks sets it); nullptr puts the program's stop back. Returns the
+// previous one.
 ReportStop set_report_stop(ReportStop stop);
 
 [[noreturn]] void raise_report(const std::u16string& id, const std::u16string& message);

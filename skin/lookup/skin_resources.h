@@ -80,8 +80,8 @@ private:
 
 // Makes the resource lists of each skin that is loaded.
 using SkinResourcesFactory = std::function<std::unique_ptr<SkinResources>()>;
-// Replaces the factory; an empty one puts back the default (CachedSkinResources). Returns
-// the previous one.
+// Replaces the factory (SkinHooks sets it); an empty one puts back the default
+// (CachedSkinResources). Returns the previous one.
 SkinResourcesFactory set_skin_resources_factory(SkinResourcesFactory factory);
 std::unique_ptr<SkinResources> make_skin_resources();
 

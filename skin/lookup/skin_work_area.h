@@ -11,7 +11,8 @@ namespace skinner {
 // it; until one does, the whole screen is the work area.
 using WorkAreaSource = std::function<Size(Size screen)>;
 
-// Replaces the source; an empty one puts back the default. Returns the previous one.
+// Replaces the source (SkinHooks sets it); an empty one puts back the default. Returns the
+// previous one.
 WorkAreaSource set_work_area_source(WorkAreaSource source);
 Size get_skin_work_area(Size screen);
 

@@ -13,11 +13,7 @@ skinner::Size work_area_of(skinner::Size screen) {
     return {screen.width, screen.height - 2 * bar};
 }
 
-DeviceWorkArea::DeviceWorkArea() : previous_(skinner::set_work_area_source(work_area_of)) {}
-
-DeviceWorkArea::~DeviceWorkArea() {
-    skinner::set_work_area_source(previous_);
-}
+DeviceWorkArea::DeviceWorkArea() : hooks_([](skinner::SkinHooks& hooks) { hooks.work_area = work_area_of; }) {}
 
 const std::vector<ShippedSkin>& shipped_skins() {
     static const std::vector<ShippedSkin> skins{

@@ -12,6 +12,7 @@
 #include "skin/lookup/skin_report.h"
 #include "skin/lookup/skin_work_area.h"
 #include "tests/skin/caught_reports.h"
+#include "tests/skin/scoped_skin_hooks.h"
 #include "tests/support/test_device.h"
 #include "tools/skin_compiler/skin_source.h"
 
@@ -27,10 +28,9 @@ skinner::Size work_area_of(skinner::Size screen);
 class DeviceWorkArea {
 public:
     DeviceWorkArea();
-    ~DeviceWorkArea();
 
 private:
-    skinner::WorkAreaSource previous_;
+    skin_test::ScopedSkinHooks hooks_;
 };
 
 struct ShippedSkin {

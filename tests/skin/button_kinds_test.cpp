@@ -66,19 +66,19 @@ protected:
         properties = std::make_unique<skinner::Properties>(skin_test::load(skin_test::compile(kinds_skin())));
         ASSERT_TRUE(properties->is_loaded());
         form = std::make_unique<KindsForm>(properties.get());
-        skinner::shell::set_title_ok_observer([this](HWND window, DWORD state) { title_ok.push_back({window, state}); });
+        hooks.change([this](skinner::SkinHooks& set) {
+            set.title_ok_observer = [this](HWND window, DWORD state) { title_ok.push_back({window, state}); };
+        });
     }
     void TearDown() override {
         buttons.clear();
         form.reset();
-        skinner::shell::set_title_ok_observer(nullptr);
-        skinner::set_platform_kind_for_testing(false, false);
     }
     // A new form on a device of that kind, whose window makes its menu bar for that kind.
     void use_platform_kind(bool smartphone, bool soft_keys) {
         buttons.clear();
         form.reset();
-        skinner::set_platform_kind_for_testing(smartphone, soft_keys);
+        hooks.change([&](skinner::SkinHooks& set) { set.platform_kind = {smartphone, soft_keys}; });
         form = std::make_unique<KindsForm>(properties.get());
     }
     ControlButton& button(int action) {
@@ -92,6 +92,7 @@ protected:
         return text;
     }
 
+    skin_test::ScopedSkinHooks hooks;
     std::unique_ptr<skinner::Properties> properties;
     std::unique_ptr<KindsForm> form;
     std::vector<std::unique_ptr<ControlButton>> buttons;

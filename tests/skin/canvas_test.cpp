@@ -98,7 +98,7 @@ TEST(CanvasTest, EndPointOfALineIsNotDrawn) {
 class CanvasPictureTest : public testing_support::DeviceTest {};
 
 TEST_F(CanvasPictureTest, PicturesThroughThePlatformDecoderDrawOnTheCanvasWithinItsClip) {
-    skinner::set_picture_loader(nullptr);
+    skin_test::ScopedSkinHooks hooks([](skinner::SkinHooks& set) { set.picture_loader = nullptr; });
     skinner::PixelImage blue = picture_fixture::image_of(4, 4, [](int, int) { return 0x0000FF; });
     // The platform decoder reads pictures by their content: bitmap data serves as ".gif".
     picture_fixture::write_skin(device, {testing_support::ZipEntry("Tile.gif", picture_fixture::bmp_of(blue))});
@@ -141,8 +141,9 @@ private:
 
 class CanvasInPlaceTest : public testing_support::DeviceTest {
 protected:
-    void SetUp() override { picture_fixture::use_stb_loader(); }
-    void TearDown() override { skinner::set_picture_loader(nullptr); }
+    void SetUp() override { picture_fixture::use_stb_loader(hooks); }
+
+    skin_test::ScopedSkinHooks hooks;
 };
 
 // A form's back buffer is a DIB section that pictures draw on in place; what they draw must

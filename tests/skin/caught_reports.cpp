@@ -9,10 +9,6 @@ void throw_report(const std::u16string& id, const std::u16string& message) {
 
 }  // namespace
 
-CaughtReports::CaughtReports() : previous_(skinner::set_report_stop(throw_report)) {}
-
-CaughtReports::~CaughtReports() {
-    skinner::set_report_stop(previous_);
-}
+CaughtReports::CaughtReports() : hooks_([](skinner::SkinHooks& hooks) { hooks.report_stop = throw_report; }) {}
 
 }  // namespace skin_test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "skin/lookup/skin_report.h"
+#include "tests/skin/scoped_skin_hooks.h"
 
 namespace skin_test {
 
@@ -17,10 +18,9 @@ struct Report {
 class CaughtReports {
 public:
     CaughtReports();
-    ~CaughtReports();
 
 private:
-    skinner::ReportStop previous_;
+    ScopedSkinHooks hooks_;
 };
 
 }  // namespace skin_test

@@ -34,13 +34,13 @@ std::u16string window_text(HWND window) {
 
 class NativeEditTest : public EditTest {
 protected:
-    void SetUp() override { skinner::set_platform_kind_for_testing(true, false); }
+    void SetUp() override {
+        hooks.change([](skinner::SkinHooks& set) { set.platform_kind = {.smartphone = true, .soft_keys = false}; });
+    }
     void TearDown() override {
         if (form) form->set_soft_key(0, nullptr);
         ok.reset();
         EditTest::TearDown();
-        skinner::shell::set_overrides({});
-        skinner::set_platform_kind_for_testing(false, false);
     }
     skinner::ControlEditNativeImpl& native() {
         auto* const impl = dynamic_cast<skinner::ControlEditNativeImpl*>(edit->get_impl());
@@ -122,7 +122,7 @@ TEST_F(NativeEditTest, TheBackKeyInTheFieldDeletesACharacterAndStaysOnTheScreen)
     int went_back = 0;
     skinner::shell::Overrides overrides;
     overrides.navigate_back = [&] { ++went_back; };
-    skinner::shell::set_overrides(overrides);
+    hooks.change([&](skinner::SkinHooks& set) { set.shell = overrides; });
     make_edit("<string name=\"Text\" value=\"abc\"/>");
     focus();
     SendMessageW(field(), native::EM_SETSEL, 3, 3);

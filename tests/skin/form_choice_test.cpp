@@ -143,10 +143,7 @@ TEST(FormChoiceTest, EachChangeOfFormMakesANewChoiceAndAFailedChoiceIsTriedAgain
 // with its two bars.
 class ProgramWorkAreaTest : public form_test::FormTest {
 protected:
-    void TearDown() override {
-        skinner::set_full_screen(false);
-        skinner::set_work_area_source({});
-    }
+    void TearDown() override { skinner::set_full_screen(false); }
 };
 
 TEST_F(ProgramWorkAreaTest, AVariantTallerThanTheWorkAreaIsLeftForTheOneThatFits) {
@@ -154,7 +151,7 @@ TEST_F(ProgramWorkAreaTest, AVariantTallerThanTheWorkAreaIsLeftForTheOneThatFits
     std::string const body = form("Main", size(240, 268)) + form("MainTall", size(240, 300), " variant-of=\"Main\"");
     EXPECT_EQ(chosen(*skin_test::load(skin_test::compile(body), {240, 320}), u"Main"), "MainTall")
         << "without the form window's work area, the whole screen";
-    skinner::supply_skin_work_area();
+    hooks.change([](skinner::SkinHooks& set) { set.work_area = skinner::program_skin_hooks().work_area; });
     EXPECT_EQ(chosen(*skin_test::load(skin_test::compile(body), {240, 320}), u"Main"), "Main");
     skinner::set_full_screen(true);
     EXPECT_EQ(chosen(*skin_test::load(skin_test::compile(body), {240, 320}), u"Main"), "MainTall")

@@ -98,6 +98,7 @@ protected:
     // Runs the action from inside the message loop of this thread (posted to a helper window).
     void post_action(std::function<void()> action);
 
+    skin_test::ScopedSkinHooks hooks;
     testing_support::TestScreen screen;
     skin_test::CaughtReports reports;
     std::unique_ptr<skinner::Properties> properties;

@@ -51,7 +51,6 @@ protected:
     }
 
     void TearDown() override {
-        skinner::shell::set_overrides({});
         b.reset();
         g.reset();
         off.reset();
@@ -88,7 +87,7 @@ protected:
 };
 
 TEST_F(FormInputTest, StylusSequencesReachTheControlThatWasPressed) {
-    skinner::shell::set_overrides(gesture_override());
+    hooks.change([](skinner::SkinHooks& set) { set.shell = gesture_override(); });
     auto& control = screen.control();
     struct Case {
         const char* name;
@@ -220,7 +219,7 @@ TEST_F(FormInputTest, OnlyANonEmptyInputMethodResultReachesTheFocusedControl) {
     for (auto const& c : cases) {
         skinner::shell::Overrides overrides;
         overrides.composition = [&](HWND) { return skinner::shell::Composition{c.byte_length, c.text}; };
-        skinner::shell::set_overrides(overrides);
+        hooks.change([&](skinner::SkinHooks& set) { set.shell = overrides; });
         log.clear();
         SendMessageW(form->get_window(), WM_IME_COMPOSITION, 0, 0x800);
         SendMessageW(form->get_window(), WM_IME_COMPOSITION, 0, 0x1);

@@ -72,10 +72,10 @@ void write_skin(const testing_support::TestDevice& device, std::vector<testing_s
     for (const auto& [name, bytes] : files) testing_support::write_host_file(device.host_path("skins/Test/" + name), bytes);
 }
 
-void use_stb_loader(bool platform_rejects_all) {
+void use_stb_loader(skin_test::ScopedSkinHooks& hooks, bool platform_rejects_all) {
     skinner::PlatformDecoder decoder = decode_with_stb;
     if (platform_rejects_all) decoder = [](const std::vector<std::uint8_t>&, int) { return std::optional<skinner::PixelImage>(); };
-    skinner::set_picture_loader(std::make_shared<skinner::PictureLoader>(decoder, 32));
+    hooks.change([&](skinner::SkinHooks& set) { set.picture_loader = std::make_shared<skinner::PictureLoader>(decoder, 32); });
 }
 
 }  // namespace picture_fixture

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "skin/gfx/pixel_image.h"
+#include "tests/skin/scoped_skin_hooks.h"
 #include "tests/support/test_device.h"
 #include "tests/support/zip_writer.h"
 
@@ -25,8 +26,8 @@ std::string jpeg_of(const skinner::PixelImage& image);
 void write_skin(const testing_support::TestDevice& device, std::vector<testing_support::ZipEntry> entries,
                 const std::vector<std::pair<std::string, std::string>>& files = {});
 
-// Installs a picture loader whose platform decoder is stb_image (or one that rejects all).
-void use_stb_loader(bool platform_rejects_all = false);
+// Puts in a picture loader whose platform decoder is stb_image (or one that rejects all).
+void use_stb_loader(skin_test::ScopedSkinHooks& hooks, bool platform_rejects_all = false);
 
 // A picture whose pixels are the function of their position, alpha 255.
 template <typename F>

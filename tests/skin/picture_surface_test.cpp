@@ -10,8 +10,9 @@ using testing_support::ZipEntry;
 
 class PictureSurfaceTest : public testing_support::DeviceTest {
 protected:
-    void SetUp() override { picture_fixture::use_stb_loader(); }
-    void TearDown() override { skinner::set_picture_loader(nullptr); }
+    void SetUp() override { picture_fixture::use_stb_loader(hooks); }
+
+    skin_test::ScopedSkinHooks hooks;
 };
 
 const skinner::PixelImage green = picture_fixture::image_of(4, 4, [](int, int) { return 0x00FF00; });

@@ -16,8 +16,9 @@ using testing_support::ZipEntry;
 
 class PictureTest : public testing_support::DeviceTest {
 protected:
-    void SetUp() override { picture_fixture::use_stb_loader(); }
-    void TearDown() override { skinner::set_picture_loader(nullptr); }
+    void SetUp() override { picture_fixture::use_stb_loader(hooks); }
+
+    skin_test::ScopedSkinHooks hooks;
 
     const skinner::Picture* load(const std::u16string& name, int scale = 1) {
         held_ = PictureRef(picture_fixture::skin_path, name, true, scale);
@@ -95,7 +96,7 @@ TEST_F(PictureTest, ScaledVariantOrStretchedPlainPicture) {
 }
 
 TEST_F(PictureTest, BitmapEntryThePlatformRejectsIsReadAsABitmapFile) {
-    picture_fixture::use_stb_loader(true);
+    picture_fixture::use_stb_loader(hooks, true);
     std::string bmp = picture_fixture::bmp_of(red);
     std::string damaged = bmp.substr(0, 40);
     picture_fixture::write_skin(device, {ZipEntry("Good.bmp", bmp), ZipEntry("Damaged.bmp", damaged)});

@@ -53,8 +53,11 @@ class PowerManagerTest : public FormTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen.connected());
-        skinner::display::set_escape_override([this](HDC, int code, int in_size, const char* in, int out_size,
-                                                     char* out) { return driver.escape(code, in_size, in, out_size, out); });
+        hooks.change([this](skinner::SkinHooks& set) {
+            set.display_escape = [this](HDC, int code, int in_size, const char* in, int out_size, char* out) {
+                return driver.escape(code, in_size, in, out_size, out);
+            };
+        });
         use_skin(form_xml("Power", 200, 200, ""));
         form = std::make_unique<TestForm>(nullptr, properties.get(), u"Power", log);
         SetForegroundWindow(form->get_window());
@@ -66,7 +69,6 @@ protected:
         power.reset();
         form.reset();
         platform::set_tick_offset(0);
-        skinner::display::set_escape_override({});
     }
 
     // Moves the tick count on, then delivers one tick of the manager's timer.

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "skin/lookup/properties.h"
@@ -131,10 +132,12 @@ TEST_F(PropertyLookupTest, RefreshResetsTheCountersAndReloadsTheForms) {
     auto properties = sample({240, 320});
     properties->get_integer(u"Main", u"btnPlay", u"ZOrder", 0);
     int refreshed = 0;
-    auto previous = skinner::Properties::set_form_refresher([&](skinner::Properties& p) {
-        ++refreshed;
-        p.get_integer(u"Main", u"btnPlay", u"ZOrder", 0);
-        p.get_integer(u"Main", u"btnPlay", u"Missing", 0);
+    auto hooks = std::make_unique<skin_test::ScopedSkinHooks>([&](skinner::SkinHooks& set) {
+        set.form_refresher = [&](skinner::Properties& p) {
+            ++refreshed;
+            p.get_integer(u"Main", u"btnPlay", u"ZOrder", 0);
+            p.get_integer(u"Main", u"btnPlay", u"Missing", 0);
+        };
     });
     properties->refresh_skin();
     EXPECT_EQ(refreshed, 1);
@@ -144,7 +147,7 @@ TEST_F(PropertyLookupTest, RefreshResetsTheCountersAndReloadsTheForms) {
     testing_support::write_host_file(device.host_path("English.lng"), "PLAY Play\n");
     EXPECT_TRUE(properties->set_language(u"\\English.lng"));
     EXPECT_FALSE(properties->set_language(u"\\Missing.lng"));
-    skinner::Properties::set_form_refresher(previous);
+    hooks.reset();
     EXPECT_EQ(refreshed, 3);  // a new skin and a new language table; not a table that failed
 }
 

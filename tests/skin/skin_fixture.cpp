@@ -8,11 +8,7 @@
 namespace skin_test {
 
 FixedWorkArea::FixedWorkArea(skinner::Size area)
-    : previous_(skinner::set_work_area_source([area](skinner::Size) { return area; })) {}
-
-FixedWorkArea::~FixedWorkArea() {
-    skinner::set_work_area_source(previous_);
-}
+    : hooks_([area](skinner::SkinHooks& hooks) { hooks.work_area = [area](skinner::Size) { return area; }; }) {}
 
 std::string fixtures_folder() {
     return SONBRIX_SKIN_FIXTURES;

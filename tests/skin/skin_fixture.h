@@ -15,6 +15,7 @@
 #include "skin/lookup/skin_report.h"
 #include "skin/lookup/skin_work_area.h"
 #include "tests/skin/caught_reports.h"
+#include "tests/skin/scoped_skin_hooks.h"
 
 namespace skin_test {
 
@@ -22,10 +23,9 @@ namespace skin_test {
 class FixedWorkArea {
 public:
     explicit FixedWorkArea(skinner::Size area);
-    ~FixedWorkArea();
 
 private:
-    skinner::WorkAreaSource previous_;
+    ScopedSkinHooks hooks_;
 };
 
 std::string fixtures_folder();

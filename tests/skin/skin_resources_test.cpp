@@ -26,7 +26,7 @@ std::string read_host_file(const std::filesystem::path& path) {
 
 class SkinResourcesTest : public testing_support::DeviceTest {
 protected:
-    void TearDown() override { skinner::set_picture_loader(nullptr); }
+    skin_test::ScopedSkinHooks hooks;
 
     // The sample skin as the build compiled it, with the pictures beside it, on the device.
     std::unique_ptr<skinner::Properties> sample(Size screen) {

@@ -51,7 +51,7 @@ class SmartphoneFormTest : public FormTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen.connected());
-        skinner::set_platform_kind_for_testing(smartphone_, soft_keys_);
+        hooks.change([this](skinner::SkinHooks& set) { set.platform_kind = {smartphone_, soft_keys_}; });
         use_skin(phone_skin());
         form = std::make_unique<TestForm>(nullptr, properties.get(), u"Phone", log);
         probe = std::make_unique<ProbeControl>(form.get(), "p", log);
@@ -63,8 +63,6 @@ protected:
         buttons.clear();
         probe.reset();
         form.reset();
-        skinner::shell::set_overrides({});
-        skinner::set_platform_kind_for_testing(false, false);
     }
 
     skinner::ControlButtonBase* add(const std::u16string& name) {
@@ -220,7 +218,7 @@ TEST_F(SmartphoneFormTest, TheBackKeyPressesTheCancelButtonOrLeavesTheScreen) {
     int went_back = 0;
     skinner::shell::Overrides overrides;
     overrides.navigate_back = [&] { ++went_back; };
-    skinner::shell::set_overrides(overrides);
+    hooks.change([&](skinner::SkinHooks& set) { set.shell = overrides; });
     count_back_releases();
 
     add(u"cancel");
