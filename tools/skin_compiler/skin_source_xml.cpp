@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "tools/skin_compiler/utf.h"
 
@@ -18,7 +19,10 @@ using skinner::format::RecordType;
 class SourceReader {
 public:
     SourceReader(const std::string& xml, SkinSource& source, Diagnostics& diagnostics)
-        : xml_(xml), source_(source), diagnostics_(diagnostics) {}
+        : xml_(xml), source_(source), diagnostics_(diagnostics) {
+        for (std::size_t at = xml_.find('\n'); at != std::string::npos; at = xml_.find('\n', at + 1))
+            line_breaks_.push_back(at);
+    }
 
     bool read() {
         pugi::xml_parse_result parsed = document_.load_buffer(xml_.data(), xml_.size());
@@ -36,10 +40,11 @@ public:
     }
 
 private:
+    // Every element asks for its line: the line breaks are found once, not counted per element.
     int line_at(std::ptrdiff_t offset) const {
         if (offset < 0) return 0;
-        auto end = xml_.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(xml_.size()));
-        return 1 + static_cast<int>(std::count(xml_.begin(), end, '\n'));
+        auto const breaks_before = std::lower_bound(line_breaks_.begin(), line_breaks_.end(), static_cast<std::size_t>(offset));
+        return 1 + static_cast<int>(breaks_before - line_breaks_.begin());
     }
     int line(pugi::xml_node node) const { return line_at(node.offset_debug()); }
 
@@ -243,6 +248,7 @@ private:
     }
 
     const std::string& xml_;
+    std::vector<std::size_t> line_breaks_;  // offsets of the source's line breaks, in order
     SkinSource& source_;
     Diagnostics& diagnostics_;
     pugi::xml_document document_;
