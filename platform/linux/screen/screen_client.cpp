@@ -175,6 +175,10 @@ bool ScreenClient::connect_locked() {
         std::lock_guard events(events_mutex_);
         syncs_answered_ = syncs_sent_;
         results_.clear();
+        // Serials are counted by each server: one handled on a server that went away says
+        // nothing of this one's events, and a process busy then is busy for this one too.
+        last_serial_ = 0;
+        if (busy_) link_->send(encode(ReportIdle{0, true}), -1);
     }
     Link* link = link_.get();
     link->reader = std::thread([this, link] { read_events(*link); });
