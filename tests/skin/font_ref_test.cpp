@@ -67,7 +67,8 @@ TEST(FontRefTest, CopiesAssignmentsAndTheLastHolder) {
             FontRef assigned(3);
             assigned = a;
             EXPECT_EQ(assigned.get_scale(), 1);
-            assigned = assigned;
+            FontRef& same = assigned;
+            assigned = same;
             EXPECT_EQ(FontCache::get_map()->begin()->second.uses, 3u);
             FontRef empty_copy(empty);
             copy = empty;

@@ -238,7 +238,8 @@ TEST_F(PictureTest, CacheSharesOnePicturePerSourceNameAndScale) {
         EXPECT_EQ(map->begin()->second.uses, 2u);
         EXPECT_EQ(first.get_points()[3].x, 4);
         EXPECT_FALSE(first.get_stretch());
-        first = first;
+        PictureRef& same = first;
+        first = same;
         EXPECT_EQ(map->begin()->second.uses, 2u);
         PictureRef empty, empty_copy(empty);
         empty_copy = empty;

@@ -288,7 +288,7 @@ struct MessageSet<List<Messages...>> {
     // The largest payload of the message of that type; 0 for a type not in the set.
     static constexpr std::uint32_t max_payload(std::uint32_t type) {
         std::uint32_t cap = 0;
-        ((type == type_code<Messages>() ? (cap = max_payload_bytes<Messages>(), true) : false) || ...);
+        (void)((type == type_code<Messages>() ? (cap = max_payload_bytes<Messages>(), true) : false) || ...);
         return cap;
     }
 
@@ -297,7 +297,7 @@ struct MessageSet<List<Messages...>> {
     template <class Variant>
     static std::optional<Variant> decode_any(std::uint32_t type, std::string_view payload) {
         std::optional<Variant> result;
-        ((type == type_code<Messages>() ? (result = decode_as<Variant, Messages>(payload), true) : false) || ...);
+        (void)((type == type_code<Messages>() ? (result = decode_as<Variant, Messages>(payload), true) : false) || ...);
         return result;
     }
 

@@ -27,7 +27,7 @@ std::string file_name(std::string const& path) { return path.substr(path.find_la
 // A canvas, white, with a font selected and black text in transparent mode.
 class TextCanvas : public Canvas {
 public:
-    TextCanvas(int width, int height, HFONT font) : Canvas(width, height), font_(font) {
+    TextCanvas(int width, int height, HFONT font) : Canvas(width, height) {
         fill(0x00FFFFFF);
         previous_ = SelectObject(dc(), font);
         SetTextColor(dc(), RGB(0, 0, 0));
@@ -54,7 +54,6 @@ public:
     bool any_ink() const { return ink_outside(RECT{0, 0, 0, 0}); }
 
 private:
-    HFONT font_;
     HGDIOBJ previous_;
 };
 
