@@ -40,10 +40,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(screen.connected());
         platform::host_path(u"\\");  // makes the device's folders
-        // The installer's leak check is its own tests' business: at its exit LeakSanitizer's
-        // tracer was seen to crash (signal 11) on a loaded machine, failing the install.
-        std::string const command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                                    std::string(SONBRIX_INSTALL_PACKAGE) + " install " SONBRIX_PACKAGE_MANIFEST " " +
+        std::string const command = std::string(SONBRIX_INSTALL_PACKAGE) + " install " SONBRIX_PACKAGE_MANIFEST " " +
                                     SONBRIX_BUILD_DIR + " >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }

@@ -283,9 +283,7 @@ TEST_F(ProgramTest, ExitFromAFileMenuOpenedBeforePlaybackEndedEndsTheProgram) {
 // With the package installed, File > Help shows the program's help page in the device's help
 // viewer, in front.
 TEST_F(ProgramTest, HelpFromTheFileMenuShowsTheHelpPageInTheViewer) {
-    // Without the installer's leak check, whose tracer was seen to crash at its exit under load.
-    std::string const install = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
-                                std::string(SONBRIX_INSTALL_PACKAGE) + " install " SONBRIX_PACKAGE_MANIFEST " " +
+    std::string const install = std::string(SONBRIX_INSTALL_PACKAGE) + " install " SONBRIX_PACKAGE_MANIFEST " " +
                                 SONBRIX_BUILD_DIR + " >/dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0);
     auto program = start();

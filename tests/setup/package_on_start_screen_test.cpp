@@ -85,13 +85,8 @@ protected:
         ASSERT_TRUE(eventually([&] { return log().find("recv WM_") != std::string::npos; })) << log();
     }
 
-    // The leak check is left to the installer's own tests: here, at the installer's exit,
-    // LeakSanitizer's tracer was seen to crash (signal 11) while the device's other programs
-    // come and go, failing the install it checks.
     int package_tool(const std::string& arguments) {
-        std::string const command =
-            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " + std::string(SONBRIX_INSTALL_PACKAGE) +
-            " " + arguments + " >/dev/null";
+        std::string const command = std::string(SONBRIX_INSTALL_PACKAGE) + " " + arguments + " >/dev/null";
         return std::system(command.c_str());
     }
 
