@@ -3,7 +3,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -102,7 +101,8 @@ TEST_F(WaveInTest, FillsBuffersInOrderAndStopHandsBackThePartOneOnly) {
 TEST_F(WaveInTest, WithoutBuffersInputIsDroppedAndTheDeviceRunsOn) {
     HWAVEIN const device = open();
     ASSERT_EQ(MMSYSERR_NOERROR, waveInStart(device));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Sound goes through the device meanwhile, whatever the machine's load.
+    ASSERT_TRUE(testing_support::run_device_time_ahead(std::chrono::milliseconds(20)));
     WAVEHDR& header = add(device, 2000);
     std::string const later = take(header);
     ASSERT_EQ(2000u, later.size());
