@@ -40,4 +40,6 @@ function(sonbrix_add_test_groups target)
     "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  # The list is written again when the way of writing it changes.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${SONBRIX_TEST_GROUPS_SCRIPT}")
 endfunction()

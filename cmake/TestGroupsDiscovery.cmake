@@ -2,6 +2,8 @@
 # Google Test cases and writes the CTest file that runs them in groups.
 # In: PROGRAM, OUTPUT, WORKING_DIRECTORY, ENVIRONMENT, GROUP_SIZE, PROGRAM_TESTS, PROCESSORS.
 
+cmake_minimum_required(VERSION 3.25)
+
 foreach(assignment IN LISTS ENVIRONMENT)
   string(REGEX MATCH "^([^=]+)=(.*)$" ignored "${assignment}")
   set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
@@ -33,13 +35,18 @@ set(script "")
 set(suite "")
 set(suite_cases "")
 
-# add_test and its properties for one CTest test that runs the cases matching the filter.
-macro(emit_test name filter processors)
+# add_test and its properties for one CTest test that runs the cases matching the filter. A
+# test of one case is reported skipped when the case skipped; a group is not (CTest's skip
+# pattern would also hide a failed case beside a skipped one).
+macro(emit_test name filter processors single)
   string(APPEND script
     "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
-    " ENVIRONMENT [==[${ENVIRONMENT}]==] PROCESSORS ${processors}"
-    " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==])\n")
+    " ENVIRONMENT [==[${ENVIRONMENT}]==] PROCESSORS ${processors}")
+  if("${single}")
+    string(APPEND script " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+  endif()
+  string(APPEND script ")\n")
 endmacro()
 
 # The cases of the suite just listed: the program tests one by one, the others in groups.
@@ -47,7 +54,7 @@ macro(emit_suite)
   set(grouped "")
   foreach(case IN LISTS suite_cases)
     if(program_tests_regex AND "${suite}.${case}" MATCHES "${program_tests_regex}")
-      emit_test("${suite}.${case}" "${suite}.${case}" ${PROCESSORS})
+      emit_test("${suite}.${case}" "${suite}.${case}" ${PROCESSORS} TRUE)
     else()
       list(APPEND grouped "${case}")
     endif()
@@ -57,7 +64,11 @@ macro(emit_suite)
   if(count GREATER 0)
     math(EXPR groups "(${count} + ${GROUP_SIZE} - 1) / ${GROUP_SIZE}")
     if(count EQUAL all AND groups EQUAL 1)
-      emit_test("${suite}" "${suite}.*" 1)
+      set(only_one FALSE)
+      if(count EQUAL 1)
+        set(only_one TRUE)
+      endif()
+      emit_test("${suite}" "${suite}.*" 1 ${only_one})
     else()
       set(group 1)
       set(names "")
@@ -67,7 +78,7 @@ macro(emit_suite)
         math(EXPR in_group "${in_group} + 1")
         if(in_group EQUAL GROUP_SIZE)
           list(JOIN names ":" filter)
-          emit_test("${suite}:${group}" "${filter}" 1)
+          emit_test("${suite}:${group}" "${filter}" 1 FALSE)
           math(EXPR group "${group} + 1")
           set(names "")
           set(in_group 0)
@@ -75,7 +86,7 @@ macro(emit_suite)
       endforeach()
       if(in_group GREATER 0)
         list(JOIN names ":" filter)
-        emit_test("${suite}:${group}" "${filter}" 1)
+        emit_test("${suite}:${group}" "${filter}" 1 FALSE)
       endif()
     endif()
   endif()

@@ -191,14 +191,18 @@ protected:
         return error ? 0 : size;
     }
 
-    bool played_sound() {
+    // How many times the program's sound device has closed after playing (each close writes
+    // what it played to a file of the device folder).
+    std::size_t playbacks_closed() {
         std::filesystem::path const audio = device.folder() + "/audio";
         std::error_code error;
+        std::size_t closed = 0;
         for (auto const& file : std::filesystem::directory_iterator(audio, error)) {
-            if (file.path().filename().string().rfind("wave-out-", 0) == 0) return true;
+            if (file.path().filename().string().rfind("wave-out-", 0) == 0) ++closed;
         }
-        return false;
+        return closed;
     }
+    bool played_sound() { return playbacks_closed() > 0; }
 
     // Records about six seconds through the item and stops.
     void record_through_the_item() {
@@ -243,14 +247,17 @@ TEST_F(ItemDrivesTheProgramTest, EveryButtonActsOnTheRunningProgram) {
     tap(play);
     EXPECT_EQ(difference_from("program_playing", true), "");
     ASSERT_TRUE(eventually([&] { return time_shown() != zero_time; }));
-    // With the recording alone in the list, Next and Previous play it again from its start
-    // (a playback that has ended would show no time either, but in the idle look).
+    // With the recording alone in the list, Next and Previous play it again from its start:
+    // the playback under way ends (its device closes) and the program plays on. (The item
+    // shows 00:00 only for the first second of the new playback, which a loaded machine's
+    // refresh may miss.)
     for (Button const& step : {next, previous}) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(eventually([&] { return time_shown() != zero_time; }));
+        std::size_t const closed_before = playbacks_closed();
         tap(step);
         EXPECT_TRUE(eventually([&] {
-            return time_shown() == zero_time && !difference_now("program_idle", false).empty();
+            return playbacks_closed() > closed_before && !difference_now("program_idle", false).empty();
         }));
     }
     tap(play);
