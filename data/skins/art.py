@@ -46,7 +46,7 @@ def draw_ui_part(key, w, h):
     }
     if key in frames:
         fill, stroke = frames[key]
-        radius = 0 if key in ("window", "item", "item_header", "title") else 4
+        radius = 0 if key in ("window", "dialog", "item", "item_header", "title") else 4
         body = frame(0, 0, w, h, fill, stroke, radius)
         if key == "item_selected":
             body += rect(0, 4, 2, h - 8, ACCENT)

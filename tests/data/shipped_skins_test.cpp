@@ -7,6 +7,8 @@
 #include <regex>
 #include <set>
 
+#include "skin/gfx/picture.h"
+#include "skin/gfx/picture_ref.h"
 #include "skin/gfx/png_decoder.h"
 #include "skin/lookup/properties.h"
 #include "skin/lookup/skin_resources.h"
@@ -328,6 +330,30 @@ TEST_F(ShippedSkinTest, FullScreenFormsFillTheWorkAreaAndDialogsFitIt) {
                     EXPECT_GT(size.x, 0);
                     EXPECT_LE(size.x, area.width);
                     EXPECT_LE(size.y, area.height);
+                }
+            }
+        }
+    }
+}
+
+// A form's window is filled with a loud colour before its ground is drawn, so a ground with a
+// transparent corner (a rounded dialog) shows that colour in it: every ground is opaque to
+// its corners.
+TEST_F(ShippedSkinTest, EveryFormsGroundIsOpaqueToItsCorners) {
+    for (const ShippedSkin& skin : shipped_skins()) {
+        for (skinner::Size screen : screens()) {
+            SCOPED_TRACE(describe(skin, screen));
+            skinner::Properties properties(skin.device_path, screen);
+            for (const auto& [form, controls] : inventory_of(skin)) {
+                skinner::PictureRef const ground = properties.get_form_picture(form, u"Background", {});
+                const skinner::Picture* const picture = ground.get_picture();
+                if (picture == nullptr) continue;
+                POINT const* const points = ground.get_points();
+                LONG const left = points[0].x, top = points[0].y, right = points[3].x - 1, bottom = points[3].y - 1;
+                for (POINT corner : {POINT{left, top}, POINT{right, top}, POINT{left, bottom}, POINT{right, bottom}}) {
+                    bool const opaque = picture->has_alpha() ? picture->get_images().colour.at(corner.x, corner.y) >> 24 == 255
+                                                             : !picture->is_transparent_at(corner.x, corner.y);
+                    EXPECT_TRUE(opaque) << narrow(form) << ": the ground's corner at " << corner.x << "," << corner.y;
                 }
             }
         }
