@@ -231,8 +231,35 @@ private:
             EXPECT_GE(properties_.get_picture_part(form, expected.name, key, {}).picture, 0) << narrow(key);
             break;
         }
+        case Role::grid:
+        case Role::file_list:
+        case Role::range_grid:
+        case Role::tree:
+            check_scroll_arrows(form, expected.name);
+            break;
         default:
             break;
+        }
+    }
+
+    // A scroll bar's arrow buttons are "ScrollWidth" across and at most "MaxButtonSize"
+    // along; an arrow that does not stretch is drawn from the button's corner, so a larger
+    // picture loses its far side.
+    void check_scroll_arrows(const std::u16string& form, const std::u16string& list) {
+        int const across = properties_.get_scaled_integer(form, list, u"ScrollWidth", 0);
+        for (const char16_t* bar_key : {u"KindScroll", u"KindHScroll"}) {
+            std::u16string const bar = properties_.get_string(form, list, bar_key, u"");
+            if (bar.empty()) continue;
+            bool const vertical = properties_.get_integer(u"", bar, u"Vertical", 0) != 0;
+            int const along = properties_.get_scaled_integer(u"", bar, u"MaxButtonSize", 0);
+            for (const char16_t* button_key : {u"KindMin", u"KindMax"}) {
+                std::u16string const button = properties_.get_string(u"", bar, button_key, u"");
+                skinner::PicturePart const arrow = properties_.get_picture_part(u"", button, u"Normal", {});
+                if (arrow.picture < 0 || arrow.stretch) continue;
+                SCOPED_TRACE(narrow(button));
+                EXPECT_LE(arrow.outer_bottom_right.x - arrow.outer_top_left.x, vertical ? across : along);
+                EXPECT_LE(arrow.outer_bottom_right.y - arrow.outer_top_left.y, vertical ? along : across);
+            }
         }
     }
 
