@@ -28,7 +28,7 @@ std::string file_name(std::string const& path) { return path.substr(path.find_la
 // A canvas, white, with a font selected and black text in transparent mode.
 class TextCanvas : public Canvas {
 public:
-    TextCanvas(int width, int height, HFONT font) : Canvas(width, height), font_(font) {
+    TextCanvas(int width, int height, HFONT font) : Canvas(width, height) {
         fill(0x00FFFFFF);
         previous_ = SelectObject(dc(), font);
         SetTextColor(dc(), RGB(0, 0, 0));
@@ -63,7 +63,6 @@ public:
     }
 
 private:
-    HFONT font_;
     HGDIOBJ previous_;
 };
 
