@@ -194,6 +194,8 @@ void MenuTracker::on_paint(HWND window) {
         fill(dc, whole, frame());
         RECT const inside{1, 1, whole.right - 1, whole.bottom - 1};
         fill(dc, inside, background());
+        // A row half hidden under a scroll band would otherwise draw its text on the frame.
+        IntersectClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
         HGDIOBJ const old_font = SelectObject(dc, font_);
         SetBkMode(dc, TRANSPARENT);
         int const down = shift(*level);

@@ -46,7 +46,7 @@ def draw_ui_part(key, w, h):
     }
     if key in frames:
         fill, stroke = frames[key]
-        radius = 0 if key in ("window", "item", "item_header", "title") else 4
+        radius = 0 if key in ("window", "dialog", "item", "item_header", "title") else 4
         body = frame(0, 0, w, h, fill, stroke, radius)
         if key == "item_selected":
             body += rect(0, 4, 2, h - 8, ACCENT)
@@ -99,8 +99,10 @@ def draw_ui_part(key, w, h):
         return frame(1, 0, 8, h, LINE, TEXT_DIM, 4)
     arrows = {"arrow_up": "M4 10 L8 5 L12 10", "arrow_down": "M4 6 L8 11 L12 6",
               "arrow_left": "M10 4 L5 8 L10 12", "arrow_right": "M6 4 L11 8 L6 12"}
-    if key in arrows:
-        return path(arrows[key], stroke=TEXT_DIM, sw=2)
+    scroll_arrows = {"arrow_up": "M2 8 L5 4 L8 8", "arrow_down": "M2 4 L5 8 L8 4",
+                     "arrow_left": "M8 2 L4 5 L8 8", "arrow_right": "M4 2 L8 5 L4 8"}
+    if key in scroll_arrows:
+        return path(scroll_arrows[key], stroke=TEXT_DIM, sw=2)
     if key.startswith("tab_"):
         pressed = key.endswith("pressed")
         body = frame(0, 0, w, h, PRESSED if pressed else SURFACE, ACCENT if pressed else LINE, 3)

@@ -84,8 +84,9 @@ def ui_atlas():
     atlas.add("range", 8, 12, (2, 2, 2, 2))
     for key in ["scroll_track", "scroll_thumb"]:
         atlas.add(key, 10, 24, (2, 5, 2, 5))
-    for key in ["arrow_up", "arrow_down", "arrow_left", "arrow_right"]:
-        atlas.add(key, 16, 16, new_row=key == "arrow_up")
+    # The scroll bars' arrow buttons: glyphs the size of the buttons (10 across, 12 along).
+    for key, w, h in [("arrow_up", 10, 12), ("arrow_down", 10, 12), ("arrow_left", 12, 10), ("arrow_right", 12, 10)]:
+        atlas.add(key, w, h, new_row=key == "arrow_up")
     atlas.add("drop", 20, 24, (4, 6, 4, 6))
     # The tree's connectors fill rows taller than they are: their one stretching row lies
     # below the arm, where only the line down to the next sibling runs.

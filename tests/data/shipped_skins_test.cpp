@@ -7,6 +7,8 @@
 #include <regex>
 #include <set>
 
+#include "skin/gfx/picture.h"
+#include "skin/gfx/picture_ref.h"
 #include "skin/gfx/png_decoder.h"
 #include "skin/lookup/properties.h"
 #include "skin/lookup/skin_resources.h"
@@ -229,8 +231,35 @@ private:
             EXPECT_GE(properties_.get_picture_part(form, expected.name, key, {}).picture, 0) << narrow(key);
             break;
         }
+        case Role::grid:
+        case Role::file_list:
+        case Role::range_grid:
+        case Role::tree:
+            check_scroll_arrows(form, expected.name);
+            break;
         default:
             break;
+        }
+    }
+
+    // A scroll bar's arrow buttons are "ScrollWidth" across and at most "MaxButtonSize"
+    // along; an arrow that does not stretch is drawn from the button's corner, so a larger
+    // picture loses its far side.
+    void check_scroll_arrows(const std::u16string& form, const std::u16string& list) {
+        int const across = properties_.get_scaled_integer(form, list, u"ScrollWidth", 0);
+        for (const char16_t* bar_key : {u"KindScroll", u"KindHScroll"}) {
+            std::u16string const bar = properties_.get_string(form, list, bar_key, u"");
+            if (bar.empty()) continue;
+            bool const vertical = properties_.get_integer(u"", bar, u"Vertical", 0) != 0;
+            int const along = properties_.get_scaled_integer(u"", bar, u"MaxButtonSize", 0);
+            for (const char16_t* button_key : {u"KindMin", u"KindMax"}) {
+                std::u16string const button = properties_.get_string(u"", bar, button_key, u"");
+                skinner::PicturePart const arrow = properties_.get_picture_part(u"", button, u"Normal", {});
+                if (arrow.picture < 0 || arrow.stretch) continue;
+                SCOPED_TRACE(narrow(button));
+                EXPECT_LE(arrow.outer_bottom_right.x - arrow.outer_top_left.x, vertical ? across : along);
+                EXPECT_LE(arrow.outer_bottom_right.y - arrow.outer_top_left.y, vertical ? along : across);
+            }
         }
     }
 
@@ -328,6 +357,30 @@ TEST_F(ShippedSkinTest, FullScreenFormsFillTheWorkAreaAndDialogsFitIt) {
                     EXPECT_GT(size.x, 0);
                     EXPECT_LE(size.x, area.width);
                     EXPECT_LE(size.y, area.height);
+                }
+            }
+        }
+    }
+}
+
+// A form's window is filled with a loud colour before its ground is drawn, so a ground with a
+// transparent corner (a rounded dialog) shows that colour in it: every ground is opaque to
+// its corners.
+TEST_F(ShippedSkinTest, EveryFormsGroundIsOpaqueToItsCorners) {
+    for (const ShippedSkin& skin : shipped_skins()) {
+        for (skinner::Size screen : screens()) {
+            SCOPED_TRACE(describe(skin, screen));
+            skinner::Properties properties(skin.device_path, screen);
+            for (const auto& [form, controls] : inventory_of(skin)) {
+                skinner::PictureRef const ground = properties.get_form_picture(form, u"Background", {});
+                const skinner::Picture* const picture = ground.get_picture();
+                if (picture == nullptr) continue;
+                POINT const* const points = ground.get_points();
+                LONG const left = points[0].x, top = points[0].y, right = points[3].x - 1, bottom = points[3].y - 1;
+                for (POINT corner : {POINT{left, top}, POINT{right, top}, POINT{left, bottom}, POINT{right, bottom}}) {
+                    bool const opaque = picture->has_alpha() ? picture->get_images().colour.at(corner.x, corner.y) >> 24 == 255
+                                                             : !picture->is_transparent_at(corner.x, corner.y);
+                    EXPECT_TRUE(opaque) << narrow(form) << ": the ground's corner at " << corner.x << "," << corner.y;
                 }
             }
         }

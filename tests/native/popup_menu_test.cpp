@@ -15,6 +15,7 @@
 #include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/shell_ui.h"
+#include "platform/system_colours.h"
 #include "platform/timers.h"
 #include "tests/support/message_loop.h"
 #include "tests/support/expected_image.h"
@@ -407,6 +408,45 @@ TEST_F(ShellPopupMenuTest, AMenuTallerThanTheWorkAreaOpenedNearTheBottomReachesE
         EXPECT_EQ(track(tall, TPM_RETURNCMD, 100, area.bottom - 10, by_keys), id) << "down to item " << id;
     }
     DestroyMenu(tall);
+}
+
+// A file's context menu does not fit between the bars: the row half under the lower arrow
+// band is hidden, and no letter of it lands on the menu's frame.
+TEST_F(ShellPopupMenuTest, AScrolledMenuDrawsNoItemOverItsFrame) {
+    HMENU const menu = CreatePopupMenu();
+    UINT id = 1;
+    for (auto const& group : std::vector<std::vector<const char16_t*>>{{u"Cut", u"Copy", u"Paste", u"Delete", u"Rename"},
+                                                                       {u"New folder", u"New playlist"},
+                                                                       {u"Send", u"Bookmarks...", u"Tags...", u"Convert to MP3"},
+                                                                       {u"Route"},
+                                                                       {u"Properties..."},
+                                                                       {u"Refresh"}}) {
+        if (id > 1) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        for (const char16_t* text : group) AppendMenuW(menu, MF_STRING, id++, text);
+    }
+    // A frame of its own colour, so that a letter on it shows.
+    int const frame_index = COLOR_WINDOWFRAME;
+    COLORREF const kept = GetSysColor(frame_index);
+    COLORREF const red = RGB(255, 0, 0);
+    ASSERT_TRUE(SetSysColors(1, &frame_index, &red));
+    track(menu, TPM_RETURNCMD, 120, 200, [&](User& user) {
+        ScreenRect const shown = user.menus(1)[0];
+        platform::screen::ScreenPicture const picture = user.screen().screenshot();
+        std::uint32_t const frame = picture.at(shown.left, shown.top);
+        int stray = 0;
+        for (int x = shown.left; x < shown.right; ++x) {
+            stray += picture.at(x, shown.top) != frame;
+            stray += picture.at(x, shown.bottom - 1) != frame;
+        }
+        for (int y = shown.top; y < shown.bottom; ++y) {
+            stray += picture.at(shown.left, y) != frame;
+            stray += picture.at(shown.right - 1, y) != frame;
+        }
+        EXPECT_EQ(stray, 0) << "pixels of the frame drawn over";
+        user.press(VK_ESCAPE);
+    });
+    SetSysColors(1, &frame_index, &kept);
+    DestroyMenu(menu);
 }
 
 TEST_F(PopupMenuTest, ASubmenuWithoutRoomOnTheRightOpensOnTheLeft) {

@@ -233,7 +233,8 @@ language_kept() { grep -q 'Language="Deutsch"' "$settings_file" 2>/dev/null; }
 within 600 language_kept || fail "the chosen language is not in the settings file"
 cp "$settings_file" "$shots/settings.xml"
 program_menu
-expect menu_deutsch_240x320 124x69+0+225 40
+# The menu alone (121 pixels wide with its texts): what lies beside it depends on the form.
+expect menu_deutsch_240x320 121x69+0+225 40
 
 # Closed from its menu, the program ends and the start screen is back.
 program_menu_exit
@@ -246,7 +247,7 @@ item_icon
 within 600 program_shown || fail "one tap on the item's icon did not show the program it started"
 program_runs || true
 program_menu
-expect menu_deutsch_240x320 124x69+0+225 40
+expect menu_deutsch_240x320 121x69+0+225 40
 program_menu_exit
 within 600 program_gone || fail "File, Exit did not end the program"
 

@@ -232,7 +232,17 @@ struct Face::Native {
     }
 };
 
-int glyph_load_flags() { return FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP; }
+// Light hinting snaps glyphs to the pixel grid only vertically. Below 20 pixels that blurs
+// two dots a pixel or two apart into one grey bar ("Ü" reads "Ū"), so the sizes of a
+// 96-dpi screen take the autohinter's full hinting, which snaps across too. From 20 pixels
+// (the same texts on a 192-dpi screen) light hinting keeps the dots apart as well, and
+// keeps the glyphs' own shapes and widths.
+int glyph_load_flags(int pixel_size) {
+    constexpr int smallest_lightly_hinted = 20;
+    int const hinting = pixel_size < smallest_lightly_hinted ? FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT
+                                                              : FT_LOAD_TARGET_LIGHT;
+    return FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | hinting;
+}
 
 bool choose_face(LOGFONTW const& description, FaceChoice* choice) {
     if (freetype() == nullptr) return false;
@@ -312,7 +322,7 @@ std::shared_ptr<Face> Face::fallback_for(char32_t character) {
 bool Face::render(char32_t character, Glyph* rendered) {
     Glyph& glyph = *rendered;
     FT_Face face = native_->face;
-    if (drawing_libraries().FT_Load_Char(face, character, glyph_load_flags()) != 0) return false;
+    if (drawing_libraries().FT_Load_Char(face, character, glyph_load_flags(choice_.pixel_size)) != 0) return false;
     FT_GlyphSlot slot = face->glyph;
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     FT_Bitmap const& bitmap = slot->bitmap;

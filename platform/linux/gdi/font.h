@@ -66,8 +66,8 @@ private:
 
 // The stand-in face for a description: file and size. False when no face is found.
 bool choose_face(LOGFONTW const& description, FaceChoice* choice);
-// How glyphs are loaded and rendered, the same for the drawing and its reference.
-int glyph_load_flags();
+// How glyphs of a size are loaded and rendered, the same for the drawing and its reference.
+int glyph_load_flags(int pixel_size);
 
 class Font : public Object {
 public:

@@ -14,6 +14,7 @@ struct FreeTypeText::State {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     int ascent = 0;
+    int pixel_size = 0;
     ~State() {
         if (face != nullptr) gdi::drawing_libraries().FT_Done_Face(face);
         if (library != nullptr) gdi::drawing_libraries().FT_Done_FreeType(library);
@@ -35,6 +36,7 @@ FreeTypeText::FreeTypeText(HFONT font) : state_(std::make_unique<State>()) {
         state_->face = nullptr;
         return;
     }
+    state_->pixel_size = choice.pixel_size;
     state_->ascent = static_cast<int>((state_->face->size->metrics.ascender + 63) >> 6);
 }
 
@@ -46,7 +48,7 @@ std::vector<RenderedGlyph> FreeTypeText::render(std::u16string_view text) {
     if (face == nullptr) return glyphs;
     int pen = 0;
     for (char32_t c : decode_utf16(text)) {
-        if (gdi::drawing_libraries().FT_Load_Char(face, c, glyph_load_flags()) != 0) continue;
+        if (gdi::drawing_libraries().FT_Load_Char(face, c, glyph_load_flags(state_->pixel_size)) != 0) continue;
         FT_Bitmap const& bitmap = face->glyph->bitmap;
         RenderedGlyph glyph{pen + face->glyph->bitmap_left, state_->ascent - face->glyph->bitmap_top,
                             static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows), {}};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,14 @@ public:
         return false;
     }
     bool any_ink() const { return ink_outside(RECT{0, 0, 0, 0}); }
+    int first_inked_row() const {
+        for (int y = 0; y < height(); ++y) {
+            for (int x = 0; x < width(); ++x) {
+                if (pixel(x, y) != 0x00FFFFFF) return y;
+            }
+        }
+        return height();
+    }
 
 private:
     HGDIOBJ previous_;
@@ -232,6 +241,78 @@ TEST(Text, ACharacterTheFaceLacksIsDrawnFromAFaceThatHasIt) {
         EXPECT_NE(chinese, boxes);
         EXPECT_NE(japanese, boxes);
         EXPECT_NE(chinese, japanese);
+        DeleteObject(font);
+    }
+}
+
+// How dark each column of a character's accent is: the rows above its base letter's ink,
+// drawn black on white (0 background, 255 full ink).
+std::vector<int> accent_darkness(HFONT font, char16_t accented, char16_t base) {
+    auto const drawn = [&](char16_t character) {
+        auto canvas = std::make_unique<TextCanvas>(60, 60, font);
+        RECT rect{0, 0, 60, 60};
+        std::u16string const text(1, character);
+        DrawTextW(canvas->dc(), text.c_str(), 1, &rect, DT_SINGLELINE | DT_NOPREFIX);
+        return canvas;
+    };
+    int const base_top = drawn(base)->first_inked_row();
+    auto const with_accent = drawn(accented);
+    std::vector<int> darkness(static_cast<std::size_t>(with_accent->width()), 0);
+    for (int y = 0; y < base_top; ++y) {
+        for (int x = 0; x < with_accent->width(); ++x) {
+            int const ink = 255 - static_cast<int>(with_accent->pixel(x, y) & 0xFF);
+            darkness[static_cast<std::size_t>(x)] = std::max(darkness[static_cast<std::size_t>(x)], ink);
+        }
+    }
+    return darkness;
+}
+
+// The runs of columns inked at least a quarter: a lighter column between two runs reads as
+// background, so two runs are two dots.
+int ink_blobs(std::vector<int> const& darkness) {
+    int blobs = 0;
+    bool in_blob = false;
+    for (int ink : darkness) {
+        bool const inked = ink >= 64;
+        blobs += inked && !in_blob;
+        in_blob = inked;
+    }
+    return blobs;
+}
+
+// The skins' fonts: 8 and 9 points, 9 and 10 points bold, at 96 and at 192 dots per inch. A
+// German file name must not read "Ū" for "Ü". At 10 pixels "Ö" and "ü" are too narrow for two
+// dots and a gap: FreeType's hinting joins them there (light hinting joins those of Ü, Ä, ü
+// and ö), so that size asks only for the others.
+TEST(Text, TheTwoDotsOfAnUmlautStaySeparateAtTheSkinsSizes) {
+    struct Size {
+        LONG height;
+        LONG weight;
+        std::u16string accented;
+        std::u16string bases;
+    };
+    std::u16string const all = u"\u00dc\u00c4\u00d6\u00fc\u00e4\u00f6";
+    std::u16string const all_bases = u"UAOuao";
+    Size const sizes[] = {{-10, FW_NORMAL, u"\u00dc\u00c4\u00e4\u00f6", u"UAao"},
+                          {-12, FW_NORMAL, all, all_bases},
+                          {-12, FW_BOLD, all, all_bases},
+                          {-13, FW_BOLD, all, all_bases},
+                          {-21, FW_NORMAL, all, all_bases},
+                          {-24, FW_NORMAL, all, all_bases},
+                          {-24, FW_BOLD, all, all_bases},
+                          {-26, FW_BOLD, all, all_bases}};
+    for (Size const& size : sizes) {
+        HFONT font = make_font(u"Tahoma", size.height, size.weight);
+        for (std::size_t i = 0; i < size.accented.size(); ++i) {
+            std::vector<int> const darkness = accent_darkness(font, size.accented[i], size.bases[i]);
+            std::string profile;
+            for (int ink : darkness) {
+                if (ink > 0) profile += std::to_string(ink) + " ";
+            }
+            EXPECT_EQ(ink_blobs(darkness), 2) << "character U+" << std::hex << static_cast<int>(size.accented[i])
+                                              << std::dec << " at " << -size.height << " px, weight " << size.weight
+                                              << "; the accent's columns: " << profile;
+        }
         DeleteObject(font);
     }
 }
