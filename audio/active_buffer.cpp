@@ -6,8 +6,6 @@
 
 namespace audio {
 
-ActiveBuffer::ActiveBuffer() { start(); }
-
 ActiveBuffer::~ActiveBuffer() {
     request_stop();
     resume();
@@ -32,6 +30,7 @@ void ActiveBuffer::on_data(const PCMData& block) {
     }
     queue_.push_back(copy);
     buffered_bytes_ += static_cast<std::int32_t>(copy.get_size());
+    if (!started_) started_ = start();
     // A wake-up that comes before the thread sleeps is kept, so none is lost.
     resume();
 }

@@ -19,8 +19,9 @@ public:
     static constexpr std::int32_t byte_limit = 10'000'000;
     static constexpr std::uint64_t memory_floor = 1'000'000;
 
-    // Starts the thread, which sleeps until the first block comes.
-    ActiveBuffer();
+    // The thread starts with the first block that comes (a program that only plays never
+    // starts it).
+    ActiveBuffer() = default;
     // Ends the thread (after the block it is handing on, if any); queued blocks are dropped.
     ~ActiveBuffer() override;
 
@@ -45,6 +46,7 @@ private:
     bool buffering_ = true;
     std::int32_t buffered_bytes_ = 0;
     std::uint32_t in_flight_ = 0;
+    bool started_ = false;
 };
 
 }  // namespace audio

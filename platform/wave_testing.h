@@ -19,8 +19,12 @@ struct VirtualWaveOutput {
     bool closed = false;
 };
 
-// Every virtual output opened by this process since the last reset, oldest first.
+// Every virtual output opened by this process since the last reset, oldest first. The
+// device keeps what an output played in its file ("audio/wave-out-N.wav" in the device
+// folder once it closed), not in memory: the bytes are read back from there.
 std::vector<VirtualWaveOutput> virtual_wave_outputs();
+// How many bytes those outputs received in all, without reading them back.
+std::uint64_t virtual_wave_bytes_received();
 
 // How many times faster than real time the virtual device runs (> 0). Replaces
 // SONBRIX_AUDIO_SPEED.

@@ -8,7 +8,7 @@
 //
 // FILE is a host path (an MP3, a WAV, ...). The process makes a device folder of its own in
 // the host's temporary folder (removed at the end), copies the file to \Music and plays it
-// once on the virtual device (default; it keeps what it played in memory) or the null
+// once on the virtual device (default; it writes what it played to its file) or the null
 // device, with the device's clock running ahead so that playing takes only CPU time.
 //
 // The CPU time at main also counts what the parent's fork left to the child, which on a busy
@@ -81,10 +81,18 @@ int measure_start_up(int runs) {
     return 0;
 }
 
+// The peak of this program's own memory (VmHWM): the peak that getrusage gives also counts
+// what the process held before it loaded this program, which for a process that a large
+// program started without a full copy of itself (posix_spawn, vfork) is that program's.
 double peak_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0.0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(status);
+    return static_cast<double>(kib) / 1024.0;
 }
 
 int shared_objects() {
@@ -127,11 +135,7 @@ struct Played {
     double first_sample_cpu = -1.0;  // the process's CPU seconds when the device had sound, or -1
 };
 
-bool device_has_sound() {
-    for (auto const& output : platform::virtual_wave_outputs())
-        if (!output.bytes.empty()) return true;
-    return false;
-}
+bool device_has_sound() { return platform::virtual_wave_bytes_received() != 0; }
 
 Played play_once(const std::u16string& path) {
     Document document;
@@ -181,14 +185,14 @@ int main(int argc, char** argv) {
     }
     double const whole_cpu = cpu_seconds();
     double const peak = peak_mib();
-    std::size_t kept = 0;  // counted after the peak was read: the count copies what was kept
-    for (auto const& output : platform::virtual_wave_outputs()) kept += output.bytes.size();
+    std::uint64_t const received = platform::virtual_wave_bytes_received();
     std::printf("start-up CPU        %.1f ms (%d shared objects at main)\n", start_cpu * 1000.0, start_objects);
     if (played.first_sample_cpu >= 0)
         std::printf("first sample CPU    %.1f ms (the device had sound)\n", played.first_sample_cpu * 1000.0);
     std::printf("whole run CPU       %.1f ms\n", whole_cpu * 1000.0);
     std::printf("peak resident       %.1f MiB\n", peak);
-    std::printf("virtual device kept %.1f MiB of played sound\n", static_cast<double>(kept) / (1024.0 * 1024.0));
+    std::printf("virtual device got  %.1f MiB of sound (kept in its file)\n",
+                static_cast<double>(received) / (1024.0 * 1024.0));
     std::printf("shared objects now  %d\n", shared_objects());
     return 0;
 }

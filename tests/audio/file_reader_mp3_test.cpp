@@ -373,15 +373,16 @@ TEST(DecoderMP3, BlocksWithoutADecodableFrameGiveAnEmptyBlockWithoutFormat) {
     }
 }
 
-// Sound encoded by our own encoder, loud enough that the decoded frames go beyond full
-// scale (clipping, and the carry of what was cut into the next sample).
-std::string loud_mp3(std::uint32_t channels) {
+// Sound encoded by our own encoder: at level 1 loud enough that the decoded frames go
+// beyond full scale (clipping, and the carry of what was cut into the next sample); at a
+// lower level every frame stays inside it.
+std::string square_wave_mp3(std::uint32_t channels, double level) {
     std::vector<std::uint8_t> pcm;
     for (std::uint32_t i = 0; i < 44100 / 2; ++i) {
-        // A square wave at full scale: its sharp edges ring past it once decoded.
+        // A square wave: its sharp edges ring past it once decoded.
         double const tone = (i / 50 % 2 == 0 ? 1.0 : -1.0) + 0.2 * std::sin(2.0 * std::numbers::pi * 4100.0 * i / 44100.0);
         for (std::uint32_t c = 0; c < channels; ++c) {
-            double const v = std::clamp(32767.0 * (c == 0 ? tone : -0.8 * tone), -32768.0, 32767.0);
+            double const v = std::clamp(32767.0 * level * (c == 0 ? tone : -0.8 * tone), -32768.0, 32767.0);
             auto const sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v)));
             pcm.push_back(static_cast<std::uint8_t>(sample & 0xFF));
             pcm.push_back(static_cast<std::uint8_t>(sample >> 8));
@@ -403,15 +404,19 @@ std::string loud_mp3(std::uint32_t channels) {
 }
 
 // Exact 16-bit output, frame by frame: the rounding with its carry and the clipping are
-// the decoder's own, so a change there shows. Fingerprints of this decoder's output.
-TEST(DecoderMP3, LoudFramesDecodeExactly) {
+// the decoder's own, so a change there shows. Fingerprints of this decoder's output, for
+// frames that reach beyond full scale and for frames that stay well inside it (which the
+// decoder rounds in a quicker way that must give the same samples).
+TEST(DecoderMP3, FramesDecodeExactly) {
     struct Case {
         std::uint32_t channels;
+        double level;
         std::uint64_t expected;
     };
-    for (Case const c : {Case{1, 1331919235219564804ull}, Case{2, 6236567867213905496ull}}) {
-        SCOPED_TRACE(c.channels);
-        std::string const mp3 = loud_mp3(c.channels) + std::string(2000, '\0');
+    for (Case const c : {Case{1, 1.0, 1331919235219564804ull}, Case{2, 1.0, 6236567867213905496ull},
+                         Case{1, 0.3, 15145204684583326491ull}, Case{2, 0.3, 14028629595702410552ull}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channel(s) at level " << c.level);
+        std::string const mp3 = square_wave_mp3(c.channels, c.level) + std::string(2000, '\0');
         audio::DecoderMP3 decoder;
         std::uint64_t hash = 1469598103934665603ull;
         std::size_t samples = 0;
@@ -431,7 +436,8 @@ TEST(DecoderMP3, LoudFramesDecodeExactly) {
             at += header.frame_length;
         }
         EXPECT_GT(samples, 44100u / 2 * c.channels);
-        EXPECT_GT(clipped, 100) << "the sound should reach beyond full scale";
+        if (c.level >= 1.0) EXPECT_GT(clipped, 100) << "the sound should reach beyond full scale";
+        else EXPECT_EQ(clipped, 0) << "the sound should stay inside full scale";
         EXPECT_EQ(c.expected, hash);
     }
 }

@@ -1,11 +1,10 @@
-// The virtual sound device for tests and machines without sound: output is kept in memory
-// (virtual_wave_outputs) and written to "audio/wave-out-N.wav" in the device folder when
-// the device closes; input is the PCM of a WAV file or a tone. Both run paced by the clock
-// at a multiple of real time.
+// The virtual sound device for tests and machines without sound: output goes to a file
+// as it comes, which becomes "audio/wave-out-N.wav" in the device folder when the device
+// closes (PlayedSound), and virtual_wave_outputs reads it back; input is the PCM of a WAV
+// file or a tone. Both run paced by the clock at a multiple of real time.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <numbers>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/device.h"
+#include "platform/linux/sound/virtual/played_sound.h"
 #include "platform/linux/sound/wave_backend.h"
 #include "platform/wave_testing.h"
 
@@ -20,9 +20,17 @@ namespace platform::detail {
 
 namespace {
 
+// One output as the tests see it: its settings and state, and the sound it played.
+struct OutputRecord {
+    OutputRecord(const WaveFormat& format, const std::string& device_folder) : sound(format, device_folder) {}
+
+    VirtualWaveOutput seen;  // without the bytes, which sound holds
+    PlayedSound sound;
+};
+
 struct VirtualState {
     std::mutex lock;
-    std::vector<std::shared_ptr<VirtualWaveOutput>> outputs;
+    std::vector<std::shared_ptr<OutputRecord>> outputs;
     std::optional<double> speed;
     std::optional<std::string> input;
     bool refuse_open = false;
@@ -66,10 +74,6 @@ std::uint32_t le(const std::uint8_t* bytes, int count) {
     std::uint32_t value = 0;
     for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
     return value;
-}
-
-void put_le(std::string& out, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
 }
 
 // The PCM data of a WAV file with 8 or 16 bits, or nothing.
@@ -125,64 +129,33 @@ void put_sample(std::uint8_t*& out, int value, std::uint32_t bits) {
 
 class VirtualOutput : public WaveOutput {
 public:
-    VirtualOutput(const WaveFormat& format, std::shared_ptr<VirtualWaveOutput> record)
+    VirtualOutput(const WaveFormat& format, std::shared_ptr<OutputRecord> record)
         : format_(format), pacer_(format.rate, current_speed()), record_(std::move(record)) {}
 
     void play(const std::uint8_t* bytes, std::uint32_t size) override {
         {
             std::lock_guard guard(state().lock);
-            record_->begun += size;
+            record_->seen.begun += size;
         }
         pacer_.wait(size / format_.frame_bytes());
         std::lock_guard guard(state().lock);
-        record_->bytes.insert(record_->bytes.end(), bytes, bytes + size);
+        record_->sound.append(bytes, size);
     }
     void restart() override { pacer_.restart(); }
     void set_volume(DWORD volume) override {
         std::lock_guard guard(state().lock);
-        record_->volume = volume;
+        record_->seen.volume = volume;
     }
     void finish() override {
-        std::vector<std::uint8_t> bytes;
-        {
-            std::lock_guard guard(state().lock);
-            record_->closed = true;
-            bytes = record_->bytes;
-        }
-        write_file(bytes);
+        std::lock_guard guard(state().lock);
+        record_->seen.closed = true;
+        record_->sound.keep();
     }
 
 private:
-    void write_file(const std::vector<std::uint8_t>& bytes) const {
-        std::error_code error;
-        std::filesystem::path const folder = std::filesystem::path(device_folder()) / "audio";
-        std::filesystem::create_directories(folder, error);
-        std::filesystem::path path;
-        for (int n = 1;; ++n) {
-            path = folder / ("wave-out-" + std::to_string(n) + ".wav");
-            if (!std::filesystem::exists(path, error)) break;
-        }
-        auto const size = static_cast<std::uint32_t>(bytes.size());
-        std::string header = "RIFF";
-        put_le(header, 36 + size, 4);
-        header += "WAVEfmt ";
-        put_le(header, 16, 4);
-        put_le(header, WAVE_FORMAT_PCM, 2);
-        put_le(header, format_.channels, 2);
-        put_le(header, format_.rate, 4);
-        put_le(header, format_.rate * format_.frame_bytes(), 4);
-        put_le(header, format_.frame_bytes(), 2);
-        put_le(header, format_.bits, 2);
-        header += "data";
-        put_le(header, size, 4);
-        std::ofstream file(path, std::ios::binary);
-        file.write(header.data(), static_cast<std::streamsize>(header.size()));
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
     WaveFormat format_;
     WavePacer pacer_;
-    std::shared_ptr<VirtualWaveOutput> record_;
+    std::shared_ptr<OutputRecord> record_;
 };
 
 class VirtualInput : public WaveInput {
@@ -271,10 +244,10 @@ std::unique_ptr<WaveOutput> open_virtual_output(const WaveFormat& format, MMRESU
         error = MMSYSERR_ALLOCATED;
         return nullptr;
     }
-    auto record = std::make_shared<VirtualWaveOutput>();
-    record->channels = format.channels;
-    record->bits_per_sample = format.bits;
-    record->sample_rate = format.rate;
+    auto record = std::make_shared<OutputRecord>(format, device_folder());
+    record->seen.channels = format.channels;
+    record->seen.bits_per_sample = format.bits;
+    record->seen.sample_rate = format.rate;
     {
         std::lock_guard guard(state().lock);
         state().outputs.push_back(record);
@@ -321,8 +294,19 @@ std::vector<VirtualWaveOutput> virtual_wave_outputs() {
     auto& s = detail::state();
     std::lock_guard guard(s.lock);
     std::vector<VirtualWaveOutput> copies;
-    for (auto const& output : s.outputs) copies.push_back(*output);
+    for (auto const& output : s.outputs) {
+        copies.push_back(output->seen);
+        copies.back().bytes = output->sound.bytes();
+    }
     return copies;
+}
+
+std::uint64_t virtual_wave_bytes_received() {
+    auto& s = detail::state();
+    std::lock_guard guard(s.lock);
+    std::uint64_t total = 0;
+    for (auto const& output : s.outputs) total += output->sound.size();
+    return total;
 }
 
 void set_virtual_wave_speed(double multiple) {
