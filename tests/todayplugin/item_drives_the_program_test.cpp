@@ -243,9 +243,15 @@ TEST_F(ItemDrivesTheProgramTest, EveryButtonActsOnTheRunningProgram) {
     record_through_the_item();
     EXPECT_FALSE(main_window()->visible) << "the item's requests leave the program hidden";
 
-    // Play plays the recording that has just stopped; its time runs.
+    // Play plays the recording that has just stopped; Play pauses it and plays on. (Paused
+    // at once, so that most of the six seconds remain for the resumed playback to be seen.)
     tap(play);
     EXPECT_EQ(difference_from("program_playing", true), "");
+    tap(play);
+    EXPECT_EQ(difference_from("program_play_paused", true), "");
+    tap(play);
+    EXPECT_EQ(difference_from("program_playing", true), "");
+    // Its time runs.
     ASSERT_TRUE(eventually([&] { return time_shown() != zero_time; }));
     // With the recording alone in the list, Next and Previous play it again from its start:
     // the playback under way ends (its device closes) and the program plays on. (The item
@@ -260,10 +266,6 @@ TEST_F(ItemDrivesTheProgramTest, EveryButtonActsOnTheRunningProgram) {
             return playbacks_closed() > closed_before && !difference_now("program_idle", false).empty();
         }));
     }
-    tap(play);
-    EXPECT_EQ(difference_from("program_play_paused", true), "");
-    tap(play);
-    EXPECT_EQ(difference_from("program_playing", true), "");
     tap(stop);
     EXPECT_EQ(difference_from("program_idle", false), "");
     EXPECT_TRUE(eventually([&] { return played_sound(); }));
