@@ -8,11 +8,11 @@
 # runtime in too: a process that plays an MP3 maps libc, libm and the loader beside itself.
 #
 # The sanitizer and fuzz builds keep the shared libraries: their runtimes must be the only
-# ones in a process.
+# ones in a process. -DSONBRIX_STATIC_LIBRARIES=OFF keeps them shared in the release build
+# too, for a package that must leave the libraries replaceable by its users (LAME's LGPL).
+option(SONBRIX_STATIC_LIBRARIES "Link the codec libraries, pugixml and the C++ runtime into the release programs" ON)
 if(SONBRIX_SANITIZE OR SONBRIX_FUZZ)
   set(SONBRIX_STATIC_LIBRARIES OFF)
-else()
-  set(SONBRIX_STATIC_LIBRARIES ON)
 endif()
 
 # The programs named take the C++ runtime in, and are linked by GNU ld, whose relocations
