@@ -31,8 +31,11 @@ XmlNodeRef* xml_create_document();
 // The document in the file at a device path: UTF-8, or UTF-16 or UTF-8 with a byte-order
 // mark (the encoding named in the declaration is honoured when there is no mark). Null
 // when the file cannot be read or is not well-formed (exactly one root element; no text
-// outside it; matching tags; no attribute twice in one element).
+// outside it; matching tags; no attribute twice in one element), or larger than
+// xml_max_document_bytes (its tree would take several times that in memory).
 XmlNodeRef* xml_load_document(std::u16string_view device_path);
+// Far more than any settings, bookmarks or playlist file holds.
+constexpr std::size_t xml_max_document_bytes = 32 * 1024 * 1024;
 // Writes the document (UTF-8, with an XML declaration) to the file at a device path,
 // replacing it whole: an existing file is either left as it was or fully replaced.
 // False when the node is not a document or the file cannot be written.

@@ -6,6 +6,7 @@
 
 #include "foundation/small_helpers.h"
 #include "foundation/xml_node.h"
+#include "platform/xml_dom.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -123,6 +124,8 @@ TEST_F(XmlNodeTest, MissingAndMalformedFilesGiveTheNullNode) {
         {"unquoted attribute", "<a b=1/>"},
         {"declaration after the root", "<a/><?xml version='1.0'?>"},
         {"plain text file", "TITLE= Hello\n"},
+        {"well-formed but larger than a document may be",
+         "<a>" + std::string(platform::xml_max_document_bytes, ' ') + "</a>"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,7 +24,9 @@ bool read_regular_file(const std::string& host_path, std::string& bytes) {
     FileDescriptor file(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info;
     if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    return platform::detail::read_all(file.get(), bytes);
+    if (static_cast<std::uintmax_t>(info.st_size) > platform::xml_max_document_bytes) return false;
+    // A file that grew after the size was taken is refused too.
+    return platform::detail::read_all(file.get(), bytes) && bytes.size() <= platform::xml_max_document_bytes;
 }
 
 // The new content goes to a file beside the target that then takes the target's place, so
