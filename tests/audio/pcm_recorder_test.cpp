@@ -130,14 +130,23 @@ TEST_F(RecorderTest, DestroyingACapturingRecorderDeliversWhatTheDeviceHeld) {
 // A busy machine: the recorder thread waits longer than its twenty buffers last while the
 // device goes on. The sound the device had no buffer for is lost; the recording is not.
 TEST_F(RecorderTest, AConsumerStalledLongerThanTwentyBuffersLosesTheGapAndRecordingGoesOn) {
-    platform::set_virtual_wave_speed(400);  // twenty buffers are 12.5 s of sound: about 30 ms here
+    // Twenty buffers are 12.5 s of sound: 0.6 s here. (At a higher speed a device piece of
+    // 10 ms is so short a time on the clock that a loaded machine's device falls behind the
+    // clock instead of running ahead of it.)
+    platform::set_virtual_wave_speed(20);
     keeper.holding = true;
     RecorderPCM recorder(1, 8000, 16);
+    // Declared after the recorder: a failed assertion frees the recorder's thread before the
+    // recorder waits for it.
+    struct ReleaseAtTheEnd {
+        Keeper& keeper;
+        ~ReleaseAtTheEnd() { keeper.release(); }
+    } const release_at_the_end{keeper};
     audio::connect<PCMData>(&recorder, &keeper);
     ASSERT_TRUE(recorder.start());
     ASSERT_TRUE(eventually([&] { return keeper.count() == 1; }));
     // 40 s of sound go by while the consumer holds the thread.
-    ASSERT_TRUE(testing_support::run_device_time_ahead(std::chrono::milliseconds(100)));
+    ASSERT_TRUE(testing_support::run_device_time_ahead(std::chrono::milliseconds(2000)));
     keeper.release();
     ASSERT_TRUE(eventually([&] { return keeper.count() > 22; }));
     EXPECT_TRUE(recorder.is_recording());
