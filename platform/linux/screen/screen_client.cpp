@@ -239,12 +239,18 @@ bool ScreenClient::ask(const std::string& request, std::uint64_t& value) {
     std::uint64_t target = 0;
     {
         std::lock_guard lock(mutex_);
-        {
-            std::lock_guard events(events_mutex_);
-            if (std::this_thread::get_id() == link_thread_) return false;
-            target = ++syncs_sent_;
+        // A link whose server has gone is found out only when the request cannot be sent; the
+        // new link counts the requests sent before it as answered, so this one is counted
+        // anew on the link that takes it.
+        for (bool first = true;; first = false) {
+            {
+                std::lock_guard events(events_mutex_);
+                if (std::this_thread::get_id() == link_thread_) return false;
+                target = ++syncs_sent_;
+            }
+            if (link_ && link_->send(request, -1)) break;
+            if (!first || !connect_locked()) return false;
         }
-        if (!send(request)) return false;
     }
     std::unique_lock events(events_mutex_);
     if (!synced_.wait_for(events, std::chrono::seconds(5), [&] { return syncs_answered_ >= target; })) return false;

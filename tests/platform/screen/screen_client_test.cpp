@@ -1,0 +1,90 @@
+// The screen client's link when its server goes away: here the server is played by the
+// test, so that it decides when the link breaks and what the screen answers.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "platform/linux/screen/screen_client.h"
+#include "platform/linux/screen/screen_link.h"
+#include "platform/linux/screen/screen_protocol.h"
+#include "tests/support/test_device.h"
+
+namespace {
+
+using namespace platform::screen;
+namespace wire = platform::wire;
+
+UniqueFd listen_at(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return UniqueFd();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket || ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket.get(), 4) != 0)
+        return UniqueFd();
+    return socket;
+}
+
+// The next message's type on the link; 0 when none comes.
+std::uint32_t next_type(int link, std::string& payload) {
+    MessageHeader header;
+    UniqueFd passed;
+    if (read_message(link, header, payload, passed, max_request_payload, false) != ReadResult::message) return 0;
+    return header.type;
+}
+
+bool welcome(int link) {
+    std::string payload;
+    return next_type(link, payload) == wire::type_code<Hello>() &&
+           send_message(link, encode(Welcome{{240, 320, 96, 0}})) &&
+           next_type(link, payload) == wire::type_code<PassFence>();
+}
+
+// Answers each query on the link with the next of the values, in order.
+bool answer_queries(int link, std::initializer_list<std::uint64_t> values) {
+    for (std::uint64_t const value : values) {
+        std::string payload;
+        std::uint32_t type = 0;
+        while ((type = next_type(link, payload)) != 0 && type != wire::type_code<QueryState>()) {
+        }
+        if (type == 0 || !send_message(link, encode(Result{value}))) return false;
+    }
+    return true;
+}
+
+// A link the server can no longer read, while the client's reader still waits on it: the
+// client finds out only when it sends. The question it was sending goes to a new server,
+// and its answer, not a missing or an earlier one, is what the client returns.
+TEST(ScreenClientLink, AQuestionThatFindsItsServerGoneIsAnsweredByTheNewOne) {
+    testing_support::TestDevice device;
+    UniqueFd const listener = listen_at(screen_socket_path());
+    ASSERT_TRUE(listener);
+    std::promise<void> first_link_unreadable;
+    auto server = std::async(std::launch::async, [&] {
+        UniqueFd const first(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!first || !welcome(first.get())) return false;
+        ::shutdown(first.get(), SHUT_RD);
+        first_link_unreadable.set_value();
+        UniqueFd const second(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        return second && welcome(second.get()) && answer_queries(second.get(), {41, 42});
+    });
+
+    ScreenClient client;
+    ASSERT_TRUE(client.connect());
+    first_link_unreadable.get_future().wait();
+    std::uint32_t value = 0;
+    EXPECT_TRUE(client.query(query_cursor, value));
+    EXPECT_EQ(value, 41u);
+    EXPECT_TRUE(client.query(query_cursor, value));
+    EXPECT_EQ(value, 42u);
+    EXPECT_TRUE(server.get());
+}
+
+}  // namespace
