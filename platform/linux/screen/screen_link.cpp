@@ -65,7 +65,9 @@ ReadResult read_bytes(int socket, char* into, std::size_t size, UniqueFd& passed
     return ReadResult::message;
 }
 
-constexpr auto start_limit = std::chrono::seconds(10);
+// A sanitized server on a machine loaded twice over may take seconds to start.
+constexpr auto start_limit = std::chrono::seconds(20);
+constexpr auto restart_interval = std::chrono::seconds(2);
 
 constexpr int foreign_server = -2;
 
@@ -96,7 +98,7 @@ int connect_to(const std::string& path) {
 UniqueFd open_screen_socket() {
     std::string const path = screen_socket_path();
     auto const limit = std::chrono::steady_clock::now() + start_limit;
-    bool started = false;
+    auto next_start = std::chrono::steady_clock::now();
     for (;;) {
         int const socket = connect_to(path);
         if (socket >= 0) return UniqueFd(socket);
@@ -104,9 +106,14 @@ UniqueFd open_screen_socket() {
             std::fprintf(stderr, "sonbrix: the screen at %s is served by another user: refused\n", path.c_str());
             return UniqueFd();
         }
-        if (std::chrono::steady_clock::now() > limit) return UniqueFd();
-        if (!started) ensure_screen_server();
-        started = true;
+        auto const now = std::chrono::steady_clock::now();
+        if (now > limit) return UniqueFd();
+        // A server whose start failed is started again; one still starting holds the server
+        // lock, and no second one is started beside it.
+        if (now >= next_start) {
+            ensure_screen_server();
+            next_start = now + restart_interval;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -1,6 +1,8 @@
 // The screen client's link when its server goes away: here the server is played by the
 // test, so that it decides when the link breaks and what the screen answers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "platform/linux/screen/screen_client.h"
 #include "platform/linux/screen/screen_link.h"
 #include "platform/linux/screen/screen_protocol.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -85,6 +88,23 @@ TEST(ScreenClientLink, AQuestionThatFindsItsServerGoneIsAnsweredByTheNewOne) {
     EXPECT_TRUE(client.query(query_cursor, value));
     EXPECT_EQ(value, 42u);
     EXPECT_TRUE(server.get());
+}
+
+// A server that is ending holds the server lock, so a client that finds no screen then
+// cannot start one; once the lock is free, the client's next try starts the screen.
+TEST(ScreenClientLink, AScreenThatCouldNotStartWhileAnotherEndedStartsOnTheNextTry) {
+    testing_support::TestDevice device;
+    testing_support::ScopedEnvironment display("SONBRIX_DISPLAY", "headless");
+    UniqueFd const ending_server(::open(screen_lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(ending_server);
+    ASSERT_EQ(::flock(ending_server.get(), LOCK_EX), 0);
+    auto ended = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return ::flock(ending_server.get(), LOCK_UN) == 0;
+    });
+    ScreenClient client;
+    EXPECT_TRUE(client.connect());
+    EXPECT_TRUE(ended.get());
 }
 
 }  // namespace
