@@ -1,5 +1,6 @@
 #include "platform/linux/screen/screen_client.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -113,6 +114,16 @@ struct ScreenClient::Link {
         return false;
     }
 
+    // Alive and not hung up by its server. The reader finds out that the server ended only
+    // when it next reads, which may be late (it may be busy delivering an event); until
+    // then the link would pass for this process's screen and give the ended one's metrics.
+    bool usable() {
+        if (!alive) return false;
+        pollfd state{socket.get(), POLLRDHUP, 0};
+        if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) alive = false;
+        return alive;
+    }
+
     ~Link() {
         ::shutdown(socket.get(), SHUT_RDWR);
         if (reader.joinable()) reader.join();
@@ -137,7 +148,7 @@ bool ScreenClient::connect() {
 }
 
 bool ScreenClient::connect_locked() {
-    if (link_ && link_->alive) return true;
+    if (link_ && link_->usable()) return true;
     if (link_) {
         ::shutdown(link_->socket.get(), SHUT_RDWR);
         retired_.push_back(std::move(link_));
@@ -336,7 +347,7 @@ ScreenMetrics ScreenClient::metrics() {
 
 bool ScreenClient::linked_metrics(ScreenMetrics& metrics) {
     std::lock_guard lock(mutex_);
-    if (!link_ || !link_->alive) return false;
+    if (!link_ || !link_->usable()) return false;
     std::lock_guard link_lock(link_->mutex);
     metrics = link_->metrics;
     return metrics.width > 0;

@@ -7,10 +7,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/linux/screen/screen_client.h"
 #include "platform/linux/screen/screen_link.h"
@@ -43,10 +45,9 @@ std::uint32_t next_type(int link, std::string& payload) {
     return header.type;
 }
 
-bool welcome(int link) {
+bool welcome(int link, Metrics metrics = {240, 320, 96, 0}) {
     std::string payload;
-    return next_type(link, payload) == wire::type_code<Hello>() &&
-           send_message(link, encode(Welcome{{240, 320, 96, 0}})) &&
+    return next_type(link, payload) == wire::type_code<Hello>() && send_message(link, encode(Welcome{metrics})) &&
            next_type(link, payload) == wire::type_code<PassFence>();
 }
 
@@ -88,6 +89,60 @@ TEST(ScreenClientLink, AQuestionThatFindsItsServerGoneIsAnsweredByTheNewOne) {
     EXPECT_TRUE(client.query(query_cursor, value));
     EXPECT_EQ(value, 42u);
     EXPECT_TRUE(server.get());
+}
+
+// The screen of the last test ended (at 480x640) while the link's reader was busy with an
+// event; a process of the next test's screen (240x320) must not take the ended one's size.
+TEST(ScreenClientLink, ALinkWhoseServerEndedIsNotTakenForTheScreenBeforeItsReaderHearsOfIt) {
+    testing_support::TestDevice device;
+    UniqueFd const listener = listen_at(screen_socket_path());
+    ASSERT_TRUE(listener);
+    std::promise<void> close_first, first_closed, finish;
+    auto server = std::async(std::launch::async, [&] {
+        {
+            UniqueFd const first(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!first || !welcome(first.get(), {480, 640, 192, 0}) || !send_message(first.get(), encode(Event{})))
+                return false;
+            close_first.get_future().wait();
+        }
+        first_closed.set_value();
+        UniqueFd const second(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        bool const welcomed = second && welcome(second.get(), {240, 320, 96, 0});
+        finish.get_future().wait();
+        return welcomed;
+    });
+
+    std::promise<void> in_handler, release_handler;
+    std::shared_future<void> const released = release_handler.get_future().share();
+    bool entered = false;
+    ScreenClient client;
+    // Declared after the client: the reader and the server are let go, whatever failed,
+    // before the client waits for its reader.
+    struct LetGo {
+        std::array<std::promise<void>*, 3> promises;
+        ~LetGo() {
+            for (auto* promise : promises) {
+                try {
+                    promise->set_value();
+                } catch (const std::future_error&) {  // set already
+                }
+            }
+        }
+    } const let_go{{&release_handler, &close_first, &finish}};
+    client.set_event_handler([&](const ScreenEvent&) {
+        if (!std::exchange(entered, true)) in_handler.set_value();
+        released.wait();
+    });
+    ASSERT_TRUE(client.connect());
+    in_handler.get_future().wait();
+    close_first.set_value();
+    first_closed.get_future().wait();
+
+    ScreenMetrics metrics;
+    EXPECT_FALSE(client.linked_metrics(metrics)) << "taken for the screen: " << metrics.width << "x" << metrics.height;
+    metrics = client.metrics();
+    EXPECT_EQ(metrics.width, 240);
+    EXPECT_EQ(metrics.dpi, 96);
 }
 
 // A server that is ending holds the server lock, so a client that finds no screen then
