@@ -24,6 +24,10 @@ void set_tick_offset(DWORD offset);
 // A change of mode wakes the waits in progress; time skipped stays skipped.
 enum class TestClock { real, fast, held };
 void set_test_clock(TestClock mode);
+// `fast`, but only until the clock has run `at_most` milliseconds further ahead of the
+// host's clock than it is now; waits that end later wait as in `real`. So a test knows how
+// much sound went through the devices, however quickly the machine runs them.
+void set_test_clock_fast(DWORD at_most);
 
 // Puts the platform's per-process state back to how a new process finds it, where that is
 // safe: the lines printed once on stderr (sound settings, the fall-back to the null device,

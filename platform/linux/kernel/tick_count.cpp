@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 
 #include "platform/datetime.h"
@@ -30,6 +32,7 @@ struct TestClockState {
     std::condition_variable mode_changed;
     platform::TestClock mode = platform::TestClock::real;
     std::atomic<HostClock::rep> skipped{0};  // in HostClock ticks
+    HostClock::rep most_skipped = 0;         // while fast: the skip it stops at
 };
 
 TestClockState& clock_state() {
@@ -39,12 +42,15 @@ TestClockState& clock_state() {
 
 HostClock::duration skipped() { return HostClock::duration(clock_state().skipped.load()); }
 
-// Moves the clock on so that it shows at least `due`.
-void skip_to(platform::detail::TestClockTime due) {
+// Moves the clock on so that it shows at least `due`, skipping no more than `most` in all;
+// true when it shows `due`.
+bool skip_to(platform::detail::TestClockTime due, HostClock::rep most) {
     HostClock::rep const needed = (due - HostClock::now()).count();
+    HostClock::rep const target = std::min(needed, most);
     HostClock::rep seen = clock_state().skipped.load();
-    while (seen < needed && !clock_state().skipped.compare_exchange_weak(seen, needed)) {
+    while (seen < target && !clock_state().skipped.compare_exchange_weak(seen, target)) {
     }
+    return needed <= most;
 }
 
 }  // namespace
@@ -65,11 +71,8 @@ void wait_on_test_clock(TestClockTime due) {
     std::unique_lock guard(state.lock);
     for (;;) {
         TestClock const mode = state.mode;
-        if (mode == TestClock::fast) {
-            skip_to(due);
-            return;
-        }
-        if (mode == TestClock::real) {
+        if (mode == TestClock::fast && skip_to(due, state.most_skipped)) return;
+        if (mode != TestClock::held) {
             if (test_clock_now() >= due) return;
             state.mode_changed.wait_until(guard, due - skipped(), [&] { return state.mode != mode; });
         } else {
@@ -87,13 +90,27 @@ void set_tick_offset(DWORD offset) {
     tick_offset = offset;
 }
 
-void set_test_clock(TestClock mode) {
+namespace {
+
+void set_test_clock(TestClock mode, HostClock::rep most_skipped) {
     auto& state = clock_state();
     {
         std::lock_guard guard(state.lock);
         state.mode = mode;
+        state.most_skipped = most_skipped;
     }
     state.mode_changed.notify_all();
+}
+
+}  // namespace
+
+void set_test_clock(TestClock mode) {
+    set_test_clock(mode, std::numeric_limits<HostClock::rep>::max());
+}
+
+void set_test_clock_fast(DWORD at_most) {
+    auto const more = std::chrono::duration_cast<HostClock::duration>(std::chrono::milliseconds(at_most));
+    set_test_clock(TestClock::fast, clock_state().skipped.load() + more.count());
 }
 
 }  // namespace platform

@@ -191,6 +191,23 @@ TEST_F(WaveOutTest, TheTestClockPlaysPacedSoundAtOnceOrHoldsIt) {
     close(device);
 }
 
+// A fast clock with a bound plays the sound up to its bound at once and the rest in real
+// time, however quickly the machine could run the device.
+TEST_F(WaveOutTest, ABoundedFastClockStopsAtItsBound) {
+    platform::set_virtual_wave_speed(1);
+    HWAVEOUT const device = open();
+    platform::set_test_clock_fast(1000);
+    WAVEHDR& minute = buffer(std::string(60 * 16000, '\x01'));
+    write(device, minute);
+    ASSERT_TRUE(testing_support::eventually([] { return platform::virtual_wave_bytes_received() >= 16000; }));
+    EXPECT_TRUE(no_message_for_a_while());
+    EXPECT_LT(platform::virtual_wave_bytes_received(), 30u * 16000u);
+    platform::set_test_clock(platform::TestClock::real);
+    ASSERT_EQ(MMSYSERR_NOERROR, waveOutReset(device));
+    expect_done(minute);
+    close(device);
+}
+
 // The position counts the bytes played: what was played when a buffer came back, nothing
 // more while paused, and from 0 again after a reset.
 TEST_F(WaveOutTest, ThePositionIsTheBytesPlayedSinceTheOpenOrTheLastReset) {
