@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/device.h"
+#include "platform/linux/gdi/device_context.h"
 #include "platform/linux/screen/screen_link.h"
 #include "platform/unicode.h"
 
@@ -33,6 +35,11 @@ bool fits_screen(const RECT& rect) {
 }
 
 ScreenMetrics metrics_of(const Metrics& sent) { return {sent.width, sent.height, sent.dpi, sent.bar}; }
+
+// Drawing (device capabilities, default font sizes) follows the screen linked now.
+void tell_drawing(const ScreenMetrics& metrics) {
+    if (metrics.width > 0) gdi::set_screen_metrics({metrics.width, metrics.height, metrics.dpi});
+}
 
 ScreenEvent event_of(const Event& sent) {
     ScreenEvent event;
@@ -105,6 +112,7 @@ struct ScreenClient::Link {
     std::atomic<bool> alive{true};
     std::thread reader;
     ScreenMetrics metrics;
+    std::string device = platform::device_folder();  // whose screen it links to
 
     bool send(const std::string& message, int pass_fd) {
         std::lock_guard lock(mutex);
@@ -114,11 +122,17 @@ struct ScreenClient::Link {
         return false;
     }
 
-    // Alive and not hung up by its server. The reader finds out that the server ended only
-    // when it next reads, which may be late (it may be busy delivering an event); until
-    // then the link would pass for this process's screen and give the ended one's metrics.
+    // Alive, not hung up by its server, and the screen of the device the process uses now.
+    // The reader finds out that the server ended only when it next reads, which may be late
+    // (it may be busy delivering an event), and a server that is ending may not have hung
+    // up yet; until then the link would pass for this process's screen and give the ended
+    // one's metrics.
     bool usable() {
         if (!alive) return false;
+        if (device != platform::device_folder()) {
+            alive = false;
+            return false;
+        }
         pollfd state{socket.get(), POLLRDHUP, 0};
         if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) alive = false;
         return alive;
@@ -177,6 +191,7 @@ bool ScreenClient::connect_locked() {
         link_ = std::move(link);
     }
     if (!link_) return false;
+    tell_drawing(link_->metrics);
     // This link answers paint fences: said before anything else it sends (fence 0).
     link_->send(encode(PassFence{}), -1);
     // A server that went away took the surfaces with it: the new one gets them again.
@@ -218,6 +233,7 @@ void ScreenClient::read_events(Link& link) {
                 std::lock_guard lock(link.mutex);
                 link.metrics = event.metrics;
             }
+            tell_drawing(event.metrics);
             deliver(link, 0, event);
         } else if (auto const* fence = std::get_if<Fence>(&*reply)) {
             // Answered on the same link: the answer follows whatever this process sent before.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/gdi.h"
 #include "platform/linux/screen/screen_client.h"
 #include "platform/linux/screen/screen_link.h"
 #include "platform/linux/screen/screen_protocol.h"
@@ -143,6 +144,51 @@ TEST(ScreenClientLink, ALinkWhoseServerEndedIsNotTakenForTheScreenBeforeItsReade
     metrics = client.metrics();
     EXPECT_EQ(metrics.width, 240);
     EXPECT_EQ(metrics.dpi, 96);
+}
+
+// A process that goes on with another device (each test of a group has its own) while the
+// screen of the device before is still ending takes the new device's screen, and drawing
+// follows its size.
+TEST(ScreenClientLink, ALinkToTheScreenOfTheDeviceBeforeIsNotTakenForTheScreen) {
+    auto const serve = [](const UniqueFd& listener, Metrics metrics, std::future<void> finish) {
+        UniqueFd const link(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        bool const welcomed = link && welcome(link.get(), metrics);
+        finish.wait();
+        return welcomed;
+    };
+    std::promise<void> finish_first, finish_second;
+    struct LetGo {
+        std::promise<void>& finish;
+        ~LetGo() { finish.set_value(); }
+    };
+    auto const drawing_sees = [] {
+        HDC const dc = CreateCompatibleDC(nullptr);
+        std::pair<int, int> const seen{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, LOGPIXELSY)};
+        DeleteDC(dc);
+        return seen;
+    };
+    ScreenClient client;
+    testing_support::TestDevice first_device;
+    UniqueFd const first_listener = listen_at(screen_socket_path());
+    ASSERT_TRUE(first_listener);
+    auto first = std::async(std::launch::async, serve, std::cref(first_listener), Metrics{480, 640, 192, 0},
+                            finish_first.get_future());
+    LetGo const let_first_go{finish_first};
+    ASSERT_TRUE(client.connect());
+    EXPECT_EQ(drawing_sees(), std::make_pair(480, 192));
+
+    testing_support::TestDevice second_device;
+    UniqueFd const second_listener = listen_at(screen_socket_path());
+    ASSERT_TRUE(second_listener);
+    auto second = std::async(std::launch::async, serve, std::cref(second_listener), Metrics{240, 320, 96, 0},
+                             finish_second.get_future());
+    LetGo const let_second_go{finish_second};
+    ScreenMetrics metrics;
+    EXPECT_FALSE(client.linked_metrics(metrics)) << "taken for the screen: " << metrics.width << "x" << metrics.height;
+    metrics = client.metrics();
+    EXPECT_EQ(metrics.width, 240);
+    EXPECT_EQ(metrics.dpi, 96);
+    EXPECT_EQ(drawing_sees(), std::make_pair(240, 96));
 }
 
 // A server that is ending holds the server lock, so a client that finds no screen then
