@@ -143,7 +143,7 @@ TEST_F(PackageInstallerTest, ReinstallReplacesThePackageAndKeepsTheUsersOwn) {
     use_the_program();
     install(2);
     EXPECT_EQ(read_host_file(device.host_path("Program Files/Sonbrix/Sonbrix.exe")), "program 2");
-    EXPECT_FALSE(host_file_exists(device.host_path("Windows/XeloSonbrix_help.htm")));  // no longer packaged
+    EXPECT_FALSE(host_file_exists(device.host_path("Windows/XeloSonbrix_help.htm")));  // not packaged
     EXPECT_EQ(value_number(xelo_key, u"Version"), -1);
     EXPECT_EQ(value_number(item_key, u"Enabled"), 1);
     expect_the_users_own_kept();

@@ -11,8 +11,8 @@ extern const DisplayBootstrap headless_bootstrap;
 
 namespace {
 
-// Addresses, so that the table is constant-initialised: the screen server starts from a
-// static initialiser, before other files' dynamic initialisers may have run.
+// Addresses, so that the table is constant-initialised and usable whatever the order in
+// which the files' dynamic initialisers run.
 const DisplayBootstrap* const bootstrap[] = {&sdl_bootstrap, &headless_bootstrap};
 
 bool has_variable(const char* name) {
