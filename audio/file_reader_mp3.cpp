@@ -306,6 +306,32 @@ void FileReaderMP3::restart_at(std::uint32_t bytes) {
     std::memset(buffer_, 0, sizeof buffer_);
 }
 
+std::uint32_t FileReaderMP3::get_end_of_whole_frames() {
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    if (!valid_ || reference_.sample_rate == 0) return file_size_;
+    std::int64_t const place = std::clamp<std::int64_t>(position(), 0, file_size_);
+    index_up_to(file_size_);
+    std::uint32_t end = file_size_;
+    std::int64_t const tail = std::int64_t{file_size_} - indexed_end_;
+    if (index_complete_ && tail > 0 && tail < std::int64_t{buffer_size} - look_ahead) {
+        restart_at(static_cast<std::uint32_t>(indexed_end_));
+        refill(buffer_size);
+        if (is_cut_frame(buffer_, static_cast<std::uint32_t>(std::min<std::int64_t>(tail, fill_))))
+            end = static_cast<std::uint32_t>(indexed_end_);
+    }
+    restart_at(static_cast<std::uint32_t>(place));
+    return end;
+}
+
+// The bytes (all the file has left) begin a frame of the stream that they do not hold
+// whole, or the first bytes of such a frame's header.
+bool FileReaderMP3::is_cut_frame(const std::uint8_t* bytes, std::uint32_t count) const {
+    if (count == 0) return false;
+    if (count < 4) return bytes[0] == 0xFF && (count < 2 || (bytes[1] & 0xE0) == 0xE0);
+    MP3FrameHeader header;
+    return mp3_header_parse(bytes, header) && header.has_format_of(reference_) && header.frame_length > count;
+}
+
 bool FileReaderMP3::read_duration(double seconds) {
     double const start = get_time();
     while (get_time() - start < seconds) {

@@ -58,6 +58,10 @@ public:
     bool read_duration(double seconds) override;
     bool read_block(std::uint32_t bytes) override;
 
+    // Where a file that ends in a frame cut short (a recording cut off) stops holding whole
+    // frames; the file's size when it ends otherwise (a tag, whole frames). Walks the file.
+    std::uint32_t get_end_of_whole_frames();
+
     const MP3FrameHeader& get_reference_header() const { return reference_; }
     // File offset of the stream's first frame; -1 when there is none.
     std::int64_t get_stream_start() const { return stream_start_; }
@@ -80,6 +84,7 @@ private:
     void note_frame(std::int64_t looked_from, std::int64_t at, std::uint32_t length);
     void index_up_to(std::int64_t position);
     void restart_at(std::uint32_t bytes);
+    bool is_cut_frame(const std::uint8_t* bytes, std::uint32_t count) const;
     double frame_seconds() const;
     double indexed_seconds() const;
     double duration() const;
