@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/text_utils.h"
+#include "audio/bookmarks.h"
 #include "audio/play_chain_factory.h"
 #include "platform/timers.h"
 #include "platform/wave_testing.h"
@@ -388,35 +391,40 @@ double begun_seconds() {
     return static_cast<double>(output.begun) / (output.sample_rate * output.channels * output.bits_per_sample / 8);
 }
 
+// The clock, the length and the bookmarks of a variable-bit-rate file follow the frames.
 TEST_F(DocumentHearing, TheClockOfAVariableBitRateMP3IsTheSampleHeard) {
     if (!audio_test::have_tool("lame")) GTEST_SKIP() << "lame makes the files";
     struct Case {
         const char* name;
+        const char* file;
         const char* options;
         double seconds;
+        bool tagged;
     };
     Case const cases[] = {
-        {"with a Xing frame", "-V 4", 40.0},
-        {"without a Xing frame", "-V 4 -t", 12.0},
+        {"with a Xing frame", "xing.mp3", "-V 4", 40.0, true},
+        {"without a Xing frame", "bare.mp3", "-V 4 -t", 12.0, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::string const source = device.host_path("Music/vbr.wav");
-        std::string const file = device.host_path("Music/vbr.mp3");
+        std::string const file = device.host_path(std::string("Music/") + c.file);
+        std::u16string const path = u"\\Music\\" + std::u16string(c.file, c.file + std::char_traits<char>::length(c.file));
         audio_test::write_wav(source, loud_then_quiet(c.seconds, 44100), 2, 44100);
         ASSERT_TRUE(run_tool("lame --quiet " + std::string(c.options) + " " + quoted(source) + " " + quoted(file)));
-        Sound const whole = decoded(u"\\Music\\vbr.mp3");
+        Sound const whole = decoded(path);
         ASSERT_GT(whole.seconds(), c.seconds);
-        if (audio_test::have_tool("ffprobe") && std::string(c.options).find("-t") == std::string::npos) {
+        if (c.tagged && audio_test::have_tool("ffprobe")) {
             std::string const probed = testing_support::command_output(
                 "ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(file));
-            EXPECT_NEAR(std::stod(probed), whole.seconds(), 0.03) << "ffprobe's duration";
+            EXPECT_NEAR(std::atof(probed.c_str()), whole.seconds(), 0.03) << "ffprobe's duration";
         }
 
         platform::reset_virtual_wave();
         platform::set_virtual_wave_speed(20);
         Document document;
-        start(document, {entry(u"\\Music\\vbr.mp3")});
+        start(document, {entry(path)});
+        std::vector<double> marked;
         for (double at = 0.5; at < c.seconds - 1.0; at += 2.5) {
             ASSERT_TRUE(testing_support::eventually([&] { return begun_seconds() >= at; }));
             // The device stands still while the clock is read, as a listener's moment.
@@ -426,9 +434,21 @@ TEST_F(DocumentHearing, TheClockOfAVariableBitRateMP3IsTheSampleHeard) {
             double const shown = document.get_position_seconds();
             EXPECT_NEAR(shown, heard, 0.02) << "heard " << heard << " s";
             EXPECT_NEAR(shown + document.get_remaining_seconds(), whole.seconds(), 0.05) << "heard " << heard << " s";
+            document.add_bookmark(u"Bookmark");
+            marked.push_back(heard);
             platform::set_test_clock(platform::TestClock::real);
         }
         EXPECT_TRUE(document.stop());
+
+        // The bookmarks are file bytes; the time of each is the second that was heard.
+        auto const chain = audio::create_play_chain(path, nullptr);
+        ASSERT_TRUE(chain);
+        Bookmarks const marks(get_bookmark_file_path(path));
+        ASSERT_EQ(static_cast<std::size_t>(marks.size()), marked.size());
+        for (int i = 0; i < marks.size(); ++i) {
+            double const time = chain->get_reader()->bytes_to_time(static_cast<std::uint32_t>(marks.get(i).position));
+            EXPECT_NEAR(time, marked[static_cast<std::size_t>(i)], 0.02) << "bookmark " << i;
+        }
     }
 }
 
