@@ -295,7 +295,8 @@ std::uint32_t FileReaderMP3::get_position() {
 void FileReaderMP3::set_position(std::uint32_t bytes) {
     std::lock_guard<liba::CriticalSection> guard(lock_);
     bytes = std::min(bytes, file_size_);
-    if (valid_) index_up_to(bytes);
+    // At the end there is nothing more to play: the walk would read the file for nothing.
+    if (valid_ && bytes < file_size_) index_up_to(bytes);
     restart_at(bytes);
 }
 

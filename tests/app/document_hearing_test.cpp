@@ -391,8 +391,9 @@ double begun_seconds() {
     return static_cast<double>(output.begun) / (output.sample_rate * output.channels * output.bits_per_sample / 8);
 }
 
-// The clock, the length and the bookmarks of a variable-bit-rate file follow the frames.
-TEST_F(DocumentHearing, TheClockOfAVariableBitRateMP3IsTheSampleHeard) {
+// The clock, the length and the bookmarks of an MP3 file follow its frames, whatever their
+// bit rates.
+TEST_F(DocumentHearing, TheClockAndBookmarksOfAnMP3AreTheSampleHeardAtAnyBitRate) {
     if (!audio_test::have_tool("lame")) GTEST_SKIP() << "lame makes the files";
     struct Case {
         const char* name;
@@ -404,6 +405,7 @@ TEST_F(DocumentHearing, TheClockOfAVariableBitRateMP3IsTheSampleHeard) {
     Case const cases[] = {
         {"with a Xing frame", "xing.mp3", "-V 4", 40.0, true},
         {"without a Xing frame", "bare.mp3", "-V 4 -t", 12.0, false},
+        {"at a constant bit rate", "cbr.mp3", "-b 128", 8.0, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
