@@ -5,6 +5,7 @@
 
 #include "app/document.h"
 #include "app/text_utils.h"
+#include "audio/format_keys.h"
 #include "audio/play_chain.h"
 #include "audio/record_chain.h"
 #include "foundation/file.h"
@@ -65,6 +66,8 @@ std::unique_ptr<audio::RecordChain> Document::make_record_chain_for_file(const s
                                            static_cast<std::int32_t>(reader.get_bits_per_sample()),
                                            static_cast<std::int32_t>(reader.get_bit_rate()), append);
     if (made && !made->get_file_writer()->is_open()) return nullptr;
+    // An MP3 file cut off inside a frame is continued after its last whole frame.
+    if (made && append && old_size && chain->get_name() == audio::key_mp3) *old_size = made->get_file_writer()->get_position();
     return made;
 }
 

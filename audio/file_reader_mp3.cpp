@@ -16,6 +16,11 @@ FileReaderMP3::FileReaderMP3(const std::u16string& path) : file_(path, 0) {
     file_size_ = file_.get_size();
     if (file_size_ == 0) return;
     find_stream_start();
+    if (!valid_) return;
+    std::int64_t const start = position();
+    indexed_end_ = start;
+    index_up_to(stream_start_ + indexed_at_opening);
+    restart_at(static_cast<std::uint32_t>(start));
 }
 
 void FileReaderMP3::find_stream_start() {
@@ -39,20 +44,12 @@ void FileReaderMP3::find_stream_start() {
     index_ = 0;
 }
 
-// A variable bit rate makes the first frame's rate no measure of the length; the encoder's
-// tag gives the frame count, and with it the stream's mean rate. Where the stream grew
-// after the tag was written (a recording appended to), the tag's bytes and frames still
-// give the mean rate, which the rest is taken to share.
+// The encoder's tag gives the stream's frame count, and so the length of what lies past the
+// index.
 void FileReaderMP3::read_stream_tag() {
-    tag_byte_rate_ = 0.0;
+    tag_ = MP3StreamTag();
     if (reference_.sample_rate == 0) return;
-    MP3StreamTag const tag =
-        mp3_read_stream_tag(buffer_ + index_, static_cast<std::uint32_t>(fill_ - index_), reference_);
-    if (tag.frames == 0) return;
-    double const seconds = static_cast<double>(tag.frames) * reference_.samples_per_frame / reference_.sample_rate;
-    std::int64_t const stream_bytes = std::int64_t{file_size_} - stream_start_;
-    double const bytes = tag.bytes != 0 ? tag.bytes : static_cast<double>(stream_bytes);
-    if (stream_bytes > 0 && bytes > 0) tag_byte_rate_ = bytes / seconds;
+    tag_ = mp3_read_stream_tag(buffer_ + index_, static_cast<std::uint32_t>(fill_ - index_), reference_);
 }
 
 bool FileReaderMP3::header_at_index_matches() const {
@@ -88,15 +85,30 @@ bool FileReaderMP3::scan(MP3FrameHeader& header) {
     return false;
 }
 
-// Other data may lie between frames (a tag, a picture, a damaged stretch, larger than the
-// buffer): the scan goes on through the file, a buffer at a time, until it finds a frame
-// of the stream's format or the file ends.
 MP3Data FileReaderMP3::get_data(std::uint32_t) {
     std::lock_guard<liba::CriticalSection> guard(lock_);
+    std::int64_t const looked_from = position();
+    MP3FrameHeader found;
+    MP3Data block;
+    if (find_frame(found)) {
+        std::int64_t const at = position();
+        block = take_frame(found);
+        if (!block.is_empty()) {
+            note_frame(looked_from, at, found.frame_length);
+            return block;
+        }
+    }
+    if (looked_from == indexed_end_) index_complete_ = true;
+    return block;
+}
+
+// Other data may lie between frames (a tag, a picture, a damaged stretch, larger than the
+// buffer): the scan goes on through the file, a buffer at a time, until it finds a frame
+// of the stream's format or the file ends. Leaves the index at the frame's header.
+bool FileReaderMP3::find_frame(MP3FrameHeader& found) {
     while (!at_end()) {
         refill();
         std::int32_t const from = index_;
-        MP3FrameHeader found;
         if (!scan(found)) {
             if (!read_on_from(std::max(from, fill_ - 4))) break;
             continue;
@@ -109,10 +121,38 @@ MP3Data FileReaderMP3::get_data(std::uint32_t) {
             index_ += static_cast<std::int32_t>(found.frame_length);
             continue;
         }
-        return take_frame(found);
+        return true;
     }
     index_ = std::max(index_, fill_);
-    return MP3Data();
+    return false;
+}
+
+// A frame handed out by a look that began where the index ends, or found right there, is
+// the next one of the index: the walk of index_up_to looks from there the same way.
+void FileReaderMP3::note_frame(std::int64_t looked_from, std::int64_t at, std::uint32_t length) {
+    if (looked_from != indexed_end_ && at != indexed_end_) return;
+    if (index_complete_ || frame_offsets_.size() >= max_indexed_frames) return;
+    frame_offsets_.push_back(static_cast<std::uint32_t>(at));
+    indexed_end_ = at + length;
+}
+
+// Walks the frames from the end of the index, as get_data would hand them out, until the
+// index reaches past the position. The reader's place is left anywhere: callers set it.
+void FileReaderMP3::index_up_to(std::int64_t target) {
+    if (index_complete_ || reference_.sample_rate == 0 || indexed_end_ > target) return;
+    restart_at(static_cast<std::uint32_t>(std::min<std::int64_t>(indexed_end_, file_size_)));
+    while (indexed_end_ <= target && frame_offsets_.size() < max_indexed_frames) {
+        MP3FrameHeader found;
+        if (!find_frame(found)) break;
+        std::int32_t const length = static_cast<std::int32_t>(found.frame_length);
+        std::int64_t const at = position();
+        refill(std::max(look_ahead, length));
+        if (index_ + length > fill_) break;
+        index_ += length;
+        frame_offsets_.push_back(static_cast<std::uint32_t>(at));
+        indexed_end_ = at + length;
+    }
+    if (indexed_end_ <= target && frame_offsets_.size() < max_indexed_frames) index_complete_ = true;
 }
 
 // The bytes from there on stay (a frame header may begin in them) and the buffer is filled
@@ -156,19 +196,90 @@ bool FileReaderMP3::is_at_end() {
     return at_end();
 }
 
-std::uint32_t FileReaderMP3::time_to_bytes(double seconds) {
-    if (tag_byte_rate_ > 0.0) {
-        return whole_units(static_cast<double>(stream_start_) + std::max(seconds, 0.0) * tag_byte_rate_);
+double FileReaderMP3::frame_seconds() const {
+    return reference_.sample_rate == 0 ? 0.0 : static_cast<double>(reference_.samples_per_frame) / reference_.sample_rate;
+}
+
+double FileReaderMP3::indexed_seconds() const { return static_cast<double>(frame_offsets_.size()) * frame_seconds(); }
+
+// Bytes per second of the stream: the tag's, else the indexed frames', else the first
+// frame's bit rate.
+double FileReaderMP3::mean_byte_rate() const {
+    if (tag_.frames != 0) {
+        double const bytes = tag_.bytes != 0 ? tag_.bytes : static_cast<double>(file_size_ - stream_start_);
+        return bytes / (tag_.frames * frame_seconds());
     }
-    return whole_units(reference_.bit_rate * seconds * 125);
+    if (!frame_offsets_.empty() && indexed_end_ > frame_offsets_.front())
+        return static_cast<double>(indexed_end_ - frame_offsets_.front()) / indexed_seconds();
+    return reference_.bit_rate * 125.0;
+}
+
+// A tag written before the stream grew (a recording appended to) tells the length of its
+// own bytes only; the rest is taken at its mean rate.
+double FileReaderMP3::duration() const {
+    double const indexed = indexed_seconds();
+    if (index_complete_ || frame_seconds() == 0.0) return indexed;
+    double const byte_rate = mean_byte_rate();
+    if (tag_.frames != 0) {
+        std::int64_t const tagged_end = tag_.bytes != 0 ? stream_start_ + tag_.bytes : std::int64_t{file_size_};
+        if (tagged_end > indexed_end_) {
+            double const after_tag = static_cast<double>(std::max<std::int64_t>(file_size_ - tagged_end, 0));
+            return std::max(indexed, tag_.frames * frame_seconds() + after_tag / byte_rate);
+        }
+    }
+    double const rest = static_cast<double>(std::max<std::int64_t>(file_size_ - indexed_end_, 0));
+    return byte_rate > 0.0 ? indexed + rest / byte_rate : indexed;
+}
+
+double FileReaderMP3::to_time(std::uint32_t bytes) const {
+    double const frame = frame_seconds();
+    if (frame == 0.0) return 0.0;
+    double const indexed = indexed_seconds();
+    if (bytes >= indexed_end_) {
+        double const rest = static_cast<double>(file_size_ - indexed_end_);
+        if (index_complete_ || rest <= 0.0) return indexed;
+        return indexed + static_cast<double>(bytes - indexed_end_) / rest * (duration() - indexed);
+    }
+    auto const after = std::upper_bound(frame_offsets_.begin(), frame_offsets_.end(), bytes);
+    if (after == frame_offsets_.begin()) return 0.0;
+    auto const k = static_cast<std::size_t>(after - frame_offsets_.begin()) - 1;
+    double const begin = frame_offsets_[k];
+    double const end = after != frame_offsets_.end() ? static_cast<double>(*after) : static_cast<double>(indexed_end_);
+    return (static_cast<double>(k) + std::min(1.0, (bytes - begin) / (end - begin))) * frame;
+}
+
+std::uint32_t FileReaderMP3::to_bytes(double seconds) const {
+    double const frame = frame_seconds();
+    if (frame_offsets_.empty() || frame == 0.0) return static_cast<std::uint32_t>(std::max<std::int64_t>(stream_start_, 0));
+    if (!(seconds > 0.0)) return frame_offsets_.front();
+    double const indexed = indexed_seconds();
+    if (seconds < indexed) {
+        // A time computed as whole frames is taken for their end, whatever its rounding.
+        double const frames = seconds / frame + 1e-9;
+        auto const k = std::min(static_cast<std::size_t>(frames), frame_offsets_.size() - 1);
+        double const begin = frame_offsets_[k];
+        double const end = k + 1 < frame_offsets_.size() ? frame_offsets_[k + 1] : static_cast<double>(indexed_end_);
+        return whole_units(begin + std::max(frames - static_cast<double>(k) - 1e-9, 0.0) * (end - begin));
+    }
+    double const rest = static_cast<double>(file_size_ - std::min<std::int64_t>(indexed_end_, file_size_));
+    double const total = duration();
+    if (index_complete_ || rest <= 0.0 || total <= indexed) return static_cast<std::uint32_t>(std::min<std::int64_t>(indexed_end_, file_size_));
+    return whole_units(std::min<double>(file_size_, indexed_end_ + (seconds - indexed) / (total - indexed) * rest));
+}
+
+std::uint32_t FileReaderMP3::time_to_bytes(double seconds) {
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    return to_bytes(seconds);
 }
 
 double FileReaderMP3::bytes_to_time(std::uint32_t bytes) {
-    if (tag_byte_rate_ > 0.0) {
-        return static_cast<double>(std::max<std::int64_t>(std::int64_t{bytes} - stream_start_, 0)) / tag_byte_rate_;
-    }
-    if (reference_.bit_rate == 0) return 0.0;
-    return static_cast<double>(bytes) * 8 / reference_.bit_rate * 0.001;
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    return to_time(bytes);
+}
+
+double FileReaderMP3::get_duration() {
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    return duration();
 }
 
 std::uint32_t FileReaderMP3::get_size() {
@@ -184,10 +295,42 @@ std::uint32_t FileReaderMP3::get_position() {
 void FileReaderMP3::set_position(std::uint32_t bytes) {
     std::lock_guard<liba::CriticalSection> guard(lock_);
     bytes = std::min(bytes, file_size_);
+    // At the end there is nothing more to play: the walk would read the file for nothing.
+    if (valid_ && bytes < file_size_) index_up_to(bytes);
+    restart_at(bytes);
+}
+
+void FileReaderMP3::restart_at(std::uint32_t bytes) {
     file_.seek(bytes);
     buffer_position_ = bytes;
     fill_ = index_ = 0;
     std::memset(buffer_, 0, sizeof buffer_);
+}
+
+std::uint32_t FileReaderMP3::get_end_of_whole_frames() {
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    if (!valid_ || reference_.sample_rate == 0) return file_size_;
+    std::int64_t const place = std::clamp<std::int64_t>(position(), 0, file_size_);
+    index_up_to(file_size_);
+    std::uint32_t end = file_size_;
+    std::int64_t const tail = std::int64_t{file_size_} - indexed_end_;
+    if (index_complete_ && tail > 0 && tail < std::int64_t{buffer_size} - look_ahead) {
+        restart_at(static_cast<std::uint32_t>(indexed_end_));
+        refill(buffer_size);
+        if (is_cut_frame(buffer_, static_cast<std::uint32_t>(std::min<std::int64_t>(tail, fill_))))
+            end = static_cast<std::uint32_t>(indexed_end_);
+    }
+    restart_at(static_cast<std::uint32_t>(place));
+    return end;
+}
+
+// The bytes (all the file has left) begin a frame of the stream that they do not hold
+// whole, or the first bytes of such a frame's header.
+bool FileReaderMP3::is_cut_frame(const std::uint8_t* bytes, std::uint32_t count) const {
+    if (count == 0) return false;
+    if (count < 4) return bytes[0] == 0xFF && (count < 2 || (bytes[1] & 0xE0) == 0xE0);
+    MP3FrameHeader header;
+    return mp3_header_parse(bytes, header) && header.has_format_of(reference_) && header.frame_length > count;
 }
 
 bool FileReaderMP3::read_duration(double seconds) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/blocks.h"
 #include "audio/file_reader.h"
@@ -17,10 +18,21 @@ namespace audio {
 // follows at frame-length distance; bytes before it (other data, a tag) are skipped, and
 // so are frames of another format later on. Each block holds one frame at its start and
 // the bytes after it (at least 2000 bytes in all, zeros past the end of the file), so that
-// a decoder can look beyond the frame. Times follow the encoder's tag (frame count, and
-// bytes) where the first frame carries one, else the first frame's bit rate.
+// a decoder can look beyond the frame.
+//
+// Times come from the frames: the time of a position is the duration of the sound frames
+// before it (within a frame, its share of the frame's bytes). The frames' places are
+// indexed as far as the file has been read, walked through: at opening up to a bound, as
+// blocks are handed out, and up to the place a seek goes to. Past the index, the rest of
+// the file is spread evenly over the rest of the length, which the encoder's tag (frame
+// count, and bytes) gives, or else the mean bit rate of the frames indexed.
 class FileReaderMP3 : public Provider<MP3Data>, public FileReader {
 public:
+    // File bytes from the stream's start that opening indexes.
+    static constexpr std::int64_t indexed_at_opening = 1 << 20;
+    // Beyond this many frames (over 15 hours at 44100 Hz) the index grows no more.
+    static constexpr std::size_t max_indexed_frames = 1 << 21;
+
     explicit FileReaderMP3(const std::u16string& path);
 
     // The next frame; the count is not used. Empty at the end and when the rest of the
@@ -36,12 +48,19 @@ public:
     std::uint32_t get_bit_rate() override { return reference_.bit_rate * 1000; }
     std::uint32_t time_to_bytes(double seconds) override;
     double bytes_to_time(std::uint32_t bytes) override;
+    // Without reading on: exact once the index reaches the last frame.
+    double get_duration() override;
     std::uint32_t get_size() override;
     std::uint32_t get_position() override;
-    // Kept inside the file; playing goes on from the next frame found there.
+    // Kept inside the file; playing goes on from the next frame found there. The frames up
+    // to there are indexed first.
     void set_position(std::uint32_t bytes) override;
     bool read_duration(double seconds) override;
     bool read_block(std::uint32_t bytes) override;
+
+    // Where a file that ends in a frame cut short (a recording cut off) stops holding whole
+    // frames; the file's size when it ends otherwise (a tag, whole frames). Walks the file.
+    std::uint32_t get_end_of_whole_frames();
 
     const MP3FrameHeader& get_reference_header() const { return reference_; }
     // File offset of the stream's first frame; -1 when there is none.
@@ -60,7 +79,18 @@ private:
     bool read_on_from(std::int32_t index);
     bool is_info_frame_at_stream_start(const MP3FrameHeader& found) const;
     void read_stream_tag();
+    bool find_frame(MP3FrameHeader& found);
     MP3Data take_frame(const MP3FrameHeader& found);
+    void note_frame(std::int64_t looked_from, std::int64_t at, std::uint32_t length);
+    void index_up_to(std::int64_t position);
+    void restart_at(std::uint32_t bytes);
+    bool is_cut_frame(const std::uint8_t* bytes, std::uint32_t count) const;
+    double frame_seconds() const;
+    double indexed_seconds() const;
+    double duration() const;
+    double mean_byte_rate() const;
+    double to_time(std::uint32_t bytes) const;
+    std::uint32_t to_bytes(double seconds) const;
 
     os::File file_;
     std::uint32_t file_size_ = 0;
@@ -70,9 +100,14 @@ private:
     // File offset of the stream's first frame.
     std::int64_t stream_start_ = -1;
     bool valid_ = true;
-    // Bytes per second of sound from the encoder's tag (see read_stream_tag); 0 without
-    // one, and the times follow the first frame's bit rate.
-    double tag_byte_rate_ = 0.0;
+    // What the encoder's tag frame tells of the stream (all 0 without one).
+    MP3StreamTag tag_;
+    // File offsets of the sound frames as the reader hands them out from the file's start;
+    // the next one is looked for from indexed_end_ (the end of the last).
+    std::vector<std::uint32_t> frame_offsets_;
+    std::int64_t indexed_end_ = 0;
+    // The index holds the last frame of the file.
+    bool index_complete_ = false;
     liba::CriticalSection lock_;
     // Bytes past the fill are always zero.
     std::uint8_t buffer_[buffer_size] = {};

@@ -11,7 +11,14 @@ namespace audio {
 
 FileWriterMP3::FileWriterMP3(const std::u16string& path, bool append)
     : file_(path, append ? 3 : 1), buffer_(new std::uint8_t[buffer_size]) {
-    file_.seek(file_.get_size());
+    std::uint32_t end = file_.get_size();
+    // A recording cut off (a crash, a pulled card) ends in part of a frame, which decoders
+    // take for damage: what is added goes in its place.
+    if (append && end > 0 && !file_.has_errors()) {
+        std::uint32_t const whole = FileReaderMP3(path).get_end_of_whole_frames();
+        if (whole < end && file_.truncate(whole)) end = whole;
+    }
+    file_.seek(end);
     written_ = file_.get_position();
     start_ = written_;
     path_ = path;

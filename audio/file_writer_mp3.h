@@ -22,8 +22,9 @@ class FileWriterMP3 : public Consumer<MP3Data>, public FileWriter {
 public:
     static constexpr std::uint32_t buffer_size = 120000;
 
-    // Appending continues an existing file at its end (creating a missing one); otherwise
-    // the file is made new or emptied.
+    // Appending continues an existing file at its end (creating a missing one), after its
+    // last whole frame when it ends in a frame cut short; otherwise the file is made new
+    // or emptied.
     FileWriterMP3(const std::u16string& path, bool append);
     ~FileWriterMP3() override;
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/text_utils.h"
+#include "audio/bookmarks.h"
 #include "audio/play_chain_factory.h"
 #include "platform/timers.h"
 #include "platform/wave_testing.h"
@@ -358,6 +361,97 @@ TEST_F(DocumentHearing, AShortWMASoundEndsAndThePlaylistGoesOn) {
     auto const outputs = platform::virtual_wave_outputs();
     ASSERT_FALSE(outputs.empty());
     EXPECT_EQ(std::string(outputs.back().bytes.begin(), outputs.back().bytes.end()), std::string(4000, '\xB0'));
+}
+
+}  // namespace
+
+namespace {
+
+// Loud noise for the first quarter, near silence after it: a variable-bit-rate encoder
+// spends many times the bytes on the one as on the other, so a time taken from bytes goes
+// wrong.
+std::vector<std::int16_t> loud_then_quiet(double seconds, std::uint32_t rate) {
+    auto const frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<std::int16_t> samples(frames * 2);
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < frames; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        bool const loud = i < frames / 4;
+        auto const value = static_cast<std::int16_t>(loud ? static_cast<std::int32_t>(noise >> 16) - 32768 : (i % 100 < 50 ? 8 : -8));
+        samples[2 * i] = samples[2 * i + 1] = value;
+    }
+    return samples;
+}
+
+// Seconds of sound the device has begun to play.
+double begun_seconds() {
+    auto const outputs = platform::virtual_wave_outputs();
+    if (outputs.empty() || outputs.back().sample_rate == 0) return 0.0;
+    auto const& output = outputs.back();
+    return static_cast<double>(output.begun) / (output.sample_rate * output.channels * output.bits_per_sample / 8);
+}
+
+// The clock, the length and the bookmarks of an MP3 file follow its frames, whatever their
+// bit rates.
+TEST_F(DocumentHearing, TheClockAndBookmarksOfAnMP3AreTheSampleHeardAtAnyBitRate) {
+    if (!audio_test::have_tool("lame")) GTEST_SKIP() << "lame makes the files";
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* options;
+        double seconds;
+        bool tagged;
+    };
+    Case const cases[] = {
+        {"with a Xing frame", "xing.mp3", "-V 4", 40.0, true},
+        {"without a Xing frame", "bare.mp3", "-V 4 -t", 12.0, false},
+        {"at a constant bit rate", "cbr.mp3", "-b 128", 8.0, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const source = device.host_path("Music/vbr.wav");
+        std::string const file = device.host_path(std::string("Music/") + c.file);
+        std::u16string const path = u"\\Music\\" + std::u16string(c.file, c.file + std::char_traits<char>::length(c.file));
+        audio_test::write_wav(source, loud_then_quiet(c.seconds, 44100), 2, 44100);
+        ASSERT_TRUE(run_tool("lame --quiet " + std::string(c.options) + " " + quoted(source) + " " + quoted(file)));
+        Sound const whole = decoded(path);
+        ASSERT_GT(whole.seconds(), c.seconds);
+        if (c.tagged && audio_test::have_tool("ffprobe")) {
+            std::string const probed = testing_support::command_output(
+                "ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(file));
+            EXPECT_NEAR(std::atof(probed.c_str()), whole.seconds(), 0.03) << "ffprobe's duration";
+        }
+
+        platform::reset_virtual_wave();
+        platform::set_virtual_wave_speed(20);
+        Document document;
+        start(document, {entry(path)});
+        std::vector<double> marked;
+        for (double at = 0.5; at < c.seconds - 1.0; at += 2.5) {
+            ASSERT_TRUE(testing_support::eventually([&] { return begun_seconds() >= at; }));
+            // The device stands still while the clock is read, as a listener's moment.
+            platform::set_test_clock(platform::TestClock::held);
+            document.on_timer();
+            double const heard = begun_seconds();
+            double const shown = document.get_position_seconds();
+            EXPECT_NEAR(shown, heard, 0.02) << "heard " << heard << " s";
+            EXPECT_NEAR(shown + document.get_remaining_seconds(), whole.seconds(), 0.05) << "heard " << heard << " s";
+            document.add_bookmark(u"Bookmark");
+            marked.push_back(heard);
+            platform::set_test_clock(platform::TestClock::real);
+        }
+        EXPECT_TRUE(document.stop());
+
+        // The bookmarks are file bytes; the time of each is the second that was heard.
+        auto const chain = audio::create_play_chain(path, nullptr);
+        ASSERT_TRUE(chain);
+        Bookmarks const marks(get_bookmark_file_path(path));
+        ASSERT_EQ(static_cast<std::size_t>(marks.size()), marked.size());
+        for (int i = 0; i < marks.size(); ++i) {
+            double const time = chain->get_reader()->bytes_to_time(static_cast<std::uint32_t>(marks.get(i).position));
+            EXPECT_NEAR(time, marked[static_cast<std::size_t>(i)], 0.02) << "bookmark " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/device.h"
 #include "platform/wave_testing.h"
 #include "tests/app/document_fixture.h"
+#include "tests/audio/mp3_fixture.h"
 #include "tests/audio/wav_fixture.h"
 
 namespace {
@@ -187,6 +188,50 @@ TEST_F(DocumentRecording, AppendingMarksWhereTheNewPartBegins) {
     ASSERT_EQ(marks.size(), 1);
     EXPECT_EQ(marks.get(0).position, 600);
     EXPECT_EQ(marks.get(0).name, u"Bookmark");
+}
+
+// What a crash leaves of an MP3 recording: the file ends inside a frame. Appending goes on
+// after the last whole frame, so that no broken frame stays in the middle of the sound.
+TEST_F(DocumentRecording, AppendingToAnMP3CutOffInsideAFrameGoesOnAfterItsLastWholeFrame) {
+    Document document;
+    Settings settings = document.get_settings();
+    settings.record.codec = u"mp3";
+    settings.record.samples = 22050;
+    document.set_settings(settings);
+    ASSERT_TRUE(document.record_new_file(u"\\Recordings"));
+    std::u16string const path = document.get_record_file();
+    ASSERT_EQ(path, u"\\Recordings\\1.mp3");
+    record_seconds(document, 1.0);
+    EXPECT_TRUE(document.stop());
+    std::string const host = device.host_path("Recordings/1.mp3");
+    std::string const whole = read_host_file(host);
+    ASSERT_EQ(audio_test::end_of_frame_chain(whole), whole.size());
+    // The file is cut 100 bytes into its last frame.
+    std::size_t first_length = 0, last = 0;
+    audio::MP3FrameHeader header;
+    for (std::size_t at = 0; at < whole.size(); at += header.frame_length) {
+        ASSERT_TRUE(audio::mp3_header_parse(reinterpret_cast<const std::uint8_t*>(whole.data() + at), header));
+        if (at == 0) first_length = header.frame_length;
+        last = at;
+    }
+    ASSERT_GT(last, first_length);
+    write_host_file(host, whole.substr(0, last + 100));
+
+    ASSERT_TRUE(document.start_recording_append(path));
+    record_seconds(document, 0.5);
+    EXPECT_TRUE(document.stop());
+    std::string const after = read_host_file(host);
+    ASSERT_GT(after.size(), whole.size());
+    EXPECT_EQ(audio_test::end_of_frame_chain(after), after.size()) << "a break in the frames at " << last;
+    // The tag frame at the start is made a silent frame; the sound after it stays.
+    EXPECT_TRUE(after.substr(first_length, last - first_length) == whole.substr(first_length, last - first_length));
+    Bookmarks const marks(get_bookmark_file_path(path));
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.get(0).position, static_cast<std::int32_t>(last)) << "where the new part begins";
+    if (audio_test::have_tool("mpg123")) {
+        std::string const report = testing_support::command_output("(mpg123 -t " + audio_test::quoted(host) + " 2>&1)");
+        EXPECT_EQ(report.find("Illegal"), std::string::npos) << report;
+    }
 }
 
 TEST_F(DocumentRecording, AnInsertStartedDuringARecordingFinishesThatRecordingFirst) {

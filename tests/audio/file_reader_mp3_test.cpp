@@ -162,23 +162,47 @@ TEST_F(FileReaderMP3Test, AnEmptyFileIsValidWithoutFormatAndDeliversNothing) {
     EXPECT_TRUE(reader.get_data(1).is_empty());
 }
 
-TEST_F(FileReaderMP3Test, VariableBitRateFramesAllComeButTimesUseTheFirstFrame) {
+constexpr double frame_seconds = 1152 / 44100.0;
+
+// Frames of 32, 320 and 128 kbit/s in turn, the pad bit on every other one; their
+// offsets in the file (after `before` bytes) are added to `offsets`.
+std::string variable_frames(int count, std::vector<std::uint32_t>& offsets, std::size_t before = 0) {
     std::string bytes;
-    std::vector<std::uint32_t> lengths;
-    for (int i = 0; i < 12; ++i) {
-        std::uint32_t const index = i % 3 == 0 ? 9 : (i % 3 == 1 ? 11 : 5);
-        std::string const frame = mp3_frame(MpegVersion::mpeg1, 3, index, 0, i % 2 == 1);
-        lengths.push_back(static_cast<std::uint32_t>(frame.size()));
-        bytes += frame;
+    for (int i = 0; i < count; ++i) {
+        offsets.push_back(static_cast<std::uint32_t>(before + bytes.size()));
+        std::uint32_t const index = i % 3 == 0 ? 1 : (i % 3 == 1 ? 14 : 9);
+        bytes += mp3_frame(MpegVersion::mpeg1, 3, index, 0, i % 2 == 1);
     }
-    audio::FileReaderMP3 reader(make(bytes));
-    ASSERT_TRUE(reader.is_valid());
-    EXPECT_EQ(128000u, reader.get_bit_rate());
-    EXPECT_EQ(16000u, reader.time_to_bytes(1.0));
-    EXPECT_DOUBLE_EQ(0.5, reader.bytes_to_time(8000));
-    std::vector<std::uint32_t> got;
-    for (auto const& block : pull_all(reader)) got.push_back(block.frame_length);
-    EXPECT_EQ(lengths, got);
+    return bytes;
+}
+
+TEST_F(FileReaderMP3Test, TheTimeOfAPositionIsTheDurationOfTheFramesBeforeIt) {
+    std::vector<std::uint32_t> offsets;
+    std::string const frames = variable_frames(12, offsets, 700);
+    struct Case {
+        const char* what;
+        std::string after;  // what follows the frames
+    };
+    for (Case const& c : {Case{"whole frames", ""}, Case{"a cut frame at the end", silent_frames(1).substr(0, 200)},
+                          Case{"a tag at the end", "TAG" + std::string(125, 'x')}}) {
+        SCOPED_TRACE(c.what);
+        audio::FileReaderMP3 reader(make(std::string(700, 'x') + frames + c.after));
+        ASSERT_TRUE(reader.is_valid());
+        EXPECT_EQ(32000u, reader.get_bit_rate()) << "the first frame's";
+        EXPECT_DOUBLE_EQ(12 * frame_seconds, reader.get_duration());
+        EXPECT_DOUBLE_EQ(0.0, reader.bytes_to_time(300)) << "other data before the stream";
+        for (std::size_t k = 0; k < offsets.size(); ++k) {
+            EXPECT_NEAR(k * frame_seconds, reader.bytes_to_time(offsets[k]), 1e-9) << "frame " << k;
+            EXPECT_EQ(offsets[k], reader.time_to_bytes(k * frame_seconds)) << "frame " << k;
+        }
+        std::uint32_t const middle = (offsets[4] + offsets[5]) / 2;
+        EXPECT_NEAR(reader.bytes_to_time(middle), 4.5 * frame_seconds, 0.01 * frame_seconds) << "half a frame";
+        EXPECT_EQ(reader.time_to_bytes(reader.bytes_to_time(middle)), middle);
+        EXPECT_DOUBLE_EQ(12 * frame_seconds, reader.bytes_to_time(reader.get_size()));
+        EXPECT_EQ(offsets[0], reader.time_to_bytes(0.0)) << "time 0 is the first frame";
+        EXPECT_EQ(12u, pull_all(reader).size());
+        EXPECT_DOUBLE_EQ(12 * frame_seconds, reader.get_time());
+    }
 }
 
 // A big-endian word.
@@ -187,14 +211,16 @@ std::string be32(std::uint32_t value) {
             static_cast<char>(value)};
 }
 
-TEST_F(FileReaderMP3Test, AnEncoderTagGivesTheLengthOfAVariableBitRateStream) {
-    // Frames of 32 and 320 kbit/s in turn after a 128 kbit/s tag frame: the first frame's
-    // rate would make the 40 frames (1.045 s) last 1.46 s.
-    std::string sound;
-    for (int i = 0; i < 40; ++i) sound += mp3_frame(MpegVersion::mpeg1, 3, i % 2 == 0 ? 1 : 14, 0);
-    double const seconds = 40 * 1152 / 44100.0;
+// Past what opening indexes, the rest of the length is told by the encoder's tag, or else
+// by the mean rate of the frames indexed; once read to the end, the frames tell it.
+TEST_F(FileReaderMP3Test, PastTheIndexTheLengthComesFromTheEncoderTagOrTheMeanRate) {
+    int const count = 3000;
+    std::vector<std::uint32_t> offsets;
+    std::string const sound = variable_frames(count, offsets);
+    ASSERT_GT(sound.size(), audio::FileReaderMP3::indexed_at_opening + 200000u);
+    double const seconds = count * frame_seconds;
     auto const stream_bytes = static_cast<std::uint32_t>(417 + sound.size());
-    auto const half_bytes = static_cast<std::uint32_t>(417 + sound.size() / 2);
+    auto const half_bytes = static_cast<std::uint32_t>(417 + offsets[count / 2]);
     auto tag_frame = [](const std::string& tag_text, std::size_t at, const std::string& fields) {
         std::string frame = silent_frames(1);
         frame.replace(at, tag_text.size() + fields.size(), tag_text + fields);
@@ -204,27 +230,52 @@ TEST_F(FileReaderMP3Test, AnEncoderTagGivesTheLengthOfAVariableBitRateStream) {
         const char* what;
         std::string before;  // other data before the stream
         std::string tag;
-        double expected;
+        int frames;  // of sound
     };
     Case const cases[] = {
-        {"Xing, frames and bytes", "", tag_frame("Xing", 36, be32(3) + be32(40) + be32(stream_bytes)), seconds},
-        {"Xing, frames alone", "", tag_frame("Xing", 36, be32(1) + be32(40)), seconds},
-        {"VBRI", "", tag_frame("VBRI", 36, std::string(6, '\0') + be32(stream_bytes) + be32(40)), seconds},
-        {"after a tag of other data", std::string(3000, 'x'), tag_frame("Xing", 36, be32(1) + be32(40)), seconds},
+        {"Xing, frames and bytes", "", tag_frame("Xing", 36, be32(3) + be32(count) + be32(stream_bytes)), count},
+        {"Xing, frames alone", "", tag_frame("Xing", 36, be32(1) + be32(count)), count},
+        {"VBRI", "", tag_frame("VBRI", 36, std::string(6, '\0') + be32(stream_bytes) + be32(count)), count},
+        {"after a tag of other data", std::string(3000, 'x'), tag_frame("Xing", 36, be32(1) + be32(count)), count},
         // Appended to after the tag was written: the rest has the tagged part's mean rate.
-        {"a tag for the first half", "", tag_frame("Info", 36, be32(3) + be32(20) + be32(half_bytes)), seconds},
-        {"no frame count", "", tag_frame("Xing", 36, be32(2) + be32(stream_bytes)), 23377 / 16000.0},
-        {"no tag", "", silent_frames(1), 23377 / 16000.0},
+        {"a tag for the first half", "", tag_frame("Info", 36, be32(3) + be32(count / 2) + be32(half_bytes)), count},
+        {"no frame count", "", tag_frame("Xing", 36, be32(2) + be32(stream_bytes)), count},
+        {"no tag", "", silent_frames(1), count + 1},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         audio::FileReaderMP3 reader(make(c.before + c.tag + sound));
         ASSERT_TRUE(reader.is_valid());
-        EXPECT_NEAR(reader.get_duration(), c.expected, 0.03);
-        EXPECT_NEAR(reader.bytes_to_time(reader.time_to_bytes(0.5)), 0.5, 0.001);
+        double const length = c.frames * frame_seconds;
+        EXPECT_NEAR(reader.get_duration(), length, 0.05);
+        EXPECT_NEAR(reader.bytes_to_time(reader.get_size()), reader.get_duration(), 1e-9);
+        for (double const at : {0.5, seconds - 5.0}) {
+            EXPECT_NEAR(reader.bytes_to_time(reader.time_to_bytes(at)), at, 0.001) << at << " s";
+        }
         reader.set_time(0.0);
-        std::size_t const frames = c.tag == silent_frames(1) ? 41 : 40;  // a tag frame is no sound
-        EXPECT_EQ(pull_all(reader).size(), frames) << "time 0 is the stream's start";
+        EXPECT_EQ(pull_all(reader).size(), static_cast<std::size_t>(c.frames)) << "time 0 is the stream's start";
+        EXPECT_NEAR(reader.get_duration(), length, 1e-9) << "read to the end";
+    }
+}
+
+// A seek past the index walks the frames up to its place first: the times there are as
+// exact as near the start.
+TEST_F(FileReaderMP3Test, ASeekPastTheIndexGivesTheTimeOfTheFramesBeforeIt) {
+    std::vector<std::uint32_t> offsets;
+    std::string const sound = variable_frames(3000, offsets);
+    std::size_t const far = 2900;
+    ASSERT_GT(offsets[far], audio::FileReaderMP3::indexed_at_opening);
+    for (std::uint32_t const place : {offsets[far], offsets[far] - 30}) {
+        SCOPED_TRACE(place);
+        audio::FileReaderMP3 reader(make(sound));
+        ASSERT_TRUE(reader.is_valid());
+        reader.set_position(place);
+        EXPECT_EQ(place, reader.get_position());
+        EXPECT_NEAR(reader.bytes_to_time(offsets[far]), far * frame_seconds, 1e-9);
+        EXPECT_EQ(offsets[far], reader.time_to_bytes(far * frame_seconds));
+        EXPECT_FALSE(reader.get_data(1).is_empty());
+        EXPECT_EQ(offsets[far + 1], reader.get_position()) << "the frame there comes next";
+        EXPECT_NEAR(reader.get_time(), (far + 1) * frame_seconds, 1e-9);
     }
 }
 
@@ -281,7 +332,7 @@ TEST_F(FileReaderMP3Test, PositionsAreFileBytesAndSeekingResumesAtTheNextFrame) 
     EXPECT_EQ(reader.get_size(), reader.get_position());
     EXPECT_TRUE(reader.is_at_end());
     EXPECT_TRUE(reader.get_data(1).is_empty());
-    reader.set_time(417.0 * 8 / 128000 * 2);
+    reader.set_time(2 * 1152 / 44100.0);
     EXPECT_EQ(834u, reader.get_position());
 }
 

@@ -107,6 +107,37 @@ TEST_F(FileWriterMP3Test, AppendingContinuesAtTheEndAndCreatingEmptiesTheFile) {
     EXPECT_EQ("made", read_host_file(device.host_path("new.mp3")));
 }
 
+// A recording cut off leaves part of a frame at the end: appending writes over it. Other
+// bytes after the last whole frame are kept.
+TEST_F(FileWriterMP3Test, AppendingReplacesACutLastFrameAndKeepsAnythingElse) {
+    std::string const frames = audio_test::silent_frames(4);
+    std::string const frame = audio_test::silent_frames(1);
+    std::string const tag = "TAG" + std::string(125, 'x');
+    struct Case {
+        const char* what;
+        std::string tail;  // after the whole frames
+        bool replaced;
+    };
+    Case const cases[] = {
+        {"a cut frame", frame.substr(0, 200), true},
+        {"the first bytes of a header", frame.substr(0, 2), true},
+        {"nothing", "", false},
+        {"a tag", tag, false},
+        {"a frame of another format, cut", audio_test::mp3_frame(audio_test::MpegVersion::mpeg2, 3, 8, 0).substr(0, 50), false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const path = device.host_path("cut.mp3");
+        testing_support::write_host_file(path, frames + c.tail);
+        {
+            audio::FileWriterMP3 writer(u"\\cut.mp3", true);
+            EXPECT_EQ(frames.size() + (c.replaced ? 0 : c.tail.size()), writer.get_position());
+            writer.on_data(block_of(frame));
+        }
+        EXPECT_EQ(frames + (c.replaced ? "" : c.tail) + frame, read_host_file(path));
+    }
+}
+
 TEST_F(FileWriterMP3Test, AWriterThatCannotOpenItsFileIsNotOpen) {
     audio::FileWriterMP3 writer(u"\\no such folder\\out.mp3", false);
     EXPECT_FALSE(writer.is_open());

@@ -44,6 +44,17 @@ inline std::string silent_frames(int count, std::uint32_t bit_rate_index = 9) {
     return frames;
 }
 
+// Where the whole frames that follow each other from the file's first byte end: the file's
+// size for a stream without a break, less at a broken or cut frame.
+inline std::size_t end_of_frame_chain(const std::string& file) {
+    std::size_t at = 0;
+    audio::MP3FrameHeader header;
+    while (at + 4 <= file.size() && audio::mp3_header_parse(reinterpret_cast<const std::uint8_t*>(file.data() + at), header) &&
+           at + header.frame_length <= file.size())
+        at += header.frame_length;
+    return at;
+}
+
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 // Runs a shell command; its diagnostics go to the test's output.

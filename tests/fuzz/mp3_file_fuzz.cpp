@@ -1,5 +1,5 @@
-// Any file opened as an MP3 file: the frame scan, the ID3v1 tag and decoding to the end,
-// with seeks on the way.
+// Any file opened as an MP3 file: the frame scan, the ID3v1 tag, times, where the whole
+// frames end and decoding to the end, with seeks on the way.
 #include <cstdlib>
 #include <string>
 
@@ -21,12 +21,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (!fuzzing::write_device_file(mp3_path, data, size)) return 0;
     audio::read_id3_tag(mp3_path);
-    audio::PlayChainMP3 chain(new audio::FileReaderMP3(mp3_path), mp3_path, u"mp3");
+    auto* const mp3 = new audio::FileReaderMP3(mp3_path);
+    audio::PlayChainMP3 chain(mp3, mp3_path, u"mp3");
     audio::FileReader& reader = *chain.get_reader();
     if (!reader.is_valid()) return 0;
-    reader.get_duration();
+    double const duration = reader.get_duration();
     reader.get_bit_rate();
     std::uint32_t const length = reader.get_size();
+    reader.bytes_to_time(length / 2);
+    reader.time_to_bytes(duration / 2);
+    mp3->get_end_of_whole_frames();
     reader.set_position(length / 3);
     chain.get_provider()->get_data(1152);
     reader.set_position(0);
