@@ -1,5 +1,6 @@
 #include "screens/beam_form.h"
 
+#include "foundation/log.h"
 #include "foundation/paths.h"
 #include "screens/message_forms.h"
 #include "skin/lookup/properties.h"
@@ -142,7 +143,12 @@ void BeamForm::on_timer_broadcast(UINT_PTR id) {
     if (in_step_) return;
     in_step_ = true;
     switch (state_.load()) {
-    case State::searching: progress_.set_progress(connector_->get_progress()); break;
+    case State::searching: {
+        double const progress = connector_->get_progress();
+        progress_.set_progress(progress);
+        os::get_log() << "connector.get_progress() = " << progress << "\n";
+        break;
+    }
     case State::devices_found: show_devices(); break;
     case State::choosing:
     case State::connecting: break;

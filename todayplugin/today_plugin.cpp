@@ -79,10 +79,13 @@ HWND TodayPlugin::make_item_window(HWND parent) {
 
 HWND initialize_custom_item(TODAYLISTITEM* item, HWND parent) {
     if (!item || !item->fEnabled) return nullptr;
+    os::write_registry_dword(item_made_key, item_made_value, 0);
     run_deferred_deletes();
     if (!the_plugin) set_plugin(new TodayPlugin(item->hinstDLL));
     if (!the_plugin->can_make_items()) return nullptr;
-    return the_plugin->make_item_window(parent);
+    HWND const window = the_plugin->make_item_window(parent);
+    if (window) os::write_registry_dword(item_made_key, item_made_value, 1);
+    return window;
 }
 
 void detach_plugin() { set_plugin(nullptr); }

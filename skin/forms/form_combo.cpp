@@ -1,5 +1,6 @@
 #include "skin/forms/form_combo.h"
 
+#include "foundation/log.h"
 #include "platform/windows.h"
 #include "skin/controls/control.h"
 #include "skin/forms/form_impl.h"
@@ -14,9 +15,17 @@ FormCombo::FormCombo(Form* owner, Properties* properties, const std::u16string& 
     screen_position_ = {screen.x, screen.y};
     screen_size_ = size;
     placed_ = true;
+    os::get_log() << "FormCombo::FormCombo 1\n";
     layout();
+    os::get_log() << "FormCombo::FormCombo 2\n";
     SetCapture(get_window());
     SetFocus(get_window());
+    os::get_log() << "FormCombo::FormCombo 3\n";
+}
+
+bool FormCombo::can_close() {
+    os::get_log() << "FormCombo::can_close 1\n";
+    return true;
 }
 
 void FormCombo::layout() {

@@ -17,6 +17,7 @@ public:
     // Keeps the place it was given, whatever the skin form's own placement says, and
     // stretches the content control over the whole form.
     void layout() override;
+    bool can_close() override;
 
     // The control that fills the form (the drop-down's list or tree); null for none.
     void set_content(Control* content);

@@ -89,4 +89,10 @@ std::optional<PixelImage> read_bitmap_file(const std::vector<std::uint8_t>& byte
     return image;
 }
 
+std::optional<std::size_t> bitmap_file_pixel_bytes(const std::vector<std::uint8_t>& bytes) {
+    auto layout = read_layout(bytes);
+    if (!layout) return std::nullopt;
+    return layout->stride * std::size_t(layout->height);
+}
+
 }  // namespace skinner

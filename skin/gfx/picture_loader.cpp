@@ -35,6 +35,14 @@ std::optional<PixelImage> decode_png(const std::vector<std::uint8_t>& bytes) {
     return image;
 }
 
+// A bitmap entry the platform decoder refused, read as an uncompressed bitmap file.
+std::optional<PixelImage> read_zipped_bitmap(const std::u16string& entry, const std::vector<std::uint8_t>& bytes) {
+    auto const size = bitmap_file_pixel_bytes(bytes);
+    if (!size) return std::nullopt;
+    os::get_log() << u"load_zipped_image: " << entry << u" - " << unsigned(*size) << u"\n";
+    return read_bitmap_file(bytes);
+}
+
 }  // namespace
 
 PixelImage scaled(const PixelImage& image, int factor) {
@@ -103,7 +111,7 @@ std::optional<PixelImage> PictureLoader::from_archive(liba::ZipFile& archive, co
         auto bytes = read_whole(archive);
         if (!bytes) return std::nullopt;
         if (auto image = decoder_(*bytes, depth)) return image;
-        return read_bitmap_file(*bytes);
+        return read_zipped_bitmap(name + u".bmp", *bytes);
     }
     return std::nullopt;
 }

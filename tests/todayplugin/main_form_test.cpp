@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/comm/sonbrix_status.h"
+#include "foundation/registry.h"
 #include "platform/device.h"
 #include "platform/today.h"
 #include "skin/controls/button_multistate.h"
@@ -16,6 +17,7 @@
 #include "tests/support/foreign_messages.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
+#include "tests/todayplugin/registry_values.h"
 #include "todayplugin/main_form.h"
 #include "todayplugin/today_plugin.h"
 
@@ -111,6 +113,41 @@ TEST_F(ItemEntryTest, AFormIsDeletedAtTheNextEntryOnlyOnceItsWindowIsGone) {
     DestroyWindow(third);
     todayplugin::detach_plugin();
     EXPECT_EQ(form_count(), 0u) << "the plug-in object takes the waiting forms with it";
+}
+
+// The plug-in marks an item being made with "Enabled" 0 under its own key and a made one
+// with 1; the start screen's switch of the item stays on when no item could be made.
+TEST_F(ItemEntryTest, TheItemIsMarkedMadeOnlyOnceItsWindowStandsAndAFailureLeavesTheItemSwitchedOn) {
+    std::u16string const marker_key = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\APPS\\XELO Sonbrix\\TodayPlugin";
+    std::u16string const item_key = std::u16string(u"HKEY_LOCAL_MACHINE\\") + todayplugin_test::item_key;
+    auto const dword = [](const std::u16string& key, DWORD unset) {
+        DWORD value = unset;
+        os::read_registry_dword(key, u"Enabled", value);
+        return value;
+    };
+    struct Case {
+        const char* name;
+        bool item_skin;
+        DWORD marker_before;
+        bool window;
+        DWORD marker_after;
+    } const cases[] = {
+        {"made", true, 0, true, 1},
+        {"no item skin", false, 1, false, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        todayplugin::detach_plugin();
+        if (!c.item_skin) std::filesystem::remove(device.host_path("Windows/Today Default.skin"));
+        todayplugin_test::register_item();
+        ASSERT_TRUE(os::write_registry_dword(marker_key, u"Enabled", c.marker_before));
+        HWND const window = todayplugin::initialize_custom_item(&item, parent);
+        EXPECT_EQ(window != nullptr, c.window);
+        EXPECT_EQ(dword(marker_key, 99), c.marker_after);
+        EXPECT_EQ(dword(item_key, 99), 1u) << "the start screen's own switch of the item";
+        EXPECT_FALSE(todayplugin_test::key_exists(u"SOFTWARE\\Microsoft\\Today\\Items\\TodayPlugin"));
+        if (window) DestroyWindow(window);
+    }
 }
 
 // The status record as the form shows it.

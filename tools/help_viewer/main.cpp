@@ -38,7 +38,16 @@ bool pass_to_running_viewer(const std::u16string& path) {
 
 }  // namespace
 
+constexpr const char* usage =
+    "usage: help-viewer PAGE\n"
+    "  shows the help page PAGE, a device path such as \\Windows\\XeloSonbrix_help.htm, on the\n"
+    "  screen of the device that SONBRIX_DEVICE names; a viewer that runs already shows it instead\n";
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     std::u16string const path = page_path(argc, argv);
     if (pass_to_running_viewer(path)) return 0;
     help_viewer::HelpWindow window;

@@ -12,9 +12,12 @@
 
 namespace {
 
+constexpr const char* usage_text =
+    "usage: install-package install <manifest.xml> [<source folder>]\n"
+    "       install-package uninstall <package name>\n";
+
 int usage() {
-    std::cerr << "usage: install-package install <manifest.xml> [<source folder>]\n"
-                 "       install-package uninstall <package name>\n";
+    std::cerr << usage_text;
     return 2;
 }
 
@@ -28,6 +31,10 @@ int fail(const std::string& error) {
 int main(int argc, char** argv) {
     std::string const command = argc > 1 ? argv[1] : "";
     std::string error;
+    if (command == "--help" || command == "-h") {
+        std::cout << usage_text;
+        return 0;
+    }
     if (command == "install" && (argc == 3 || argc == 4)) {
         std::string const source_folder =
             argc == 4 ? argv[3] : std::filesystem::path(argv[2]).parent_path().string();

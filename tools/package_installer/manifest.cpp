@@ -2,9 +2,12 @@
 
 #include <pugixml.hpp>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "foundation/paths.h"
@@ -28,6 +31,30 @@ bool is_device_path(const std::u16string& path) { return !path.empty() && (path[
 bool readable_file(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(path, ignored) && std::ifstream(path, std::ios::binary).good();
+}
+
+// The manifest's text; false with the reason when it cannot be read.
+bool read_manifest_text(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        error = "cannot read the manifest " + path + ": it is a folder";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the manifest " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    try {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        file.setstate(std::ios::badbit);  // the stream buffer reports a failed read by throwing
+    }
+    if (file.bad()) {
+        error = "cannot read the manifest " + path;
+        return false;
+    }
+    return true;
 }
 
 std::string source_path(const std::string& source_folder, const char* source) {
@@ -82,8 +109,10 @@ bool read_value_entry(const pugi::xml_node& node, const Manifest& manifest, Pack
 
 std::optional<Manifest> read_manifest(const std::string& manifest_path, const std::string& source_folder,
                                       std::string& error) {
+    std::string text;
+    if (!read_manifest_text(manifest_path, text, error)) return std::nullopt;
     pugi::xml_document document;
-    auto const parsed = document.load_file(manifest_path.c_str());
+    auto const parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
         error = "cannot read the manifest " + manifest_path + ": " + parsed.description();
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,9 +52,17 @@ bool write(const char* path, const Image& image, png_uint_32 format, const std::
 
 }  // namespace
 
+constexpr const char* usage =
+    "usage: picture-split <rendered.png> <colour.png> <alpha.png>\n"
+    "  writes the rendered picture's colour without alpha, and its alpha as a grey picture\n";
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: picture-split <rendered.png> <colour.png> <alpha.png>\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     Image image;

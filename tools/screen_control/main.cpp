@@ -92,51 +92,99 @@ void print_windows(ScreenControl& control, bool& done) {
     }
 }
 
-// Carries out the command; 0 done, 1 failed, 2 wrong arguments.
+// A command's operands as the usage names them, how many it takes, and whether they are
+// numbers.
+struct Syntax {
+    const char* command;
+    const char* operands;
+    std::size_t least;
+    std::size_t most;
+    bool numbers;
+};
+
+constexpr Syntax syntaxes[] = {
+    {"tap", "X Y", 2, 2, true},         {"hold", "X Y MS", 3, 3, true},       {"drag", "X1 Y1 X2 Y2", 4, 4, true},
+    {"wheel", "X Y NOTCHES", 3, 3, true}, {"key", "VK", 1, 1, true},          {"text", "\"...\"", 1, 1, false},
+    {"button", "N", 1, 1, true},        {"screenshot", "FILE.png", 1, 1, false}, {"windows", "", 0, 0, false},
+    {"wait-idle", "[MS]", 0, 1, true},  {"size", "WxH", 1, 1, false},
+};
+
+const Syntax* syntax_of(const std::string& command) {
+    for (Syntax const& syntax : syntaxes) {
+        if (command == syntax.command) return &syntax;
+    }
+    return nullptr;
+}
+
+bool screen_size(const std::string& text, int& width, int& height) {
+    char extra = 0;
+    platform::display::ScreenMode mode;
+    return std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &extra) == 2 &&
+           platform::display::screen_mode_of_size(width, height, mode);
+}
+
+// The name of the operand at the index ("MS" of "X Y MS").
+std::string operand(const Syntax& syntax, std::size_t index) {
+    std::string names = syntax.operands;
+    names.erase(std::remove_if(names.begin(), names.end(), [](char c) { return c == '[' || c == ']'; }), names.end());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i) start = names.find(' ', start) + 1;
+    return names.substr(start, names.find(' ', start) - start);
+}
+
+// What is wrong with the command's arguments, in a sentence; empty when they are right.
+std::string argument_error(const Syntax& syntax, const Arguments& arguments) {
+    std::string const command = syntax.command;
+    if (arguments.size() < syntax.least || arguments.size() > syntax.most) {
+        std::string const taken = *syntax.operands ? std::string(" takes ") + syntax.operands : " takes no arguments";
+        return command + taken + ", not " + std::to_string(arguments.size()) + " argument" +
+               (arguments.size() == 1 ? "" : "s");
+    }
+    std::vector<int> v;
+    for (std::string const& argument : arguments) {
+        if (!syntax.numbers) break;
+        if (!number(argument, v.emplace_back())) return command + ": \"" + argument + "\" is not a number";
+    }
+    auto const out_of_range = [&](std::size_t index, const char* range) {
+        return command + ": " + operand(syntax, index) + " is " + range + ", not " + arguments[index];
+    };
+    if (command == "hold" && (v[2] < 0 || v[2] > 60000)) return out_of_range(2, "0 to 60000");
+    if (command == "wheel" && (v[2] == 0 || v[2] < -100 || v[2] > 100)) return out_of_range(2, "-100 to 100 but 0");
+    if (command == "key" && (v[0] <= 0 || v[0] > 0xFF)) return out_of_range(0, "1 to 255 (0xFF)");
+    if (command == "button" && (v[0] < 1 || v[0] > 6)) return out_of_range(0, "1 to 6");
+    if (command == "wait-idle" && !v.empty() && v[0] < 0) return out_of_range(0, "0 or more");
+    int width = 0;
+    int height = 0;
+    if (command == "size" && !screen_size(arguments[0], width, height))
+        return "size: \"" + arguments[0] + "\" is none of 240x320, 480x640 and 480x800";
+    return {};
+}
+
+// Carries out the command with arguments already checked; 0 done, 1 failed.
 int run(ScreenControl& control, const std::string& command, const Arguments& arguments) {
     std::vector<int> v;
-    bool const all_numbers = numbers(arguments, v);
-    // The count of numbers, whether their values are right, and the action.
-    auto const with = [&](std::size_t count, const std::function<bool()>& valid, const std::function<bool()>& action) {
-        if (arguments.size() != count || !all_numbers || !valid()) return 2;
-        return action() ? 0 : 1;
-    };
-    auto const any = [] { return true; };
-    if (command == "tap") return with(2, any, [&] { return control.tap(v[0], v[1]); });
-    if (command == "hold") return with(3, [&] { return v[2] >= 0 && v[2] <= 60000; }, [&] { return control.hold(v[0], v[1], v[2]); });
-    if (command == "drag") return with(4, any, [&] { return control.drag(v[0], v[1], v[2], v[3]); });
-    if (command == "wheel")
-        return with(3, [&] { return v[2] != 0 && v[2] >= -100 && v[2] <= 100; },
-                    [&] { return control.wheel(v[0], v[1], v[2] * 120); });
-    if (command == "key")
-        return with(1, [&] { return v[0] > 0 && v[0] <= 0xFF; }, [&] { return control.press(static_cast<unsigned>(v[0])); });
-    if (command == "button") return with(1, [&] { return v[0] >= 1 && v[0] <= 6; }, [&] { return control.button(v[0]); });
-    if (command == "wait-idle") {
-        if (arguments.size() > 1 || !all_numbers || (arguments.size() == 1 && v[0] < 0)) return 2;
-        return control.wait_idle(arguments.empty() ? 10000u : static_cast<std::uint32_t>(v[0])) ? 0 : 1;
-    }
-    if (command == "text") {
-        if (arguments.size() != 1) return 2;
-        return control.text(platform::utf8_to_utf16(arguments[0])) ? 0 : 1;
-    }
+    numbers(arguments, v);
+    auto const done = [](bool done) { return done ? 0 : 1; };
+    if (command == "tap") return done(control.tap(v[0], v[1]));
+    if (command == "hold") return done(control.hold(v[0], v[1], v[2]));
+    if (command == "drag") return done(control.drag(v[0], v[1], v[2], v[3]));
+    if (command == "wheel") return done(control.wheel(v[0], v[1], v[2] * 120));
+    if (command == "key") return done(control.press(static_cast<unsigned>(v[0])));
+    if (command == "button") return done(control.button(v[0]));
+    if (command == "wait-idle") return done(control.wait_idle(arguments.empty() ? 10000u : static_cast<std::uint32_t>(v[0])));
+    if (command == "text") return done(control.text(platform::utf8_to_utf16(arguments[0])));
     if (command == "size") {
         int width = 0;
         int height = 0;
-        char extra = 0;
-        platform::display::ScreenMode mode;
-        if (arguments.size() != 1 || std::sscanf(arguments[0].c_str(), "%dx%d%c", &width, &height, &extra) != 2 ||
-            !platform::display::screen_mode_of_size(width, height, mode))
-            return 2;
-        return control.set_size(width, height) ? 0 : 1;
+        screen_size(arguments[0], width, height);
+        return done(control.set_size(width, height));
     }
     if (command == "windows") {
-        if (!arguments.empty()) return 2;
-        bool done = false;
-        print_windows(control, done);
-        return done ? 0 : 1;
+        bool listed = false;
+        print_windows(control, listed);
+        return done(listed);
     }
     if (command == "screenshot") {
-        if (arguments.size() != 1) return 2;
         platform::screen::ScreenPicture picture;
         std::string error;
         if (!wait_until_drawn(control) || !control.screenshot(picture)) return 1;
@@ -144,7 +192,7 @@ int run(ScreenControl& control, const std::string& command, const Arguments& arg
         std::fprintf(stderr, "screen-control: %s\n", error.c_str());
         return 1;
     }
-    return 2;
+    return 1;
 }
 
 }  // namespace
@@ -154,17 +202,24 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    std::string const command = argv[1];
+    Arguments const arguments(argv + 2, argv + argc);
+    if (command == "--help" || command == "-h") {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    Syntax const* const syntax = syntax_of(command);
+    if (!syntax) {
+        std::fprintf(stderr, "screen-control: \"%s\" is not a command\n%s", command.c_str(), usage);
+        return 2;
+    }
+    if (std::string const error = argument_error(*syntax, arguments); !error.empty()) {
+        std::fprintf(stderr, "screen-control: %s\n", error.c_str());
+        return 2;
+    }
     char const* device = std::getenv("SONBRIX_DEVICE");
     if (!device || !*device) {
         std::fputs("screen-control: SONBRIX_DEVICE names no device folder\n", stderr);
-        return 2;
-    }
-    std::string const command = argv[1];
-    Arguments const arguments(argv + 2, argv + argc);
-    static const char* const commands[] = {"tap", "hold", "drag", "wheel", "key", "text", "button",
-                                           "screenshot", "windows", "wait-idle", "size"};
-    if (std::find(std::begin(commands), std::end(commands), command) == std::end(commands)) {
-        std::fputs(usage, stderr);
         return 2;
     }
     ScreenControl control;
@@ -177,7 +232,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     int const status = run(control, command, arguments);
-    if (status == 2) std::fputs(usage, stderr);
-    else if (status == 1) std::fprintf(stderr, "screen-control: %s failed\n", command.c_str());
+    if (status == 1) std::fprintf(stderr, "screen-control: %s failed\n", command.c_str());
     return status;
 }

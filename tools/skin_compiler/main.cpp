@@ -14,13 +14,24 @@
 
 namespace {
 
+constexpr const char* usage_text =
+    "usage: skin-compiler compile SOURCE.xml OUTPUT.skin [--archive] [--pictures FOLDER]\n"
+    "       skin-compiler dump SKIN_FILE OUTPUT.xml\n"
+    "compile writes OUTPUT.skin and copies the pictures beside it (--archive: a zip of\n"
+    "stored entries holding the image first and the GIF and BMP pictures). Pictures are\n"
+    "taken from the source's folder unless --pictures names another.\n";
+
 int usage() {
-    std::cerr << "usage: skin-compiler compile SOURCE.xml OUTPUT.skin [--archive] [--pictures FOLDER]\n"
-                 "       skin-compiler dump SKIN_FILE OUTPUT.xml\n"
-                 "compile writes OUTPUT.skin and copies the pictures beside it (--archive: a zip of\n"
-                 "stored entries holding the image first and the GIF and BMP pictures). Pictures are\n"
-                 "taken from the source's folder unless --pictures names another.\n";
+    std::cerr << usage_text;
     return 2;
+}
+
+// A folder where a file is to be read is a wrong argument, said in a sentence.
+bool names_a_folder(const std::string& file, const char* what) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(file, error)) return false;
+    std::cerr << "skin-compiler: " << file << " is a folder, not " << what << "\n";
+    return true;
 }
 
 void print(const std::string& source, const char* kind, const std::vector<skin_compiler::Diagnostic>& list) {
@@ -44,6 +55,7 @@ int compile(const std::vector<std::string>& arguments) {
             return usage();
         }
     }
+    if (names_a_folder(arguments[0], "a skin source file (SOURCE.xml)")) return 2;
     std::vector<std::uint8_t> text;
     if (!skin_compiler::read_whole_file(source_file, text)) {
         std::cerr << "skin-compiler: cannot read " << source_file << "\n";
@@ -65,6 +77,7 @@ int compile(const std::vector<std::string>& arguments) {
 
 int dump(const std::vector<std::string>& arguments) {
     if (arguments.size() != 2) return usage();
+    if (names_a_folder(arguments[0], "a skin file")) return 2;
     std::vector<std::uint8_t> bytes;
     if (!skin_compiler::read_whole_file(arguments[0], bytes)) {
         std::cerr << "skin-compiler: cannot read " << arguments[0] << "\n";
@@ -89,6 +102,10 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string command = argv[1];
     std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (command == "--help" || command == "-h") {
+        std::cout << usage_text;
+        return 0;
+    }
     if (command == "compile") return compile(arguments);
     if (command == "dump") return dump(arguments);
     return usage();

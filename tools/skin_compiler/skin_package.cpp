@@ -37,9 +37,15 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 }  // namespace
 
 bool read_whole_file(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) return false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;  // the stream buffer reports a failed read by throwing
+    }
     return !in.bad();
 }
 

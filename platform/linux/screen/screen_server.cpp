@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -311,7 +312,12 @@ private:
         return ::stat((device_ + "/run/screen").c_str(), &status) != 0;
     }
 
+    // The screen ends a little after it was last used, so that it goes with the device's
+    // programs. A desktop window that has not shown a program's window yet stays until it
+    // is closed: it was opened to start programs on.
     void display_loop() {
+        bool const on_desktop = std::string_view(driver_->name()) != "headless";
+        bool shown_a_window = false;
         auto unused_since = std::chrono::steady_clock::now();
         for (;;) {
             display::InputEvent event;
@@ -321,7 +327,9 @@ private:
             if (got) state_.route(event);
             present_changes();
             auto const now = std::chrono::steady_clock::now();
-            if (!state_.unused() || pending_links_ > 0) unused_since = now;
+            shown_a_window = shown_a_window || state_.surface_count() > 0;
+            bool const awaits_programs = on_desktop && !shown_a_window;
+            if (!state_.unused() || pending_links_ > 0 || awaits_programs) unused_since = now;
             if (now - unused_since > grace || device_gone()) break;
         }
         std::lock_guard lock(mutex_);

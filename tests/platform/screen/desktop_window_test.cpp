@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/messages.h"
 #include "platform/windows.h"
@@ -173,6 +174,33 @@ TEST_F(DesktopWindow, DisplayPowerOffDarkensTheWindowUntilAClickWhichGoesToNoWin
             return events.size() >= 2;
         });
         EXPECT_EQ(events, (std::vector<std::string>{"1 7 55 65 0 0", "3 7 55 65 0 0"}));
+    }
+    EXPECT_TRUE(testing_support::eventually([&] { return server_lock_is_free(device.folder()); }));
+}
+
+// A desktop window opened from the command line stays for the programs to come, while a
+// headless screen started after it ends once unused; the window goes once a program has been
+// on it and left.
+TEST_F(DesktopWindow, AWindowOpenedFromTheCommandLineWaitsForAProgram) {
+    if (!installed("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    XDesktop desktop;
+    ASSERT_TRUE(desktop.started()) << "Xvfb did not start";
+    int status = 0;
+    run_program(SONBRIX_SCREEN_CONTROL, {"size", "240x320"}, status);
+    ASSERT_EQ(status, 0);
+    std::string const other = device.folder() + "/other-device";
+    std::filesystem::create_directories(other);
+    {
+        ScopedEnvironment other_device("SONBRIX_DEVICE", other.c_str());
+        ScopedEnvironment headless("SONBRIX_DISPLAY", "headless");
+        run_program(SONBRIX_SCREEN_CONTROL, {"size", "240x320"}, status);
+        ASSERT_EQ(status, 0);
+    }
+    ASSERT_TRUE(testing_support::eventually([&] { return server_lock_is_free(other); }));
+    EXPECT_FALSE(server_lock_is_free(device.folder()));
+    {
+        ScreenProcess process;
+        ASSERT_TRUE(process.run("surface 7 10 10 200 150 3366CC"));
     }
     EXPECT_TRUE(testing_support::eventually([&] { return server_lock_is_free(device.folder()); }));
 }
