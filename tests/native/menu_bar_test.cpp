@@ -126,6 +126,9 @@ public:
         };
         for (std::size_t index = 0; index < std::size(buttons); ++index)
             EXPECT_TRUE(SendMessageW(bar, TB_INSERTBUTTON, index, reinterpret_cast<LPARAM>(&buttons[index])));
+        // A tap reaches the bar only once the screen shows it; a busy machine's screen may
+        // take the test's tap before the bar's window.
+        painted_screen(screen);
         return bar;
     }
 
@@ -145,6 +148,7 @@ public:
                                               : button(index - 1, crowded_id + index, TBSTATE_ENABLED, 0, nullptr);
             EXPECT_TRUE(SendMessageW(bar, TB_INSERTBUTTON, index, reinterpret_cast<LPARAM>(&added)));
         }
+        painted_screen(screen);
         return bar;
     }
 
