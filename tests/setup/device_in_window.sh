@@ -284,13 +284,14 @@ bigger() { windows | grep TodayScreen | grep -q "rect=0,[0-9]*,480,"; }
 within 100 bigger || fail "F9 in the window did not change the screen size"
 
 # The device stops when asked: the start screen closes, the program ends with it, and then
-# the screen.
+# the screen (its server, whose lock names it; a look at its windows would keep it up).
+screen_server=$(head -n 1 "$SONBRIX_DEVICE/run/screen/server.lock")
 "$tools/today-host" --quit >/dev/null 2>&1 || fail "today-host --quit failed"
 within 600 device_ended || fail "the start screen did not close on today-host --quit"
 program_ended() { ! kill -0 "$running" 2>/dev/null; }
 within 600 program_ended || fail "the program runs on after the device stopped"
-no_screen() { ! "$tools/screen-control" windows >/dev/null 2>&1; }
-within 600 no_screen || fail "the screen runs on after the device stopped"
+screen_ended() { ! kill -0 "$screen_server" 2>/dev/null; }
+within 600 screen_ended || fail "the screen runs on after the device stopped"
 
 # A program of the device that runs without its start screen: a start installs nothing under it.
 SONBRIX_DISPLAY=headless "$program_folder/Sonbrix.exe" -hide >/dev/null 2>&1 &
