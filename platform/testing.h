@@ -53,6 +53,11 @@ void set_send_message_timeout(DWORD timeout_ms);
 // does not answer in time is taken as gone for that call.
 void set_window_link_timeout(DWORD timeout_ms);
 
+// How many times this process has given up waiting for another process (a stopped or hung
+// one) to answer a look at its windows, a question about one or a post to one, so that a
+// test can see how often a caller waited out the time-out.
+std::uint64_t window_link_waits_given_up();
+
 // Whether the bytes are exactly one request that a process's window link accepts (for
 // fuzzing the parser).
 bool parse_window_link_request(const void* data, std::size_t size);

@@ -31,6 +31,12 @@ std::u16string file_text(const StatusData& status) {
     return path.empty() ? u"Tap icon to activate Sonbrix" : path;
 }
 
+// Whether a process of the device did not tell its windows when the program's window was
+// looked for, and that window was not found: the program may be that process.
+bool program_may_not_answer() {
+    return !FindWindowW(program_window_class, nullptr) && GetLastError() == ERROR_TIMEOUT;
+}
+
 }  // namespace
 
 MainForm::MainForm(skinner::FormImpl* impl, skinner::Properties* skin, const std::u16string& form_name)
@@ -63,6 +69,12 @@ void MainForm::refresh_skin() {
 
 void MainForm::on_click(skinner::Control* sender) {
     platform::ShortWindowSearch const short_search(tap_search_ms);
+    // The tap's steps look for the program each: a program that does not answer is waited
+    // for once, here, and not by every step again.
+    if (program_may_not_answer()) {
+        ticks_to_skip_ = ticks_skipped_after_no_answer;
+        return;
+    }
     if (sender == &activate_) {
         StatusData status{};
         request_status(&status, false);

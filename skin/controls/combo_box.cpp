@@ -161,7 +161,7 @@ void ControlComboBox::open_dropdown_window() {
             break;
         }
         if (got < 0) break;
-        if (message.message == WM_END_MODAL && message.hwnd != window) {
+        if (ends_modal_loop(message) && message.hwnd != window) {
             outer_end = message;
             close_dropdown_window();
             break;

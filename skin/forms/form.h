@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/nocopy.h"
+#include "platform/messages.h"
 #include "skin/controls/container.h"
 #include "skin/gfx/font_ref.h"
 #include "skin/file/geometry.h"
@@ -29,6 +30,11 @@ protected:
 
 // The private message that ends the innermost modal loop or message pump.
 constexpr UINT WM_END_MODAL = 0x421;
+// Whether the message taken from the queue ends a loop: WM_END_MODAL that this process posted
+// (another process may post any number, and ends nothing by it).
+inline bool ends_modal_loop(const MSG& message) {
+    return message.message == WM_END_MODAL && (message.lPrivate & msg_posted_by_other_process) == 0;
+}
 
 class Form : private FormImplHolder, public Container {
 public:

@@ -48,7 +48,14 @@ std::map<HWND, Subclassed>& subclassed() {
     return windows;
 }
 
+// The form window's own messages (WM_USER up to the registered ones) end loops, type keys,
+// lay the form out or carry addresses: only this process sends and posts them.
+bool is_refused_from_other_process(UINT message) {
+    return message >= WM_USER && message < 0xC000 && platform::message_from_other_process();
+}
+
 LRESULT form_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (is_refused_from_other_process(message)) return 0;
     auto const found = subclassed().find(window);
     if (found == subclassed().end()) return DefWindowProcW(window, message, wparam, lparam);
     Subclassed const entry = found->second;
@@ -453,7 +460,7 @@ void FormImpl::paint_direct(HDC dc, const RECT& client) {
 bool dispatch_message(const MSG& message) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
-    if (message.message == WM_END_MODAL) return false;
+    if (ends_modal_loop(message)) return false;
     // A Smartphone's form window takes its keys and characters as they come.
     if (!is_smartphone()) send_key_and_char(message);
     return true;

@@ -5,12 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "app/comm/comm_channel.h"
+#include "app/comm/comm_identifiers.h"
+#include "app/comm/comm_module.h"
 #include "app/play_order.h"
 #include "app/settings.h"
 #include "foundation/date_time.h"
+#include "platform/windows.h"
 #include "tests/audio/wav_fixture.h"
 #include "tests/screens/program_fixture.h"
 #include "tests/support/eventually.h"
+#include "tests/support/foreign_messages.h"
 #include "tests/support/system_time.h"
 #include "todayplugin/command_senders.h"
 
@@ -149,6 +154,38 @@ TEST_F(ProgramTest, TheModeButtonShowsTheFourPanelsInTurn) {
     // The explorer again: its folder button and list header as at the start (the list's
     // focus frame has moved to the mode button).
     EXPECT_FALSE(differ_within(panels[0], panels[4], 0, panel_top, 240, explorer_header_bottom));
+    ASSERT_TRUE(exit_by_menu());
+    EXPECT_EQ(program->wait_for_exit(), 0);
+}
+
+// Another process posts every message number, with arguments that would be addresses in the
+// program, at every window of the program (its form, its scheduler's and its channel's
+// windows): the program runs on, its form stays open and in front, and it still answers.
+TEST_F(ProgramTest, EveryMessageNumberPostedByAnotherProcessLeavesTheProgramRunning) {
+    auto program = start();
+    ASSERT_TRUE(wait_for_main_window(true));
+    HWND const own_channel =
+        static_cast<CWindowCommModule*>(find_comm_module(comm_identifiers::main_module_id))->get_window();
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND window, LPARAM found) {
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    std::erase(windows, own_channel);
+    ASSERT_GE(windows.size(), 3u);
+    auto const explorer = screenshot();
+    testing_support::post_every_message_to_other_process(windows);
+
+    // A tap is taken only once every message posted before it has been handled.
+    ASSERT_TRUE(screen_->control().tap(mode_x, transport_y));
+    ASSERT_TRUE(eventually([&] {
+        return wait_idle() && differ_within(explorer, screenshot(), 0, panel_top, 240, panel_bottom);
+    })) << "the tap on the mode button was not handled";
+    EXPECT_FALSE(program->exit_code_if_ended());
+    ASSERT_TRUE(wait_for_main_window(true));
+    EXPECT_TRUE(status());
     ASSERT_TRUE(exit_by_menu());
     EXPECT_EQ(program->wait_for_exit(), 0);
 }

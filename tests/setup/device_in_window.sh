@@ -272,12 +272,36 @@ within 600 program_gone || fail "File, Exit did not end the program"
 # The recording is where the item put it, and nothing else was left in My Documents.
 [ "$(ls "$documents")" = 1.mp3 ] || fail "My Documents holds: $(ls "$documents" | tr '\n' ' ')"
 
+# The program started from the item's icon once more, to be running when the device stops.
+item_icon
+within 600 program_shown || fail "the item's icon did not start the program"
+program_runs || true
+running=${program_pids[-1]}
+
 # Real X keys: F9 is the window's next-screen-size key.
 xdotool key --window "$window" F9
 bigger() { windows | grep TodayScreen | grep -q "rect=0,[0-9]*,480,"; }
 within 100 bigger || fail "F9 in the window did not change the screen size"
 
-# The start screen closes when asked.
+# The device stops when asked: the start screen closes, the program ends with it, and then
+# the screen (its server, whose lock names it; a look at its windows would keep it up).
+screen_server=$(head -n 1 "$SONBRIX_DEVICE/run/screen/server.lock")
 "$tools/today-host" --quit >/dev/null 2>&1 || fail "today-host --quit failed"
 within 600 device_ended || fail "the start screen did not close on today-host --quit"
+program_ended() { ! kill -0 "$running" 2>/dev/null; }
+within 600 program_ended || fail "the program runs on after the device stopped"
+screen_ended() { ! kill -0 "$screen_server" 2>/dev/null; }
+within 600 screen_ended || fail "the screen runs on after the device stopped"
+
+# A program of the device that runs without its start screen: a start installs nothing under it.
+SONBRIX_DISPLAY=headless "$program_folder/Sonbrix.exe" -hide >/dev/null 2>&1 &
+program_pids+=($!)
+within 600 program_hidden || fail "the program started alone shows no window"
+touch -d '2000-01-01' "$program_folder/Sonbrix.exe"
+SONBRIX_RUN_SETUP_ONLY=1 "$top/scripts/start-device" "$build" >"$shots/start-beside-program.log" 2>&1 ||
+  fail "a start beside a running program failed"
+grep -q "nothing was installed" "$shots/start-beside-program.log" ||
+  fail "a start beside a running program did not say that it installed nothing"
+[ "$(stat -c %Y "$program_folder/Sonbrix.exe")" = "$(date -d '2000-01-01' +%s)" ] ||
+  fail "a start installed the program again under a running program of the device"
 echo "passed: screenshots in $shots"

@@ -90,6 +90,23 @@ void send_and_post_every_message_from_other_process_while(const std::function<vo
 
 void send_and_post_every_message_to_other_process(HWND window) { send_and_post_everything_to(window, {}); }
 
+void post_every_message_to_other_process(const std::vector<HWND>& windows) {
+    // A thread a window: each window's posts keep their order.
+    std::vector<std::thread> posters;
+    for (HWND window : windows) {
+        posters.emplace_back([window] {
+            for (UINT message = 0; message <= 0xFFFF; ++message) {
+                if (ends_window_or_loop(message)) continue;
+                for (auto const& pair : pairs) {
+                    if (platform::detail::carries_addresses(message, static_cast<std::int64_t>(pair.lparam))) continue;
+                    PostMessageW(window, message, pair.wparam, pair.lparam);
+                }
+            }
+        });
+    }
+    for (auto& poster : posters) poster.join();
+}
+
 void serve_posted_messages() {
     PostThreadMessageW(GetCurrentThreadId(), all_posted, 0, 0);
     serve_until_all_posted();

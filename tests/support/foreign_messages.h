@@ -32,6 +32,12 @@ void send_and_post_every_message_from_other_process_while(const std::function<vo
 // messages that end a window or its loop, and those that the link carries by value only.
 void send_and_post_every_message_to_other_process(HWND window);
 
+// Posts every message number 0-0xFFFF, with arguments that would be addresses in the
+// receiver, to windows of other processes, through the window link as any program of the
+// device may. Left out: the messages that end a window or its loop, and those that the link
+// carries by value only. Returns once the link has taken every post.
+void post_every_message_to_other_process(const std::vector<HWND>& windows);
+
 // Serves the calling thread's windows until every message posted to them so far has been
 // dispatched.
 void serve_posted_messages();

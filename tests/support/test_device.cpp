@@ -17,26 +17,6 @@ namespace testing_support {
 
 namespace {
 
-std::vector<pid_t> processes_on_device(const std::string& folder) {
-    std::string const marker = "SONBRIX_DEVICE=" + folder;
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (auto const& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::string const name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        pid_t const pid = static_cast<pid_t>(std::stol(name));
-        if (pid == ::getpid()) continue;
-        std::string const environment = read_host_file(entry.path().string() + "/environ");
-        for (std::size_t at = 0; at < environment.size();) {
-            std::size_t const end = environment.find('\0', at);
-            if (environment.compare(at, end - at, marker) == 0) found.push_back(pid);
-            if (end == std::string::npos) break;
-            at = end + 1;
-        }
-    }
-    return found;
-}
-
 bool gone_or_zombie(pid_t pid) {
     std::string const stat = read_host_file("/proc/" + std::to_string(pid) + "/stat");
     std::size_t const after_name = stat.rfind(')');
@@ -56,6 +36,26 @@ void end_processes_left_on(const std::string& folder) {
 }
 
 }  // namespace
+
+std::vector<pid_t> processes_on_device(const std::string& folder) {
+    std::string const marker = "SONBRIX_DEVICE=" + folder;
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::string const name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t const pid = static_cast<pid_t>(std::stol(name));
+        if (pid == ::getpid()) continue;
+        std::string const environment = read_host_file(entry.path().string() + "/environ");
+        for (std::size_t at = 0; at < environment.size();) {
+            std::size_t const end = environment.find('\0', at);
+            if (environment.compare(at, end - at, marker) == 0) found.push_back(pid);
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+    }
+    return found;
+}
 
 TestDevice::TestDevice() {
     if (char const* previous = std::getenv("SONBRIX_DEVICE")) {

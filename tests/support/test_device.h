@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -41,5 +44,8 @@ protected:
 std::string read_host_file(const std::string& path);
 void write_host_file(const std::string& path, const std::string& bytes);
 bool host_file_exists(const std::string& path);
+// The live processes of the device in that host folder (SONBRIX_DEVICE names it in their
+// environment), this one aside.
+std::vector<pid_t> processes_on_device(const std::string& folder);
 
 }  // namespace testing_support

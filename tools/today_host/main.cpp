@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "tools/today_host/host_log.h"
+#include "tools/today_host/device_stop.h"
 #include "tools/today_host/today_host.h"
 
 namespace {
@@ -71,6 +72,7 @@ int run(const today_host::HostOptions& options, today_host::HostLog& log) {
         std::fprintf(stderr, "today-host: the start screen's window cannot be made\n");
         return exit_failure;
     }
+    today_host::close_on_stop_signals(host.window());
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

@@ -5,6 +5,7 @@
 
 #include "native/drawing_kit.h"
 #include "platform/timers.h"
+#include "tools/today_host/device_stop.h"
 
 namespace today_host {
 namespace {
@@ -223,6 +224,7 @@ void TodayHost::place_on_work_area() {
 
 void TodayHost::on_close() {
     unload_items();
+    end_device_programs(window_);
     DestroyWindow(window_);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/linux/media/media_player_control.h"
 #include "platform/media_player.h"
+#include "platform/messages.h"
 #include "platform/windows.h"
 
 namespace {
@@ -32,6 +33,8 @@ LRESULT host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
         return 0;
     case platform::detail::WM_MEDIA_PLAYER_LOADED:
     case platform::detail::WM_MEDIA_PLAYER_ENDED:
+        // The control's own news of its playing: another process tells it nothing.
+        if (platform::message_from_other_process()) return 0;
         if (MediaPlayerControl* const control = hosted_control(window)) control->on_host_message(message);
         return 0;
     default:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -19,6 +20,7 @@ namespace {
 constexpr std::size_t max_idle_links_per_peer = 2;
 
 std::atomic<DWORD> link_timeout{default_link_timeout_ms};
+std::atomic<std::uint64_t> given_up_waits{0};
 // The calling thread's own bound (platform::ShortWindowSearch); INFINITE: none.
 thread_local DWORD thread_link_timeout = INFINITE;
 
@@ -121,6 +123,7 @@ LinkAnswer ask_peer(pid_t pid, LinkRequest request, DWORD timeout_ms) {
         if (fd < 0) {
             answer.timed_out = errno == EAGAIN;  // alive, but not taking links: not gone
             answer.gone = !answer.timed_out;
+            if (answer.timed_out) ++given_up_waits;
             return answer;
         }
         if (exchange(fd, bytes, timeout_ms, answer)) {
@@ -133,6 +136,7 @@ LinkAnswer ask_peer(pid_t pid, LinkRequest request, DWORD timeout_ms) {
         if (timed_out) {
             links.forget(pid);
             answer.timed_out = true;
+            ++given_up_waits;
             return answer;
         }
         // A kept link that the peer closed while it was idle: once more on a new link.
@@ -145,6 +149,8 @@ DWORD link_timeout_ms() { return std::min(link_timeout.load(), thread_link_timeo
 }  // namespace platform::detail
 
 void platform::set_window_link_timeout(DWORD timeout_ms) { platform::detail::link_timeout = timeout_ms; }
+
+std::uint64_t platform::window_link_waits_given_up() { return platform::detail::given_up_waits; }
 
 platform::ShortWindowSearch::ShortWindowSearch(DWORD timeout_ms) : outer_(platform::detail::thread_link_timeout) {
     platform::detail::thread_link_timeout = std::min(outer_, timeout_ms);

@@ -1,0 +1,19 @@
+// The device stops with its start screen: closing the start screen ends every program of the
+// device, and the signals that end a program from the host's side (SIGTERM, and SIGINT, Ctrl+C
+// in its terminal) close the start screen as `today-host --quit` does.
+#pragma once
+
+#include "platform/types.h"
+
+namespace today_host {
+
+// Asks every program of the device to close, as its user would (its forms and other windows
+// get WM_CLOSE: the program saves what it keeps as on Exit), and ends those still running
+// after a few seconds (a stopped or hung one). The start screen's own window is left alone.
+void end_device_programs(HWND start_screen);
+
+// From now on SIGTERM, and SIGINT unless this process was started to ignore it (a job in the
+// background of a script), post WM_CLOSE to the window.
+void close_on_stop_signals(HWND window);
+
+}  // namespace today_host
