@@ -13,6 +13,7 @@
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "platform/dialogs.h"
+#include "platform/wave_testing.h"
 #include "screens/panel_file_explorer.h"
 #include "screens/panel_levels.h"
 #include "screens/panel_more_controls.h"
@@ -344,6 +345,37 @@ TEST_F(MainFormTest, AnInsertThatCannotBeSplicedIsReported) {
     EXPECT_NE(errors_shown[0].find("insert1.tmp"), std::string::npos) << errors_shown[0];
     EXPECT_TRUE(testing_support::host_file_exists(device.host_path("My Documents/insert1.tmp")));
     EXPECT_FALSE(document().take_failed_insert());
+}
+
+}  // namespace
+
+namespace {
+
+// Insert, pause at once, stop: nothing was recorded, so nothing is inserted, the target stays
+// as it was, no error is told and no temporary file is left. The device runs slowly here, so
+// that not one of the recorder's buffers is filled before the pause.
+TEST_F(MainFormTest, AnInsertPausedBeforeAnySoundWasRecordedChangesNothingAndReportsNoFailure) {
+    struct SlowDevice {
+        SlowDevice() { platform::set_virtual_wave_speed(0.1); }
+        ~SlowDevice() { platform::reset_virtual_wave(); }
+    } const slow;
+    make_form();
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    std::string const original = wav_fixture::pcm_file(1, 16, 8000, std::string(16000, '\x10'));
+    testing_support::write_host_file(device.host_path("My Documents/t.wav"), original);
+    ASSERT_EQ(request(&MainForm::on_insert_recording_request, u"\\My Documents\\t.wav,100,n"), true);
+    ASSERT_EQ(request(&MainForm::on_pause_request, u"n"), true);
+    ASSERT_EQ(request(&MainForm::on_stop_request, u"n"), true);
+
+    answer_error_forms();
+    form().on_timer_broadcast(form().get_timer_id());
+    EXPECT_EQ(errors_shown, std::vector<std::string>{});
+    EXPECT_FALSE(document().take_failed_insert());
+    EXPECT_TRUE(testing_support::read_host_file(device.host_path("My Documents/t.wav")) == original);
+    std::vector<std::string> left;
+    for (auto const& file : std::filesystem::directory_iterator(device.host_path("My Documents")))
+        if (file.path().filename() != "t.wav") left.push_back(file.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 }  // namespace
