@@ -65,6 +65,51 @@ bool parse_entry(std::u16string_view info, std::u16string_view path, Entry& entr
     return true;
 }
 
+bool is_separator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// A path that names its place from the list's own folder: no leading separator, no drive or
+// scheme ("C:", "http:") and no leading path macro.
+bool is_relative(std::u16string_view path) {
+    return !path.empty() && !is_separator(path.front()) && path.front() != u'%' &&
+           path.find(u':') == std::u16string_view::npos;
+}
+
+// The relative path below the folder, with "." and ".." taken away (".." at the top of the
+// folder's tree stays there) and every separator a '\'.
+std::u16string resolve_in_folder(const std::u16string& folder, std::u16string_view relative) {
+    std::vector<std::u16string_view> parts;
+    auto const add_parts = [&parts](std::u16string_view text, bool steps) {
+        while (!text.empty()) {
+            std::size_t const end = std::min(text.size(), text.find_first_of(u"\\/"));
+            std::u16string_view const part = text.substr(0, end);
+            text.remove_prefix(std::min(text.size(), end + 1));
+            if (part.empty() || (steps && part == u".")) continue;
+            if (steps && part == u"..") {
+                if (!parts.empty()) parts.pop_back();
+                continue;
+            }
+            parts.push_back(part);
+        }
+    };
+    add_parts(folder, false);
+    add_parts(relative, true);
+    std::u16string path = !folder.empty() && is_separator(folder.front()) ? u"\\" : u"";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) path += u'\\';
+        path += parts[i];
+    }
+    return path;
+}
+
+// An entry's path line as the list file is to hold it: as it was read when that still names
+// the entry's file from the folder of the file being written.
+std::u16string written_path(const Entry& entry, const std::u16string& list_folder) {
+    if (!entry.path_as_written.empty() && resolve_in_folder(list_folder, entry.path_as_written) == entry.path) {
+        return entry.path_as_written;
+    }
+    return entry.path;
+}
+
 void append_utf16le(std::string& bytes, const std::u16string& text) {
     for (char16_t const c : text) {
         bytes.push_back(static_cast<char>(c & 0xFF));
@@ -89,6 +134,7 @@ bool ListM3U::read(const std::u16string& path) {
     std::u16string const text = liba::read_text(file, max_file_bytes);
     LineReader reader(text);
     if (with_header && reader.next() != header) return false;
+    std::u16string const folder = os::get_folder(path);
     std::vector<std::u16string_view> lines;
     while (!reader.at_end()) lines.push_back(reader.next());
     // An entry that cannot be read is left out and the rest of the list stays. An info line
@@ -109,16 +155,21 @@ bool ListM3U::read(const std::u16string& path) {
             entry.path = line;
             entry.duration = -1.0;
         }
+        if (is_relative(entry.path)) {
+            entry.path_as_written = std::move(entry.path);
+            entry.path = resolve_in_folder(folder, entry.path_as_written);
+        }
         get_entries().push_back(std::move(entry));
     }
     return true;
 }
 
 bool ListM3U::save(const std::u16string& path) {
+    std::u16string const folder = os::get_folder(path);
     std::u16string text = std::u16string(header) + u"\n";
     for (auto const& entry : get_entries()) {
         text += std::u16string(info_tag) + u":" + liba::int_to_wstring(saturated_int(entry.duration)) + u",\n";
-        text += entry.path + u"\n";
+        text += written_path(entry, folder) + u"\n";
     }
     std::string bytes = "\xFF\xFE";
     append_utf16le(bytes, text);
