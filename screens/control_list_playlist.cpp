@@ -82,7 +82,12 @@ bool ControlListPlaylist::is_shown(const playlist::Entry& entry) const {
 }
 
 bool ControlListPlaylist::load_playlist(const std::u16string& path) {
-    std::unique_ptr<playlist::List> loaded = playlist::open(path);
+    liba::FileRefusal ignored;
+    return load_playlist(path, ignored);
+}
+
+bool ControlListPlaylist::load_playlist(const std::u16string& path, liba::FileRefusal& refusal) {
+    std::unique_ptr<playlist::List> loaded = playlist::open(path, refusal);
     if (!loaded) return false;
     playlist_ = std::move(loaded);
     clear_rows();

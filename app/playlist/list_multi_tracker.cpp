@@ -95,13 +95,15 @@ void write_entry(const os::XmlNode& event, const Entry& entry, double& end_time)
 
 }  // namespace
 
-ListMultiTracker::ListMultiTracker(const std::u16string& path) : List(u"mtr") {
-    os::XmlNode const root = os::XmlNode::load_document(path).find_child(u"Log");
+ListMultiTracker::ListMultiTracker(const std::u16string& path) : ListMultiTracker(os::XmlNode::load_document(path)) {}
+
+ListMultiTracker::ListMultiTracker(const os::XmlNode& document) : List(u"mtr") {
+    os::XmlNode const root = document.find_child(u"Log");
     std::u16string root_version;
     if (!root.get_attribute(u"version", root_version) || root_version != version) return;
     read_header(root);
     double end_time = 0.0;
-    for (int i = 0; i < root.get_child_count(); ++i) {
+    for (int i = 0; i < root.get_child_count() && get_entries().size() <= max_entries; ++i) {
         os::XmlNode const child = root.get_child(i);
         if (child.get_name() == u"LogEvent") get_entries().push_back(read_entry(child, end_time));
     }

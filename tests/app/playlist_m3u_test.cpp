@@ -164,6 +164,72 @@ TEST_F(M3U, AFileOverTheSizeCapIsNoList) {
     }
 }
 
+// The file is read a piece at a time: a line, a character and a line break that fall across
+// two pieces are read as one, in both encodings.
+TEST_F(M3U, LinesAcrossTheReadPiecesAreReadWhole) {
+    constexpr std::size_t piece = 64 * 1024;  // the reader's piece, in bytes
+    for (bool const wide : {false, true}) {
+        SCOPED_TRACE(wide ? "UTF-16" : "code page");
+        std::size_t const unit = wide ? 2 : 1;
+        std::size_t const first_piece = wide ? piece / 2 : piece;  // characters, after the mark
+        std::u16string const start = u"#EXTM3U\r\n#";
+        std::u16string const info = u"#EXTINF:5,T\r";
+        // A comment fills the first piece up to the info line, whose CR ends the piece.
+        std::u16string text = start + std::u16string(first_piece - start.size() - 2 - info.size(), u'x') + u"\r\n";
+        text += info + u"\n\\a.mp3\n\\b \u00e9t\u00e9.mp3\n";
+        ASSERT_EQ((text.find(info) + info.size()) * unit, piece);
+        std::string const bytes = wide ? "\xFF\xFE" + utf16le(text) : std::string(text.begin(), text.end());
+        playlist::ListM3U const list = read(bytes);
+        ASSERT_TRUE(list.is_loaded());
+        EXPECT_EQ(items_of(list), (std::vector<Item>{{u"\\a.mp3", 5.0}, {u"\\b \u00e9t\u00e9.mp3", -1.0}}));
+    }
+}
+
+// Why no list came of a file, as the user is told: a file too large is read no further (an M3U
+// list is not read again as XML), one no format takes is not understood.
+TEST_F(M3U, OpenTellsWhyAFileGaveNoList) {
+    auto const paths = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += "a.mp3\n";
+        return text;
+    };
+    auto const asx_of_size = [](std::size_t size) {
+        std::string const head = "<ASX version=\"3.0\"><ENTRY><REF HREF=\"a.mp3\"/></ENTRY><!--";
+        return head + std::string(size - head.size() - 9, 'x') + "--></ASX>";
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string bytes;  // none: no file
+        liba::FileRefusal refusal;
+        std::size_t entries;
+    };
+    std::vector<Case> const cases = {
+        {"no file", "missing.m3u", "", liba::FileRefusal::unreadable, 0},
+        {"as many entries as a list may hold", "many.m3u", paths(playlist::List::max_entries),
+         liba::FileRefusal::none, playlist::List::max_entries},
+        {"one entry more", "more.m3u", paths(playlist::List::max_entries + 1), liba::FileRefusal::too_large, 0},
+        {"an M3U list over the size", "big.m3u",
+         "#EXTM3U\n#" + std::string(playlist::List::max_file_bytes, 'x') + "\n", liba::FileRefusal::too_large, 0},
+        {"an ASX list at the size", "big.asx", asx_of_size(playlist::List::max_file_bytes), liba::FileRefusal::none,
+         1},
+        {"an ASX list over the size", "bigger.asx", asx_of_size(playlist::List::max_file_bytes + 1),
+         liba::FileRefusal::too_large, 0},
+        {"other XML", "other.xml", "<Playlist/>", liba::FileRefusal::not_understood, 0},
+        {"broken XML", "broken.asx", "<ASX><ENTRY></ASX>", liba::FileRefusal::not_understood, 0},
+        {"noise", "noise", std::string("\0\x01\x02", 3), liba::FileRefusal::not_understood, 0},
+    };
+    for (auto const& c : cases) {
+        if (!c.bytes.empty()) write_host_file(device.host_path(c.name), c.bytes);
+        liba::FileRefusal refusal = liba::FileRefusal::none;
+        auto const list = playlist::open(u"\\" + std::u16string(c.name.begin(), c.name.end()), refusal);
+        EXPECT_EQ(refusal, c.refusal) << c.what;
+        EXPECT_EQ(list != nullptr, c.refusal == liba::FileRefusal::none) << c.what;
+        if (list) EXPECT_EQ(list->get_entries().size(), c.entries) << c.what;
+        std::filesystem::remove(device.host_path(c.name));
+    }
+}
+
 TEST_F(M3U, SavesUtf16WithWholeSeconds) {
     playlist::ListM3U list;
     auto& entries = list.get_entries();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/comm/comm_channel.h"
+#include "app/playlist/list.h"
 #include "app/comm/comm_clipboard.h"
 #include "app/comm/comm_identifiers.h"
 #include "app/comm/serializable.h"
@@ -376,6 +377,50 @@ TEST_F(MainFormTest, AnInsertPausedBeforeAnySoundWasRecordedChangesNothingAndRep
     for (auto const& file : std::filesystem::directory_iterator(device.host_path("My Documents")))
         if (file.path().filename() != "t.wav") left.push_back(file.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// A playlist or a bookmark file that the program does not take is told in one sentence that
+// names the file and why; the file stays as it is.
+TEST_F(MainFormTest, APlaylistOrBookmarkFileThatIsNotTakenIsToldInOneSentence) {
+    make_form();
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    testing_support::write_host_file(device.host_path("My Documents/Huge.m3u"),
+                                     "#EXTM3U\n#" + std::string(playlist::List::max_file_bytes, 'x') + "\n");
+    testing_support::write_host_file(device.host_path("My Documents/Broken.m3u"), std::string("\x01\x02\x03", 3));
+    testing_support::write_host_file(device.host_path("My Documents/t.wav"),
+                                     wav_fixture::pcm_file(1, 16, 8000, std::string(16000, '\x10')));
+    std::string const marks = "<Bookmarks><Bookmark Name=\"A\"";
+    testing_support::write_host_file(device.host_path("My Documents/t.wav.bm"), marks);
+    answer_error_forms();
+    auto& explorer = form().get_explorer();
+    struct Case {
+        std::u16string open;  // a playlist to open, else the bookmarks of t.wav
+        std::string told;
+    };
+    Case const cases[] = {
+        {u"\\My Documents\\Huge.m3u",
+         "Playlist not opened / Huge.m3u is larger than a playlist may be (16 MB, 65,536 entries), so it is not read."},
+        {u"\\My Documents\\Broken.m3u", "Playlist not opened / Broken.m3u is no playlist the program reads (M3U, ASX "
+                                          "or XML log), or it is damaged."},
+        {u"", "Bookmarks not read / The bookmark file of t.wav is damaged or no bookmark file, so it is left as it is."},
+    };
+    for (Case const& c : cases) {
+        errors_shown.clear();
+        if (!c.open.empty()) {
+            explorer.open_folder(c.open, true);
+            EXPECT_FALSE(explorer.is_playlist_mode());
+        } else {
+            explorer.open_folder(u"\\My Documents", false);
+            explorer.select_file(u"\\My Documents\\t.wav");
+            explorer.run_command(u"Bookmarks");
+        }
+        EXPECT_EQ(errors_shown, std::vector<std::string>{c.told});
+    }
+    EXPECT_TRUE(testing_support::read_host_file(device.host_path("My Documents/t.wav.bm")) == marks);
 }
 
 }  // namespace
