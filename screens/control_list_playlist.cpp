@@ -162,8 +162,11 @@ std::vector<playlist::Entry> ControlListPlaylist::entries_to_save() const {
 bool ControlListPlaylist::save_playlist() {
     if (!playlist_) return false;
     if (!is_changed()) return true;
+    std::vector<playlist::Entry> to_save = entries_to_save();
+    // A list of more entries than a playlist may hold would not be read again: its file stays.
+    if (to_save.size() > playlist::List::max_entries) return false;
     std::vector<playlist::Entry> const before = playlist_->get_entries();
-    playlist_->get_entries() = entries_to_save();
+    playlist_->get_entries() = std::move(to_save);
     if (!playlist_->save(path_)) {
         playlist_->get_entries() = before;
         return false;
