@@ -20,6 +20,7 @@
 #include "screens/panel_more_controls.h"
 #include "skin/controls/button_multistate.h"
 #include "skin/controls/control.h"
+#include "tests/audio/mp3_fixture.h"
 #include "tests/audio/wav_fixture.h"
 #include "tests/screens/main_form_fixture.h"
 #include "tests/support/eventually.h"
@@ -353,30 +354,40 @@ TEST_F(MainFormTest, AnInsertThatCannotBeSplicedIsReported) {
 namespace {
 
 // Insert, pause at once, stop: nothing was recorded, so nothing is inserted, the target stays
-// as it was, no error is told and no temporary file is left. The device runs slowly here, so
-// that not one of the recorder's buffers is filled before the pause.
+// as it was, no error is told and no temporary file is left, in both kinds of target. The
+// device runs slowly here, so that not one of the recorder's buffers is filled before the
+// pause.
 TEST_F(MainFormTest, AnInsertPausedBeforeAnySoundWasRecordedChangesNothingAndReportsNoFailure) {
     struct SlowDevice {
         SlowDevice() { platform::set_virtual_wave_speed(0.1); }
         ~SlowDevice() { platform::reset_virtual_wave(); }
     } const slow;
     make_form();
-    std::filesystem::create_directories(device.host_path("My Documents"));
-    std::string const original = wav_fixture::pcm_file(1, 16, 8000, std::string(16000, '\x10'));
-    testing_support::write_host_file(device.host_path("My Documents/t.wav"), original);
-    ASSERT_EQ(request(&MainForm::on_insert_recording_request, u"\\My Documents\\t.wav,100,n"), true);
-    ASSERT_EQ(request(&MainForm::on_pause_request, u"n"), true);
-    ASSERT_EQ(request(&MainForm::on_stop_request, u"n"), true);
-
     answer_error_forms();
-    form().on_timer_broadcast(form().get_timer_id());
-    EXPECT_EQ(errors_shown, std::vector<std::string>{});
-    EXPECT_FALSE(document().take_failed_insert());
-    EXPECT_TRUE(testing_support::read_host_file(device.host_path("My Documents/t.wav")) == original);
-    std::vector<std::string> left;
-    for (auto const& file : std::filesystem::directory_iterator(device.host_path("My Documents")))
-        if (file.path().filename() != "t.wav") left.push_back(file.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{});
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    Case const cases[] = {{"t.wav", wav_fixture::pcm_file(1, 16, 8000, std::string(16000, '\x10'))},
+                          {"t.mp3", audio_test::silent_frames(40)}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::write_host_file(device.host_path("My Documents/" + c.name), c.bytes);
+        std::u16string const target = u"\\My Documents\\" + std::u16string(c.name.begin(), c.name.end());
+        ASSERT_EQ(request(&MainForm::on_insert_recording_request, target + u",100,n"), true);
+        ASSERT_EQ(request(&MainForm::on_pause_request, u"n"), true);
+        ASSERT_EQ(request(&MainForm::on_stop_request, u"n"), true);
+        form().on_timer_broadcast(form().get_timer_id());
+        EXPECT_EQ(errors_shown, std::vector<std::string>{});
+        EXPECT_FALSE(document().take_failed_insert());
+        EXPECT_TRUE(testing_support::read_host_file(device.host_path("My Documents/" + c.name)) == c.bytes);
+        std::vector<std::string> left;
+        for (auto const& file : std::filesystem::directory_iterator(device.host_path("My Documents")))
+            if (file.path().filename().string().find("insert") != std::string::npos)
+                left.push_back(file.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
 }
 
 }  // namespace
