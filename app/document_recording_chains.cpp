@@ -158,7 +158,9 @@ std::u16string Document::make_record_file_name(const std::u16string& folder) {
     std::u16string const& prefix = settings.record.prefix;
     std::u16string name = settings.record.include_date ? create_dated_recording_file(folder, prefix, extension, now())
                                                        : create_numbered_file(folder, prefix, extension);
-    if (name.empty()) name = create_dated_recording_file(os::expanded_path(u"%my_documents%"), prefix, extension, now());
+    if (name.empty()) {
+        name = create_dated_recording_file(os::expanded_path(u"%my_documents%"), prefix, extension, now());
+    }
     return name;
 }
 

@@ -1,5 +1,7 @@
 #include "app/playlist/list_asx.h"
 
+#include <algorithm>
+
 #include "app/playlist/xml_values.h"
 #include "foundation/xml_node.h"
 
@@ -39,6 +41,7 @@ ListASX::ListASX(const os::XmlNode& document) : List(u"asx") {
     os::XmlNode const root = document.find_child(u"ASX");
     if (!root.is_valid()) return;
     loaded_ = true;
+    get_entries().reserve(std::min(static_cast<std::size_t>(root.get_child_count()), max_entries + 1));
     for (int i = 0; i < root.get_child_count() && get_entries().size() <= max_entries; ++i) {
         os::XmlNode const child = root.get_child(i);
         Entry entry;

@@ -1,5 +1,7 @@
 #include "app/playlist/open.h"
 
+#include <utility>
+
 #include "app/playlist/list_asx.h"
 #include "app/playlist/list_m3u.h"
 #include "app/playlist/list_multi_tracker.h"
@@ -18,6 +20,17 @@ std::unique_ptr<List> try_format(const os::XmlNode& document) {
     return list;
 }
 
+// The items of the XML formats ("ENTRY" below "ASX", "LogEvent" below "Log"), counted before
+// any is read: a list of too many costs no entries.
+std::size_t count_items(const os::XmlNode& document) {
+    std::size_t count = 0;
+    for (auto const& [root_name, item_name] : {std::pair{u"ASX", u"ENTRY"}, std::pair{u"Log", u"LogEvent"}}) {
+        os::XmlNode const root = document.find_child(root_name);
+        for (int i = 0; i < root.get_child_count(); ++i) count += root.get_child(i).get_name() == item_name ? 1 : 0;
+    }
+    return count;
+}
+
 std::unique_ptr<List> open_xml(const std::u16string& path, liba::FileRefusal& refusal) {
     if (os::FileInfo(path).get_full_size() > List::max_file_bytes) {
         refusal = liba::FileRefusal::too_large;
@@ -25,6 +38,10 @@ std::unique_ptr<List> open_xml(const std::u16string& path, liba::FileRefusal& re
     }
     os::XmlNode const document = os::XmlNode::load_document(path, refusal);
     if (!document.is_valid()) return nullptr;
+    if (count_items(document) > List::max_entries) {
+        refusal = liba::FileRefusal::too_large;
+        return nullptr;
+    }
     for (auto const reader : {&try_format<ListASX>, &try_format<ListMultiTracker>, &try_format<ListOfflineRadio>}) {
         if (auto list = reader(document)) return list;
     }

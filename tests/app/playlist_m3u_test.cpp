@@ -113,7 +113,8 @@ TEST_F(M3U, EveryKindOfLineEndSeparatesLines) {
         playlist::ListM3U const list =
             read("#EXTM3U" + end + "#EXTINF:1,A" + end + "a.mp3" + end + "#EXTINF:2,B" + end + "b.mp3" + end);
         EXPECT_TRUE(list.is_loaded()) << testing::PrintToString(end);
-        EXPECT_EQ(items_of(list), (std::vector<Item>{{u"\\a.mp3", 1.0}, {u"\\b.mp3", 2.0}})) << testing::PrintToString(end);
+        EXPECT_EQ(items_of(list), (std::vector<Item>{{u"\\a.mp3", 1.0}, {u"\\b.mp3", 2.0}}))
+            << testing::PrintToString(end);
     }
 }
 
@@ -197,6 +198,11 @@ TEST_F(M3U, OpenTellsWhyAFileGaveNoList) {
         std::string const head = "<ASX version=\"3.0\"><ENTRY><REF HREF=\"a.mp3\"/></ENTRY><!--";
         return head + std::string(size - head.size() - 9, 'x') + "--></ASX>";
     };
+    auto const asx_entries = [](std::size_t count) {
+        std::string text = "<ASX version=\"3.0\">";
+        for (std::size_t i = 0; i < count; ++i) text += "<ENTRY><REF HREF=\"a.mp3\"/></ENTRY>";
+        return text + "</ASX>";
+    };
     struct Case {
         const char* what;
         std::string name;
@@ -214,6 +220,10 @@ TEST_F(M3U, OpenTellsWhyAFileGaveNoList) {
         {"an ASX list at the size", "big.asx", asx_of_size(playlist::List::max_file_bytes), liba::FileRefusal::none,
          1},
         {"an ASX list over the size", "bigger.asx", asx_of_size(playlist::List::max_file_bytes + 1),
+         liba::FileRefusal::too_large, 0},
+        {"an ASX list of as many entries as a list may hold", "many.asx", asx_entries(playlist::List::max_entries),
+         liba::FileRefusal::none, playlist::List::max_entries},
+        {"an ASX list of one entry more", "more.asx", asx_entries(playlist::List::max_entries + 1),
          liba::FileRefusal::too_large, 0},
         {"other XML", "other.xml", "<Playlist/>", liba::FileRefusal::not_understood, 0},
         {"broken XML", "broken.asx", "<ASX><ENTRY></ASX>", liba::FileRefusal::not_understood, 0},

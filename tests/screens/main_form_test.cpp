@@ -417,7 +417,8 @@ TEST_F(MainFormTest, APlaylistOrBookmarkFileThatIsNotTakenIsToldInOneSentence) {
          "Playlist not opened / Huge.m3u is larger than a playlist may be (16 MB, 65,536 entries), so it is not read."},
         {u"\\My Documents\\Broken.m3u", "Playlist not opened / Broken.m3u is no playlist the program reads (M3U, ASX "
                                           "or XML log), or it is damaged."},
-        {u"", "Bookmarks not read / The bookmark file of t.wav is damaged or no bookmark file, so it is left as it is."},
+        {u"",
+         "Bookmarks not read / The bookmark file of t.wav is damaged or no bookmark file, so it is left as it is."},
     };
     for (Case const& c : cases) {
         errors_shown.clear();
