@@ -41,6 +41,23 @@ void remove_if_empty(const std::u16string& path) {
     if (made.exists() && !made.is_directory() && made.get_size() == 0) made.remove();
 }
 
+// Whether a recording holds any sound. One paused or stopped before its first block reached
+// the writer has no file (the WAV writers make theirs at the first block) or an empty one.
+// A file that holds bytes but cannot be read counts as sound: it is kept for the user.
+bool holds_sound(const std::u16string& recording) {
+    os::FileInfo const file(recording);
+    if (!file.exists() || file.get_size() == 0) return false;
+    auto const chain = audio::create_play_chain(recording, nullptr);
+    return !chain || !chain->get_reader()->is_valid() || chain->get_reader()->get_size() > 0;
+}
+
+void remove_with_bookmarks(const std::u16string& recording) {
+    os::FileInfo file(recording);
+    if (file.exists()) file.remove();
+    os::FileInfo bookmarks_of_recording(get_bookmark_file_path(recording));
+    if (bookmarks_of_recording.exists()) bookmarks_of_recording.remove();
+}
+
 }  // namespace
 
 std::unique_ptr<audio::RecorderPCM> Document::make_recorder_for_file(const std::u16string& path) {
@@ -142,16 +159,10 @@ bool Document::record_to_file(std::unique_ptr<audio::RecordChain> chain, const s
 std::u16string Document::make_record_file_name(const std::u16string& folder) {
     std::u16string const extension = settings.record.codec == u"mp3" ? u"mp3" : u"wav";
     std::u16string const& prefix = settings.record.prefix;
-    std::u16string name;
-    if (settings.record.include_date) {
-        name = make_recording_file_name(folder, prefix, extension, now());
-        if (!create_new_file(name)) name.clear();
-    } else {
-        name = create_numbered_file(folder, prefix, extension);
-    }
+    std::u16string name = settings.record.include_date ? create_dated_recording_file(folder, prefix, extension, now())
+                                                       : create_numbered_file(folder, prefix, extension);
     if (name.empty()) {
-        name = make_recording_file_name(os::expanded_path(u"%my_documents%"), prefix, extension, now());
-        if (!create_new_file(name)) name.clear();
+        name = create_dated_recording_file(os::expanded_path(u"%my_documents%"), prefix, extension, now());
     }
     return name;
 }
@@ -273,6 +284,11 @@ bool Document::splice_insert() {
     std::u16string const recording = record_file;
     insert_target.clear();
     record_file.clear();
+    // Nothing was recorded: there is nothing to insert, and the target stays as it was.
+    if (!holds_sound(recording)) {
+        remove_with_bookmarks(recording);
+        return true;
+    }
     std::u16string const output = make_numbered_file_path(os::get_parent_folder(target), u"insert", u"tmp");
     Bookmarks merged(get_bookmark_file_path(target));
     bool written = false;
@@ -293,9 +309,7 @@ bool Document::splice_insert() {
         return false;
     }
     merged.save(get_bookmark_file_path(target));
-    os::FileInfo(recording).remove();
-    os::FileInfo bookmarks_of_recording(get_bookmark_file_path(recording));
-    if (bookmarks_of_recording.exists()) bookmarks_of_recording.remove();
+    remove_with_bookmarks(recording);
     return true;
 }
 

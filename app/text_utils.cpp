@@ -135,6 +135,18 @@ std::u16string create_numbered_file(const std::u16string& folder, const std::u16
     return u"";
 }
 
+std::u16string create_dated_recording_file(const std::u16string& folder, const std::u16string& prefix,
+                                           const std::u16string& extension, const os::DateTime& time) {
+    std::u16string const dated = make_recording_file_name(folder, prefix, extension, time);
+    std::u16string const stem = dated.substr(0, dated.size() - extension.size() - 1);
+    for (int number = 1; number <= 9999; ++number) {
+        std::u16string const path = number == 1 ? dated : stem + u" " + decimal(number) + u"." + extension;
+        if (create_new_file(path)) return path;
+        if (!os::FileInfo(path).exists()) break;  // the folder takes no new file
+    }
+    return u"";
+}
+
 std::u16string get_file_extension_lower(const std::u16string& path) { return os::to_lower(os::get_extension(path)); }
 
 bool is_sound_file(const std::u16string& path) {

@@ -41,6 +41,11 @@ bool create_new_file(const std::u16string& path);
 // next free number is tried. "" when no number is free or the folder takes no new file.
 std::u16string create_numbered_file(const std::u16string& folder, const std::u16string& base,
                                     const std::u16string& extension);
+// The dated name of make_recording_file_name with its file created empty; when a file has
+// that name already (a recording made in the same second), the first free of the names with
+// " 2", " 3", ... before the extension. "" when the folder takes no new file or no name is free.
+std::u16string create_dated_recording_file(const std::u16string& folder, const std::u16string& prefix,
+                                           const std::u16string& extension, const os::DateTime& time);
 
 std::u16string get_file_extension_lower(const std::u16string& path);
 // "wav", "mp3", "ogg" or "wma", in any case.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "foundation/file_info.h"
 #include "foundation/xml_node.h"
 
 namespace {
@@ -31,7 +32,15 @@ bool write_bookmark(const os::XmlNode& list, const Bookmark& record, bool played
 }  // namespace
 
 Bookmarks::Bookmarks(const std::u16string& path) {
-    os::XmlNode const list = os::XmlNode::load_document(path).find_child(list_element);
+    liba::FileRefusal ignored;
+    *this = Bookmarks(path, ignored);
+}
+
+Bookmarks::Bookmarks(const std::u16string& path, liba::FileRefusal& refusal) {
+    os::XmlNode const document = os::XmlNode::load_document(path, refusal);
+    if (refusal == liba::FileRefusal::unreadable && !os::FileInfo(path).exists()) refusal = liba::FileRefusal::none;
+    os::XmlNode const list = document.find_child(list_element);
+    if (document.is_valid() && !list.is_valid()) refusal = liba::FileRefusal::not_understood;
     if (!list.is_valid()) return;
     int counter = 0;
     for (int i = 0; i < list.get_child_count(); ++i) {

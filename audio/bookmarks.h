@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_refusal.h"
+
 // One named position in a sound file, in the position unit of the file's reader. A record
 // with play -1 is not played; any other value puts it in the play order of its list.
 struct Bookmark {
@@ -21,6 +23,9 @@ public:
     Bookmarks() = default;
     // Reads the bookmark file; a missing or unreadable file gives an empty list.
     explicit Bookmarks(const std::u16string& path);
+    // The same, telling why a file that is there gave no list: too_large, not_understood
+    // (no bookmark file), unreadable. A missing file is no refusal: it is an empty list.
+    Bookmarks(const std::u16string& path, liba::FileRefusal& refusal);
 
     // Played records first, in play order, then the others by position; false when the
     // file was not written.

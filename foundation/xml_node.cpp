@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/file_info.h"
 #include "foundation/paths.h"
 #include "foundation/small_helpers.h"
 #include "foundation/text_parse.h"
@@ -32,8 +33,25 @@ XmlNode::~XmlNode() { platform::xml_release(node_); }
 
 XmlNode XmlNode::create_document() { return XmlNode(platform::xml_create_document()); }
 
+const std::uint32_t XmlNode::max_document_bytes = platform::xml_max_document_bytes;
+
 XmlNode XmlNode::load_document(const std::u16string& path) {
     return XmlNode(platform::xml_load_document(expanded_path(path)));
+}
+
+XmlNode XmlNode::load_document(const std::u16string& path, liba::FileRefusal& refusal) {
+    FileInfo const file(path);
+    if (!file.exists() || file.is_directory()) {
+        refusal = liba::FileRefusal::unreadable;
+        return XmlNode();
+    }
+    if (file.get_full_size() > max_document_bytes) {
+        refusal = liba::FileRefusal::too_large;
+        return XmlNode();
+    }
+    XmlNode document = load_document(path);
+    refusal = document.is_valid() ? liba::FileRefusal::none : liba::FileRefusal::not_understood;
+    return document;
 }
 
 bool XmlNode::save_document(const std::u16string& path) const {

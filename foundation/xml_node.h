@@ -2,7 +2,10 @@
 // elements whose values sit in attributes, read and written through os::XmlNode.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "foundation/file_refusal.h"
 
 namespace platform {
 struct XmlNodeRef;
@@ -28,6 +31,11 @@ public:
     // The document in the file at the path (path macros are expanded); the null node when
     // the file is missing or malformed (the two look alike).
     static XmlNode load_document(const std::u16string& path);
+    // The same, telling why a file was not taken: unreadable (missing too), too_large (more
+    // than max_document_bytes, not read), not_understood (no well-formed XML).
+    static XmlNode load_document(const std::u16string& path, liba::FileRefusal& refusal);
+    // Far more than any settings, bookmarks or playlist file holds.
+    static const std::uint32_t max_document_bytes;
     // Writes this document to the file at the path; false when it was not written or this
     // node is not a document.
     bool save_document(const std::u16string& path) const;

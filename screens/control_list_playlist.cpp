@@ -82,7 +82,12 @@ bool ControlListPlaylist::is_shown(const playlist::Entry& entry) const {
 }
 
 bool ControlListPlaylist::load_playlist(const std::u16string& path) {
-    std::unique_ptr<playlist::List> loaded = playlist::open(path);
+    liba::FileRefusal ignored;
+    return load_playlist(path, ignored);
+}
+
+bool ControlListPlaylist::load_playlist(const std::u16string& path, liba::FileRefusal& refusal) {
+    std::unique_ptr<playlist::List> loaded = playlist::open(path, refusal);
     if (!loaded) return false;
     playlist_ = std::move(loaded);
     clear_rows();
@@ -157,8 +162,11 @@ std::vector<playlist::Entry> ControlListPlaylist::entries_to_save() const {
 bool ControlListPlaylist::save_playlist() {
     if (!playlist_) return false;
     if (!is_changed()) return true;
+    std::vector<playlist::Entry> to_save = entries_to_save();
+    // A list of more entries than a playlist may hold would not be read again: its file stays.
+    if (to_save.size() > playlist::List::max_entries) return false;
     std::vector<playlist::Entry> const before = playlist_->get_entries();
-    playlist_->get_entries() = entries_to_save();
+    playlist_->get_entries() = std::move(to_save);
     if (!playlist_->save(path_)) {
         playlist_->get_entries() = before;
         return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/playlist/list.h"
+#include "foundation/file_refusal.h"
 #include "screens/control_list_files.h"
 
 namespace screens {
@@ -24,9 +25,12 @@ public:
     // False, with the list and the playlist held so far unchanged, when no playlist format
     // takes the file.
     bool load_playlist(const std::u16string& path);
+    // The same, telling why no playlist came of the file.
+    bool load_playlist(const std::u16string& path, liba::FileRefusal& refusal);
     // Writes the rows, in row order, into the playlist and its file, with the entries that
     // are not shown (their type not registered) kept in their places. Writes nothing when
-    // the rows are as loaded or last saved; false without a playlist or when the write fails.
+    // the rows are as loaded or last saved; false without a playlist, when the write fails, or
+    // when the rows are more than a playlist may hold (its file is then left as it was).
     bool save_playlist();
     // Whether rows were added, removed or moved since the load or the last save; the owner
     // that changes the rows in place says so with mark_changed.

@@ -24,6 +24,7 @@ ConvertForm::ConvertForm(skinner::Form* owner, skinner::Properties* properties, 
     : skinner::Form(owner, properties, u"Convert", owner),
       file_name_(this, u"frmFileName"),
       progress_(this, u"pbProgress"),
+      cancel_(this, u"btnCancel"),
       chain_(audio::open_play_chain_plain(source)),
       encoder_(std::make_unique<audio::EncoderMP3>(bit_rate)),
       source_(source),
@@ -72,6 +73,9 @@ ConvertForm::Outcome ConvertForm::execute() {
         set_priority(-1);
         do_modal();
     }
+    // A tick of the closed form would close the error form shown next, before it was read.
+    kill_timer(timer_);
+    timer_ = 0;
     stop_worker();
     discard_unfinished_file();
     if (outcome_ == Outcome::failed) {
@@ -141,6 +145,10 @@ void ConvertForm::on_timer_broadcast(UINT_PTR id) {
     audio::FileReader* const reader = chain_->get_reader();
     progress_.set_progress_in_range(0.0, reader->get_size(), reader->get_position());
     if (outcome_ != Outcome::running) close();
+}
+
+void ConvertForm::on_click(skinner::Control* sender) {
+    if (sender == &cancel_) close();
 }
 
 }  // namespace screens

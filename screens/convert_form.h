@@ -10,6 +10,7 @@
 
 #include "foundation/thread.h"
 #include "skin/forms/form.h"
+#include "skin/controls/button.h"
 #include "skin/controls/frame.h"
 #include "skin/controls/progress.h"
 
@@ -42,6 +43,8 @@ public:
     Outcome execute();
 
     void on_timer_broadcast(UINT_PTR id) override;
+    // Cancel closes the form, which cancels the conversion.
+    void on_click(skinner::Control* sender) override;
 
 private:
     void run() override;
@@ -57,6 +60,7 @@ private:
 
     skinner::ControlFrame file_name_;
     skinner::ControlProgress progress_;
+    skinner::ControlButton cancel_;
     std::unique_ptr<audio::PlayChain> chain_;
     std::unique_ptr<audio::EncoderMP3> encoder_;
     // Made by execute, used and released only by the worker while it runs.

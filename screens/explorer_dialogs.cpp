@@ -22,6 +22,7 @@
 #include "screens/message_forms.h"
 #include "screens/panel_file_explorer.h"
 #include "screens/properties_form.h"
+#include "screens/refused_files.h"
 #include "screens/select_forms.h"
 #include "skin/forms/form.h"
 #include "skin/lookup/properties.h"
@@ -147,17 +148,21 @@ void ExplorerDialogs::show_bookmarks() {
     std::unique_ptr<audio::PlayChain> chain = audio::create_play_chain(path, nullptr);
     if (!chain || !chain->get_reader()) return;
     std::u16string const bookmark_file = path + u".bm";
-    Bookmarks marks(bookmark_file);
-    // A bookmark file that holds something but gives no bookmark was not understood: the
-    // user's file is kept rather than replaced by what the form shows.
-    bool const understood = marks.size() > 0 || os::FileInfo(bookmark_file).get_full_size() == 0;
+    // A bookmark file that is there but gives no list is told about and kept: the form would
+    // show it empty and write what it shows over it.
+    liba::FileRefusal refusal = liba::FileRefusal::none;
+    Bookmarks marks(bookmark_file, refusal);
+    if (refusal != liba::FileRefusal::none) {
+        report_refused_bookmarks(owner(), skin(), path, refusal);
+        return;
+    }
     std::int32_t start = -1;
     {
         BookmarksForm form(owner(), &panel_.get_properties(), u"Bookmarks", *chain->get_reader(), path);
         start = form.run(marks);
     }
     chain.reset();
-    if (understood) marks.save(bookmark_file);
+    marks.save(bookmark_file);
     if (os::paths_equal(panel_.document_.get_play_file().path, path)) panel_.document_.reload_bookmarks();
     if (start != -1) {
         panel_.get_shown_list().set_current_row(index);

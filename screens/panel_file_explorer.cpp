@@ -8,6 +8,7 @@
 #include "foundation/file_system.h"
 #include "foundation/paths.h"
 #include "screens/message_forms.h"
+#include "screens/refused_files.h"
 #include "skin/forms/form.h"
 #include "skin/menus/native_menu.h"
 #include "skin/lookup/properties.h"
@@ -118,7 +119,11 @@ std::u16string folder_target(const std::u16string& path) {
 
 void PanelFileExplorer::open_folder(const std::u16string& path, bool as_playlist) {
     save_shown_playlist();
-    if (as_playlist && !playlist_.load_playlist(folder_target(path))) return;
+    liba::FileRefusal refusal = liba::FileRefusal::none;
+    if (as_playlist && !playlist_.load_playlist(folder_target(path), refusal)) {
+        report_refused_playlist(get_form(), dialog_skin_, folder_target(path), refusal);
+        return;
+    }
     show_folder(path, as_playlist);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "foundation/paths.h"
+#include "screens/refused_files.h"
 #include "skin/controls/combo_box_string.h"
 #include "skin/forms/form.h"
 #include "skin/lookup/properties.h"
@@ -39,7 +40,10 @@ void SettingsLanguage::apply(Settings& settings) {
     std::u16string const path = changed.get_language_path();
     skinner::Form* const form = get_form();
     skinner::Form* const owner = form ? form->get_owner() : nullptr;
-    if (owner && !owner->get_properties().set_language(path)) return;
-    if (form && !form->get_properties().set_language(path) && !owner) return;
+    if ((owner && !owner->get_properties().set_language(path)) ||
+        (form && !form->get_properties().set_language(path) && !owner)) {
+        if (form) screens::report_refused_language(form, &form->get_properties(), path);
+        return;
+    }
     settings.language = chosen;
 }

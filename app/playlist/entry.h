@@ -8,6 +8,9 @@ namespace playlist {
 // One sound file of a playlist. Times are seconds.
 struct Entry {
     std::u16string path;
+    // The path as the list file named it, when that was relative to the list's own folder
+    // (path holds it resolved); empty otherwise. Written back as it was read.
+    std::u16string path_as_written;
     double duration = -1.0;     // -1: not known
     double start_offset = 0.0;  // gap after the previous entry's end (negative: overlap)
     int track = -1;             // -1: none

@@ -2,6 +2,8 @@
 // one of the formats derived from List.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,13 @@ namespace playlist {
 
 class List {
 public:
+    // Ten thousand entries with the longest paths, in UTF-16, take under 6 MB: a larger file
+    // is no playlist, in any format, and is not read.
+    static constexpr std::uint32_t max_file_bytes = 16 * 1024 * 1024;
+    // Far more entries than a list to choose from on the device's screen holds; each costs
+    // its memory, so a file that holds more is no playlist either.
+    static constexpr std::size_t max_entries = 65536;
+
     // Created now, named "new playlist", header identifier "-1", no entries.
     List();
     explicit List(std::u16string format_extension);

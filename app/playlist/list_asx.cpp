@@ -1,5 +1,7 @@
 #include "app/playlist/list_asx.h"
 
+#include <algorithm>
+
 #include "app/playlist/xml_values.h"
 #include "foundation/xml_node.h"
 
@@ -33,11 +35,14 @@ void write_entry(const os::XmlNode& element, const Entry& entry) {
 
 }  // namespace
 
-ListASX::ListASX(const std::u16string& path) : List(u"asx") {
-    os::XmlNode const root = os::XmlNode::load_document(path).find_child(u"ASX");
+ListASX::ListASX(const std::u16string& path) : ListASX(os::XmlNode::load_document(path)) {}
+
+ListASX::ListASX(const os::XmlNode& document) : List(u"asx") {
+    os::XmlNode const root = document.find_child(u"ASX");
     if (!root.is_valid()) return;
     loaded_ = true;
-    for (int i = 0; i < root.get_child_count(); ++i) {
+    get_entries().reserve(std::min(static_cast<std::size_t>(root.get_child_count()), max_entries + 1));
+    for (int i = 0; i < root.get_child_count() && get_entries().size() <= max_entries; ++i) {
         os::XmlNode const child = root.get_child(i);
         Entry entry;
         if (child.get_name() == u"ENTRY" && read_entry(child, entry)) get_entries().push_back(std::move(entry));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "foundation/file.h"
 #include "foundation/paths.h"
 #include "foundation/small_helpers.h"
+#include "foundation/text_convert.h"
 #include "foundation/text_parse.h"
 #include "foundation/text_read.h"
 
@@ -19,28 +21,79 @@ namespace {
 constexpr std::u16string_view header = u"#EXTM3U";
 constexpr std::u16string_view info_tag = u"#EXTINF";
 
-// Lines of a text, one after the other, as views into it: a line ends at "\r", "\n", "\r\n"
-// or "\n\r".
-class LineReader {
+// The lines of a file, read a piece at a time from its start: UTF-16LE after the byte-order
+// mark FF FE (a stray odd last byte left out), otherwise text in the system code page. A line
+// ends at "\r", "\n", "\r\n" or "\n\r"; a break at the very end starts no empty line.
+class FileLines {
 public:
-    explicit LineReader(std::u16string_view text) : rest_(text) {}
+    explicit FileLines(os::File& file) : file_(file), left_(file.get_size()) {}
 
-    bool at_end() const { return rest_.empty(); }
-    std::u16string_view next() {
-        std::size_t const stop = rest_.find_first_of(u"\r\n");
-        if (stop == std::u16string_view::npos) return std::exchange(rest_, std::u16string_view());
-        std::u16string_view const line = rest_.substr(0, stop);
-        char16_t const other = rest_[stop] == u'\r' ? u'\n' : u'\r';
-        std::size_t const after = stop + 1 < rest_.size() && rest_[stop + 1] == other ? stop + 2 : stop + 1;
-        rest_.remove_prefix(after);
-        return line;
+    // The next line; false at the end of the text, or when a read came short (failed).
+    bool next(std::u16string& line) {
+        line.clear();
+        std::string narrow;
+        bool taken = false;  // a character of this line, or its break, was taken
+        for (;;) {
+            if (at_ == buffer_.size() && !fill()) break;
+            char16_t const c = wide_ ? static_cast<char16_t>(static_cast<unsigned char>(buffer_[at_]) |
+                                                              static_cast<unsigned char>(buffer_[at_ + 1]) << 8)
+                                     : static_cast<char16_t>(static_cast<unsigned char>(buffer_[at_]));
+            at_ += wide_ ? 2 : 1;
+            if (std::exchange(partner_, u'\0') == c && c != u'\0') continue;  // the second half of a break
+            taken = true;
+            if (c == u'\r' || c == u'\n') {
+                partner_ = c == u'\r' ? u'\n' : u'\r';
+                break;
+            }
+            if (wide_) line.push_back(c);
+            else narrow.push_back(buffer_[at_ - 1]);
+        }
+        if (!wide_ && !narrow.empty()) liba::multibyte_to_wide(narrow.data(), narrow.size(), line);
+        return taken && !failed_;
     }
+    bool failed() const { return failed_; }
 
 private:
-    std::u16string_view rest_;
+    static constexpr std::uint32_t piece_bytes = 64 * 1024;  // even: UTF-16 never splits
+
+    bool fill() {
+        if (!started_) {
+            started_ = true;
+            unsigned char mark[2] = {0, 0};
+            if (left_ >= 2 && file_.seek(0) && file_.read(mark, 2) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+                wide_ = true;
+                left_ = (left_ - 2) & ~1u;
+            } else if (!file_.seek(0)) {
+                failed_ = true;
+                return false;
+            }
+        }
+        std::uint32_t const count = std::min(left_, piece_bytes);
+        if (count == 0) return false;
+        buffer_.resize(count);
+        at_ = 0;
+        if (file_.read(buffer_.data(), count) != count) {
+            failed_ = true;
+            buffer_.clear();
+            return false;
+        }
+        left_ -= count;
+        return true;
+    }
+
+    os::File& file_;
+    std::uint32_t left_;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    bool started_ = false;
+    bool wide_ = false;
+    bool failed_ = false;
+    char16_t partner_ = u'\0';  // the break character that, next, would end no line of its own
 };
 
-bool starts_with_header(std::u16string_view text) { return LineReader(text).next() == header; }
+bool starts_with_header(std::u16string_view text) {
+    return text.substr(0, text.find_first_of(u"\r\n")) == header;
+}
 
 // A list of paths alone, without the header, is taken from a file named ".m3u" whose start
 // is text: no control characters but line ends and tabs.
@@ -65,6 +118,51 @@ bool parse_entry(std::u16string_view info, std::u16string_view path, Entry& entr
     return true;
 }
 
+bool is_separator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// A path that names its place from the list's own folder: no leading separator, no drive or
+// scheme ("C:", "http:") and no leading path macro.
+bool is_relative(std::u16string_view path) {
+    return !path.empty() && !is_separator(path.front()) && path.front() != u'%' &&
+           path.find(u':') == std::u16string_view::npos;
+}
+
+// The relative path below the folder, with "." and ".." taken away (".." at the top of the
+// folder's tree stays there) and every separator a '\'.
+std::u16string resolve_in_folder(const std::u16string& folder, std::u16string_view relative) {
+    std::vector<std::u16string_view> parts;
+    auto const add_parts = [&parts](std::u16string_view text, bool steps) {
+        while (!text.empty()) {
+            std::size_t const end = std::min(text.size(), text.find_first_of(u"\\/"));
+            std::u16string_view const part = text.substr(0, end);
+            text.remove_prefix(std::min(text.size(), end + 1));
+            if (part.empty() || (steps && part == u".")) continue;
+            if (steps && part == u"..") {
+                if (!parts.empty()) parts.pop_back();
+                continue;
+            }
+            parts.push_back(part);
+        }
+    };
+    add_parts(folder, false);
+    add_parts(relative, true);
+    std::u16string path = !folder.empty() && is_separator(folder.front()) ? u"\\" : u"";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) path += u'\\';
+        path += parts[i];
+    }
+    return path;
+}
+
+// An entry's path line as the list file is to hold it: as it was read when that still names
+// the entry's file from the folder of the file being written.
+std::u16string written_path(const Entry& entry, const std::u16string& list_folder) {
+    if (!entry.path_as_written.empty() && resolve_in_folder(list_folder, entry.path_as_written) == entry.path) {
+        return entry.path_as_written;
+    }
+    return entry.path;
+}
+
 void append_utf16le(std::string& bytes, const std::u16string& text) {
     for (char16_t const c : text) {
         bytes.push_back(static_cast<char>(c & 0xFF));
@@ -80,45 +178,69 @@ ListM3U::ListM3U(const std::u16string& path) : List(u"m3u") { loaded_ = read(pat
 
 bool ListM3U::read(const std::u16string& path) {
     os::File file(path, 0);
-    if (file.has_errors() || file.get_size() > max_file_bytes) return false;
-    // A short look first, so that a large file of another kind is not read whole.
+    if (file.has_errors()) return false;
+    // A short look first: a file of another kind is not read on.
     std::u16string const start = liba::read_text(file, 100);
     bool const with_header = starts_with_header(start);
     if (!with_header && !is_plain_list(path, start)) return false;
-    if (!file.seek(0)) return false;
-    std::u16string const text = liba::read_text(file, max_file_bytes);
-    LineReader reader(text);
-    if (with_header && reader.next() != header) return false;
-    std::vector<std::u16string_view> lines;
-    while (!reader.at_end()) lines.push_back(reader.next());
-    // An entry that cannot be read is left out and the rest of the list stays. An info line
-    // takes the path line after it (a broken one is passed over with its path); a path
-    // without an info line before it is an entry of unknown duration; other lines that
-    // begin with "#" are comments.
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::u16string_view const line = lines[i];
-        if (line.empty()) continue;
-        Entry entry;
-        if (line.starts_with(info_tag)) {
-            bool const has_path = i + 1 < lines.size() && !lines[i + 1].starts_with(info_tag);
-            std::u16string_view const path = has_path ? lines[++i] : std::u16string_view();
-            if (!parse_entry(line, path, entry)) continue;
-        } else if (line.starts_with(u"#")) {
-            continue;
-        } else {
-            entry.path = line;
-            entry.duration = -1.0;
+    if (file.get_size() > max_file_bytes) {
+        refusal_ = liba::FileRefusal::too_large;
+        return false;
+    }
+    FileLines lines(file);
+    std::u16string const folder = os::get_folder(path);
+    std::u16string line;
+    if (with_header && (!lines.next(line) || line != header)) {
+        if (lines.failed()) refusal_ = liba::FileRefusal::unreadable;
+        return false;
+    }
+    auto const add = [&](Entry entry) {
+        if (is_relative(entry.path)) {
+            entry.path_as_written = std::move(entry.path);
+            entry.path = resolve_in_folder(folder, entry.path_as_written);
         }
         get_entries().push_back(std::move(entry));
+    };
+    // An entry that cannot be read is left out and the rest of the list stays. An info line
+    // takes the path line after it (a broken one is passed over with its path) unless that
+    // is an info line too; a path without an info line before it is an entry of unknown
+    // duration; other lines that begin with "#" are comments.
+    std::optional<std::u16string> info;
+    auto const add_info = [&](std::u16string_view path_line) {
+        Entry entry;
+        if (parse_entry(*info, path_line, entry)) add(std::move(entry));
+        info.reset();
+    };
+    while (lines.next(line) && get_entries().size() <= max_entries) {
+        bool const is_info = line.starts_with(info_tag);
+        if (info && !is_info) {
+            add_info(line);
+            continue;
+        }
+        if (info) add_info(u"");
+        if (is_info) {
+            info = line;
+        } else if (!line.empty() && !line.starts_with(u"#")) {
+            Entry entry;
+            entry.path = line;
+            add(std::move(entry));
+        }
+    }
+    if (info && !lines.failed()) add_info(u"");
+    if (lines.failed() || get_entries().size() > max_entries) {
+        refusal_ = lines.failed() ? liba::FileRefusal::unreadable : liba::FileRefusal::too_large;
+        get_entries() = {};
+        return false;
     }
     return true;
 }
 
 bool ListM3U::save(const std::u16string& path) {
+    std::u16string const folder = os::get_folder(path);
     std::u16string text = std::u16string(header) + u"\n";
     for (auto const& entry : get_entries()) {
         text += std::u16string(info_tag) + u":" + liba::int_to_wstring(saturated_int(entry.duration)) + u",\n";
-        text += entry.path + u"\n";
+        text += written_path(entry, folder) + u"\n";
     }
     std::string bytes = "\xFF\xFE";
     append_utf16le(bytes, text);

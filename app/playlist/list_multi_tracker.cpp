@@ -1,5 +1,6 @@
 #include "app/playlist/list_multi_tracker.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "app/playlist/numbers.h"
@@ -95,13 +96,16 @@ void write_entry(const os::XmlNode& event, const Entry& entry, double& end_time)
 
 }  // namespace
 
-ListMultiTracker::ListMultiTracker(const std::u16string& path) : List(u"mtr") {
-    os::XmlNode const root = os::XmlNode::load_document(path).find_child(u"Log");
+ListMultiTracker::ListMultiTracker(const std::u16string& path) : ListMultiTracker(os::XmlNode::load_document(path)) {}
+
+ListMultiTracker::ListMultiTracker(const os::XmlNode& document) : List(u"mtr") {
+    os::XmlNode const root = document.find_child(u"Log");
     std::u16string root_version;
     if (!root.get_attribute(u"version", root_version) || root_version != version) return;
     read_header(root);
     double end_time = 0.0;
-    for (int i = 0; i < root.get_child_count(); ++i) {
+    get_entries().reserve(std::min(static_cast<std::size_t>(root.get_child_count()), max_entries + 1));
+    for (int i = 0; i < root.get_child_count() && get_entries().size() <= max_entries; ++i) {
         os::XmlNode const child = root.get_child(i);
         if (child.get_name() == u"LogEvent") get_entries().push_back(read_entry(child, end_time));
     }

@@ -15,6 +15,9 @@ public:
     // Reads the file; is_loaded tells whether it was a "Log" document of the version
     // "multitracker".
     explicit ListMultiTracker(const std::u16string& path);
+    // The same from a loaded document (the null node for a file that was none); it stops
+    // reading past max_entries entries.
+    explicit ListMultiTracker(const os::XmlNode& document);
 
     bool is_loaded() const override { return loaded_; }
     // The document save's result.

@@ -1,5 +1,7 @@
 #include "app/playlist/list_offline_radio.h"
 
+#include <algorithm>
+
 #include <cstddef>
 
 #include "app/playlist/numbers.h"
@@ -73,11 +75,14 @@ std::u16string start_time_text(double seconds) {
 
 }  // namespace
 
-ListOfflineRadio::ListOfflineRadio(const std::u16string& path) : List(u"log") {
-    os::XmlNode const root = os::XmlNode::load_document(path).find_child(u"Log");
+ListOfflineRadio::ListOfflineRadio(const std::u16string& path) : ListOfflineRadio(os::XmlNode::load_document(path)) {}
+
+ListOfflineRadio::ListOfflineRadio(const os::XmlNode& document) : List(u"log") {
+    os::XmlNode const root = document.find_child(u"Log");
     if (!root.is_valid()) return;
     double cross_fade = 0.0;
-    for (int i = 0; i < root.get_child_count(); ++i) {
+    get_entries().reserve(std::min(static_cast<std::size_t>(root.get_child_count()), max_entries + 1));
+    for (int i = 0; i < root.get_child_count() && get_entries().size() <= max_entries; ++i) {
         os::XmlNode const child = root.get_child(i);
         if (child.get_name() == u"LogEvent") get_entries().push_back(read_entry(child, cross_fade));
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/playlist/list.h"
+#include "foundation/xml_node.h"
 
 namespace playlist {
 
@@ -13,6 +14,9 @@ class ListOfflineRadio : public List {
 public:
     // Reads the file; is_loaded tells whether it was an XML document with a "Log" root.
     explicit ListOfflineRadio(const std::u16string& path);
+    // The same from a loaded document (the null node for a file that was none); it stops
+    // reading past max_entries entries.
+    explicit ListOfflineRadio(const os::XmlNode& document);
 
     bool is_loaded() const override { return loaded_; }
     // The document save's result.

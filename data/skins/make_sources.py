@@ -303,9 +303,10 @@ def file_progress_form(skin, art):
 
 
 def convert_form(skin, art):
-    form = dialog(skin, art, "Convert", 232, 72, "Converting to MP3")
+    form = dialog(skin, art, "Convert", 232, 104, "Converting to MP3")
     form.add(frame_control("frmFileName", 8, 28, 216, 18, FONT_SMALL, TEXT_DIM))
     form.add(progress(art, "pbProgress", 8, 50, 216, 12))
+    form.add(text_button(skin, art, "Convert", "btnCancel", "Cancel", 76, 70, 80))
 
 
 def beam_form(skin, art):

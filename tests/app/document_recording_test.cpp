@@ -300,7 +300,7 @@ TEST_F(DocumentRecording, NewRecordingsAreNamedFromTheSettings) {
 
 // A name that the settings lead to an existing file never records over it: a prefix that
 // leads into a folder below counts the files there, a dot in the prefix stays in the name,
-// and a dated name taken in the same second goes to My Documents.
+// and a dated name taken in the same second is counted on in its folder.
 TEST_F(DocumentRecording, ANewRecordingNeverGoesOverAnExistingFile) {
     struct Case {
         std::u16string prefix;
@@ -313,7 +313,9 @@ TEST_F(DocumentRecording, ANewRecordingNeverGoesOverAnExistingFile) {
         {u"Memos/rec", false, {"Recordings/Memos/REC1.wav", "Recordings/Memos/rec2.wav"},
          u"\\Recordings\\Memos/rec3.wav"},
         {u"take.v", false, {"Recordings/take.v1.wav", "Recordings/take.wav"}, u"\\Recordings\\take.v2.wav"},
-        {u"", true, {"Recordings/09 mar 07 14-05-33.wav"}, u"\\My Documents/09 mar 07 14-05-33.wav"},
+        {u"", true, {"Recordings/09 mar 07 14-05-33.wav"}, u"\\Recordings/09 mar 07 14-05-33 2.wav"},
+        {u"Memo", true, {"Recordings/Memo 09 mar 07 14-05-33.wav", "Recordings/Memo 09 mar 07 14-05-33 2.wav"},
+         u"\\Recordings/Memo 09 mar 07 14-05-33 3.wav"},
     };
     std::filesystem::create_directories(device.host_path("Recordings/Memos"));
     std::filesystem::create_directories(device.host_path("My Documents"));
@@ -336,6 +338,39 @@ TEST_F(DocumentRecording, ANewRecordingNeverGoesOverAnExistingFile) {
         auto const made = platform::host_path(c.expected);
         ASSERT_TRUE(made);
         EXPECT_FALSE(wav_data(read_host_file(*made)).empty());
+    }
+}
+
+// With the date and time in the name, recordings made one after the other within one second
+// are each kept, in files of their own.
+TEST_F(DocumentRecording, DatedRecordingsWithinOneSecondEachGetAFileOfTheirOwn) {
+    Document document;
+    document.set_clock([] { return os::DateTime(testing_support::make_time(2007, 3, 9, 14, 5, 33)); });
+    Settings settings = document.get_settings();
+    settings.record.codec = u"PCM";
+    settings.record.prefix = u"Memo";
+    settings.record.include_date = true;
+    settings.record.default_folder = false;
+    document.set_settings(settings);
+    std::vector<std::u16string> const expected = {u"\\Recordings/Memo 09 mar 07 14-05-33.wav",
+                                                  u"\\Recordings/Memo 09 mar 07 14-05-33 2.wav",
+                                                  u"\\Recordings/Memo 09 mar 07 14-05-33 3.wav"};
+    std::vector<std::string> recorded;
+    for (std::u16string const& path : expected) {
+        ASSERT_TRUE(document.record_new_file(u"\\Recordings")) << "not recording";
+        EXPECT_EQ(document.get_record_file(), path);
+        record_seconds(document, 0.1);
+        ASSERT_TRUE(document.stop());
+        auto const host = platform::host_path(path);
+        ASSERT_TRUE(host);
+        recorded.push_back(read_host_file(*host));
+    }
+    // Each file still holds its own recording.
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        auto const host = platform::host_path(expected[i]);
+        ASSERT_TRUE(host);
+        EXPECT_TRUE(read_host_file(*host) == recorded[i]) << i;
+        EXPECT_FALSE(wav_data(recorded[i]).empty()) << i;
     }
 }
 

@@ -69,7 +69,7 @@ const std::map<std::u16string, Inventory>& forms_of_settings_skin() {
         {u"Confirm5Way", {{u"frmMessage"}, {u"frmCaption"}}},
         {u"ConfirmYesNo", {{u"frmMessage"}, {u"frmCaption"}}},
         {u"SaveActiveBuffer", {{u"pbProgress"}}},
-        {u"Convert", {{u"frmFileName"}, {u"pbProgress"}}},
+        {u"Convert", {{u"frmFileName"}, {u"pbProgress"}, {u"btnCancel"}}},
         {u"Beam",
          {{u"frmFileName"}, {u"lstDevices", Role::grid}, {u"btnBeam"}, {u"pbProgress"}, {u"btnRefresh"}}},
         {u"Id3Tags",

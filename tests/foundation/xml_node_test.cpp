@@ -133,6 +133,34 @@ TEST_F(XmlNodeTest, MissingAndMalformedFilesGiveTheNullNode) {
     }
 }
 
+// Why a file gave no document, for the sentence that tells the user: a file too large is
+// not read at all.
+TEST_F(XmlNodeTest, ALoadTellsWhyAFileGaveNoDocument) {
+    struct Case {
+        const char* what;
+        std::string bytes;  // empty: no file
+        liba::FileRefusal refusal;
+    };
+    Case const cases[] = {
+        {"no file", "", liba::FileRefusal::unreadable},
+        {"a document", "<a/>", liba::FileRefusal::none},
+        {"malformed", "<a><b></a>", liba::FileRefusal::not_understood},
+        {"at the size a document may have", "<a>" + std::string(os::XmlNode::max_document_bytes - 7, ' ') + "</a>",
+         liba::FileRefusal::none},
+        {"a byte larger", "<a>" + std::string(os::XmlNode::max_document_bytes - 6, ' ') + "</a>",
+         liba::FileRefusal::too_large},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(device.host_path("My Documents/test.xml"));
+        if (!c.bytes.empty()) write_host_file(device.host_path("My Documents/test.xml"), c.bytes);
+        liba::FileRefusal refusal = liba::FileRefusal::none;
+        os::XmlNode const document = os::XmlNode::load_document(u"\\My Documents\\test.xml", refusal);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(document.is_valid(), c.refusal == liba::FileRefusal::none);
+    }
+}
+
 TEST_F(XmlNodeTest, FilesInUtf16AndUtf8WithAByteOrderMarkLoad) {
     std::u16string const text = u"<Settings><Language Language=\"Fran\u00E7ais\u4E2D\"/></Settings>";
     std::string utf16le = "\xFF\xFE";

@@ -11,6 +11,7 @@
 
 #include "audio/bookmarks.h"
 #include "audio/file_reader_wav.h"
+#include "platform/datetime.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "screens/convert_form.h"
@@ -91,6 +92,7 @@ TEST_F(ConvertFormTest, AWavFileBecomesAnMp3FileThatAnotherDecoderReadsWithItsBo
     EXPECT_EQ(carried.get(1).play, -1);
 }
 
+// Closed by its window (Escape, the system) or by a tap on its Cancel button.
 TEST_F(ConvertFormTest, ClosingTheFormHalfWayKeepsNoPartOfTheFile) {
     std::u16string const source = make_wav("long.wav", 120);
     {
@@ -98,18 +100,25 @@ TEST_F(ConvertFormTest, ClosingTheFormHalfWayKeepsNoPartOfTheFile) {
         marks.insert(0, u"Start", true);
         ASSERT_TRUE(marks.save(source + u".bm"));
     }
-    ConvertForm form(nullptr, dialogs.get(), source, u"\\My Documents\\long.mp3");
-    bool shown = false;
-    when([&] { return bar_of(form).get_progress() > 0.05; },
-         [&] {
-             shown = true;
-             PostMessageW(form.get_window(), WM_CLOSE, 0, 0);
-         });
-    EXPECT_EQ(form.execute(), ConvertForm::Outcome::cancelled);
-    EXPECT_TRUE(shown);
-    EXPECT_LT(bar_of(form).get_progress(), 1.0);
-    EXPECT_FALSE(std::filesystem::exists(device.host_path("My Documents/long.mp3")));
-    EXPECT_FALSE(std::filesystem::exists(device.host_path("My Documents/long.mp3.bm")));
+    for (bool const by_cancel : {false, true}) {
+        SCOPED_TRACE(by_cancel ? "Cancel tapped" : "window closed");
+        ConvertForm form(nullptr, dialogs.get(), source, u"\\My Documents\\long.mp3");
+        bool shown = false;
+        when([&] { return bar_of(form).get_progress() > 0.05; },
+             [&] {
+                 shown = true;
+                 if (!by_cancel) {
+                     PostMessageW(form.get_window(), WM_CLOSE, 0, 0);
+                     return;
+                 }
+                 tap(*form.find_control(u"btnCancel"));
+             });
+        EXPECT_EQ(form.execute(), ConvertForm::Outcome::cancelled);
+        EXPECT_TRUE(shown);
+        EXPECT_LT(bar_of(form).get_progress(), 1.0);
+        EXPECT_FALSE(std::filesystem::exists(device.host_path("My Documents/long.mp3")));
+        EXPECT_FALSE(std::filesystem::exists(device.host_path("My Documents/long.mp3.bm")));
+    }
 }
 
 TEST_F(ConvertFormTest, AFileThatCannotBeWrittenWholeIsReportedAndGetsNoBookmarks) {
@@ -133,6 +142,49 @@ TEST_F(ConvertFormTest, AFileThatCannotBeWrittenWholeIsReportedAndGetsNoBookmark
     EXPECT_TRUE(reported);
     // The device keeps its own special file; what is removed is what the cancel test shows.
     EXPECT_FALSE(std::filesystem::exists(device.host_path("My Documents/full.mp3.bm")));
+}
+
+TEST_F(ConvertFormTest, TheProgressFormLooks) {
+    std::u16string const source = make_wav("long.wav", 120);
+    ConvertForm form(nullptr, dialogs.get(), source, u"\\My Documents\\long.mp3");
+    post_action([&] {
+        bar_of(form).set_progress(0.4);  // not left to the worker, for a picture that stays the same
+        expect_looks_like("convert_progress");
+        PostMessageW(form.get_window(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(form.execute(), ConvertForm::Outcome::cancelled);
+}
+
+// The error stays on the screen, past the ticks of the progress form's timer, until the user
+// answers it.
+TEST_F(ConvertFormTest, TheErrorStaysUntilTheUserAnswersIt) {
+    std::u16string const source = make_wav("tone.wav", 20);
+    std::filesystem::create_symlink("/dev/full", device.host_path("My Documents/full.mp3"));
+    ConvertForm form(nullptr, dialogs.get(), source, u"\\My Documents\\full.mp3");
+    skinner::Form* error = nullptr;
+    DWORD shown_at = 0;
+    bool answered = false;
+    auto const showing = [&] {
+        skinner::Form* const modal = skinner::Form::get_current_modal();
+        return modal != nullptr && modal != &form ? modal : nullptr;
+    };
+    // Ready once the error has been up for five of the progress form's ticks, or when it went.
+    when(
+        [&] {
+            if (error == nullptr) {
+                error = showing();
+                shown_at = GetTickCount();
+                return false;
+            }
+            return showing() != error || GetTickCount() - shown_at > 500;
+        },
+        [&] {
+            if (showing() != error) return;
+            answered = true;
+            tap(*error->find_control(u"btnOk"));
+        });
+    EXPECT_EQ(form.execute(), ConvertForm::Outcome::failed);
+    EXPECT_TRUE(answered) << "the error closed by itself";
 }
 
 TEST_F(ConvertFormTest, ASourceThatNoReaderTakesIsNotConverted) {

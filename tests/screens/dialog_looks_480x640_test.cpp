@@ -12,7 +12,9 @@
 #include "audio/id3_tag.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "skin/controls/progress.h"
 #include "screens/bookmarks_form.h"
+#include "screens/convert_form.h"
 #include "screens/id3_tag_form.h"
 #include "screens/message_forms.h"
 #include "tests/screens/dialog_fixture.h"
@@ -65,6 +67,19 @@ TEST_F(DialogLooks480x640Test, TheBookmarksForm) {
         PostMessageW(form.get_window(), WM_CLOSE, 0, 0);
     });
     form.run(marks);
+}
+
+TEST_F(DialogLooks480x640Test, TheConvertProgress) {
+    std::string const host = device.host_path("My Documents/long.wav");
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + host + "' synth 120 sine 440 2>/dev/null").c_str()), 0);
+    screens::ConvertForm form(nullptr, dialogs.get(), u"\\My Documents\\long.wav", u"\\My Documents\\long.mp3");
+    post_action([&] {
+        dynamic_cast<skinner::ControlProgress&>(*form.find_control(u"pbProgress")).set_progress(0.4);
+        expect_looks_like("convert_progress_480x640");
+        PostMessageW(form.get_window(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(form.execute(), screens::ConvertForm::Outcome::cancelled);
 }
 
 }  // namespace

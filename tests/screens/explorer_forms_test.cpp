@@ -278,13 +278,24 @@ TEST_F(ExplorerFormsTest, TheBookmarksFormTakesTheKeysAsItOpens) {
     EXPECT_EQ(saved.get(1).name, u"Verse");
 }
 
-TEST_F(ExplorerFormsTest, ABookmarkFileThatIsNotUnderstoodIsKept) {
+// The form would show the list empty and write that over the file: the user is told instead.
+TEST_F(ExplorerFormsTest, ABookmarkFileThatIsNotUnderstoodIsToldAndKept) {
     std::string const unreadable = "<not a bookmark list";
     testing_support::write_host_file(device.host_path("My Documents/talk.wav.bm"), unreadable);
     select({"talk.wav"});
-    when([] { return modal<screens::BookmarksForm>() != nullptr; },
-         [&] { modal<screens::BookmarksForm>()->close(); });
+    bool form_opened = false;
+    std::u16string message;
+    when([] { return skinner::Form::get_current_modal() != nullptr; },
+         [&] {
+             skinner::Form* const shown = skinner::Form::get_current_modal();
+             form_opened = dynamic_cast<screens::BookmarksForm*>(shown) != nullptr;
+             if (auto* const frame = dynamic_cast<skinner::ControlFrame*>(shown->find_control(u"frmMessage")))
+                 message = frame->get_text();
+             shown->close();
+         });
     panel->run_command(u"Bookmarks");
+    EXPECT_FALSE(form_opened);
+    EXPECT_EQ(message, u"The bookmark file of talk.wav is damaged or no bookmark file, so it is left as it is.");
     EXPECT_EQ(testing_support::read_host_file(device.host_path("My Documents/talk.wav.bm")), unreadable);
 }
 

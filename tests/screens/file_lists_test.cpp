@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/playlist/list.h"
 #include "app/text_utils.h"
 #include "foundation/file_info.h"
 #include "screens/control_list_files.h"
@@ -251,6 +252,22 @@ TEST_F(FileListsTest, APlaylistShowsItsRegisteredEntriesInItsOrder) {
     EXPECT_FALSE(playlist->load_playlist(u"\\music\\missing.m3u"));
     EXPECT_EQ(playlist->get_playlist_path(), u"\\music\\list.m3u") << "a failed load keeps what was shown";
     EXPECT_EQ(names(*playlist).size(), 3u);
+}
+
+// A list as long as a playlist may be is saved; one row more would make a file that no
+// playlist reader takes, so its file is left as it was.
+TEST_F(FileListsTest, APlaylistLongerThanAListMayBeIsNotWritten) {
+    put("music/a.mp3");
+    std::string list;
+    for (std::size_t i = 0; i < playlist::List::max_entries - 1; ++i) list += "\\music\\a.mp3\r\n";
+    put("music/list.m3u", list);
+    ASSERT_TRUE(playlist->load_playlist(u"\\music\\list.m3u"));
+    playlist->add_file(u"\\music\\a.mp3");
+    ASSERT_TRUE(playlist->save_playlist());
+    std::string const saved = testing_support::read_host_file(device.host_path("music/list.m3u"));
+    playlist->add_file(u"\\music\\a.mp3");
+    EXPECT_FALSE(playlist->save_playlist());
+    EXPECT_TRUE(testing_support::read_host_file(device.host_path("music/list.m3u")) == saved);
 }
 
 // A playlist's rows show each file's size and date whether its folder was read once for all

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/comm/comm_channel.h"
+#include "app/playlist/list.h"
 #include "app/comm/comm_clipboard.h"
 #include "app/comm/comm_identifiers.h"
 #include "app/comm/serializable.h"
@@ -13,11 +14,13 @@
 #include "foundation/log.h"
 #include "foundation/registry.h"
 #include "platform/dialogs.h"
+#include "platform/wave_testing.h"
 #include "screens/panel_file_explorer.h"
 #include "screens/panel_levels.h"
 #include "screens/panel_more_controls.h"
 #include "skin/controls/button_multistate.h"
 #include "skin/controls/control.h"
+#include "tests/audio/mp3_fixture.h"
 #include "tests/audio/wav_fixture.h"
 #include "tests/screens/main_form_fixture.h"
 #include "tests/support/eventually.h"
@@ -344,6 +347,92 @@ TEST_F(MainFormTest, AnInsertThatCannotBeSplicedIsReported) {
     EXPECT_NE(errors_shown[0].find("insert1.tmp"), std::string::npos) << errors_shown[0];
     EXPECT_TRUE(testing_support::host_file_exists(device.host_path("My Documents/insert1.tmp")));
     EXPECT_FALSE(document().take_failed_insert());
+}
+
+}  // namespace
+
+namespace {
+
+// Insert, pause at once, stop: nothing was recorded, so nothing is inserted, the target stays
+// as it was, no error is told and no temporary file is left, in both kinds of target. The
+// device runs slowly here, so that not one of the recorder's buffers is filled before the
+// pause.
+TEST_F(MainFormTest, AnInsertPausedBeforeAnySoundWasRecordedChangesNothingAndReportsNoFailure) {
+    struct SlowDevice {
+        SlowDevice() { platform::set_virtual_wave_speed(0.1); }
+        ~SlowDevice() { platform::reset_virtual_wave(); }
+    } const slow;
+    make_form();
+    answer_error_forms();
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    Case const cases[] = {{"t.wav", wav_fixture::pcm_file(1, 16, 8000, std::string(16000, '\x10'))},
+                          {"t.mp3", audio_test::silent_frames(40)}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::write_host_file(device.host_path("My Documents/" + c.name), c.bytes);
+        std::u16string const target = u"\\My Documents\\" + std::u16string(c.name.begin(), c.name.end());
+        ASSERT_EQ(request(&MainForm::on_insert_recording_request, target + u",100,n"), true);
+        ASSERT_EQ(request(&MainForm::on_pause_request, u"n"), true);
+        ASSERT_EQ(request(&MainForm::on_stop_request, u"n"), true);
+        form().on_timer_broadcast(form().get_timer_id());
+        EXPECT_EQ(errors_shown, std::vector<std::string>{});
+        EXPECT_FALSE(document().take_failed_insert());
+        EXPECT_TRUE(testing_support::read_host_file(device.host_path("My Documents/" + c.name)) == c.bytes);
+        std::vector<std::string> left;
+        for (auto const& file : std::filesystem::directory_iterator(device.host_path("My Documents")))
+            if (file.path().filename().string().find("insert") != std::string::npos)
+                left.push_back(file.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A playlist or a bookmark file that the program does not take is told in one sentence that
+// names the file and why; the file stays as it is.
+TEST_F(MainFormTest, APlaylistOrBookmarkFileThatIsNotTakenIsToldInOneSentence) {
+    make_form();
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    testing_support::write_host_file(device.host_path("My Documents/Huge.m3u"),
+                                     "#EXTM3U\n#" + std::string(playlist::List::max_file_bytes, 'x') + "\n");
+    testing_support::write_host_file(device.host_path("My Documents/Broken.m3u"), std::string("\x01\x02\x03", 3));
+    testing_support::write_host_file(device.host_path("My Documents/t.wav"),
+                                     wav_fixture::pcm_file(1, 16, 8000, std::string(16000, '\x10')));
+    std::string const marks = "<Bookmarks><Bookmark Name=\"A\"";
+    testing_support::write_host_file(device.host_path("My Documents/t.wav.bm"), marks);
+    answer_error_forms();
+    auto& explorer = form().get_explorer();
+    struct Case {
+        std::u16string open;  // a playlist to open, else the bookmarks of t.wav
+        std::string told;
+    };
+    Case const cases[] = {
+        {u"\\My Documents\\Huge.m3u",
+         "Playlist not opened / Huge.m3u is larger than a playlist may be (16 MB, 65,536 entries), so it is not read."},
+        {u"\\My Documents\\Broken.m3u", "Playlist not opened / Broken.m3u is no playlist the program reads (M3U, ASX "
+                                          "or XML log), or it is damaged."},
+        {u"",
+         "Bookmarks not read / The bookmark file of t.wav is damaged or no bookmark file, so it is left as it is."},
+    };
+    for (Case const& c : cases) {
+        errors_shown.clear();
+        if (!c.open.empty()) {
+            explorer.open_folder(c.open, true);
+            EXPECT_FALSE(explorer.is_playlist_mode());
+        } else {
+            explorer.open_folder(u"\\My Documents", false);
+            explorer.select_file(u"\\My Documents\\t.wav");
+            explorer.run_command(u"Bookmarks");
+        }
+        EXPECT_EQ(errors_shown, std::vector<std::string>{c.told});
+    }
+    EXPECT_TRUE(testing_support::read_host_file(device.host_path("My Documents/t.wav.bm")) == marks);
 }
 
 }  // namespace

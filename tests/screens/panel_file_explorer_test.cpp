@@ -343,6 +343,47 @@ TEST_F(PanelFileExplorerTest, ADoubleTapOnASoundRowPlaysIt) {
     document->stop();
 }
 
+// A list made on a desktop names its files from its own folder, with either separator: its
+// rows show the files' sizes, a double tap plays them, and a file added to it is saved with
+// the other entries written as they were.
+TEST_F(PanelFileExplorerTest, APlaylistThatNamesItsFilesFromItsOwnFolderPlaysThem) {
+    testing_support::ScopedEnvironment const audio{"SONBRIX_AUDIO", "virtual"};
+    std::string const list = "x.wav\r\n..\\c.wav\r\n../a.wav\r\n";
+    put("My Documents/Music/Desk.m3u", list);
+    select({"b.wav"});
+    panel->run_command(u"Copy");
+    tap_row("Music");
+    tap_row("Desk.m3u");
+    ASSERT_TRUE(panel->is_playlist_mode());
+    ASSERT_EQ(shown(), (Names{"x.wav", "c.wav", "a.wav"}));
+    std::vector<std::int64_t> sizes;
+    for (const auto& row : panel->get_shown_list().get_rows()) sizes.push_back(row.size);
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{44 + 200, 44 + 800, 44 + 3200}));
+
+    form->set_visible(true);
+    painted();
+    // Rows of 20 from y 154: x.wav, c.wav.
+    as_user(
+        [&] {
+            tap(60, 184);
+            tap(60, 184);
+        },
+        [&] { EXPECT_TRUE(pump_until([&] { return document->is_playing(); })); });
+    EXPECT_EQ(narrow(document->get_play_file().path), "\\My Documents\\c.wav");
+    document->stop();
+
+    panel->run_command(u"Paste");
+    EXPECT_EQ(shown(), (Names{"x.wav", "c.wav", "a.wav", "b.wav"}));
+    EXPECT_EQ(playlist_paths(u"\\My Documents\\Music\\Desk.m3u"),
+              (Names{"\\My Documents\\Music\\x.wav", "\\My Documents\\c.wav", "\\My Documents\\a.wav",
+                     "\\My Documents\\b.wav"}));
+    std::string saved;
+    for (char const c : content("My Documents/Music/Desk.m3u"))
+        if (c != '\0' && c != '\xFF' && c != '\xFE') saved.push_back(c);
+    EXPECT_EQ(saved, "#EXTM3U\n#EXTINF:-1,\nx.wav\n#EXTINF:-1,\n..\\c.wav\n#EXTINF:-1,\n../a.wav\n"
+                     "#EXTINF:-1,\n\\My Documents\\b.wav\n");
+}
+
 // A double tap on a folder row opens that folder alone: its second tap lands in the new
 // listing, on a row the user never aimed at, and does nothing there.
 TEST_F(PanelFileExplorerTest, ADoubleTapOnAFolderRowOpensThatFolderAlone) {

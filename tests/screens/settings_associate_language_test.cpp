@@ -11,6 +11,7 @@
 #include "app/associations.h"
 #include "foundation/paths.h"
 #include "foundation/registry.h"
+#include "foundation/string_translator.h"
 #include "screens/settings_associate.h"
 #include "screens/settings_buttons.h"
 #include "screens/settings_language.h"
@@ -135,6 +136,24 @@ TEST_F(SettingsLanguageTest, SwitchingLanguageChangesTheTextsOfTheOpenFormsAtOnc
     owner_button = dynamic_cast<skinner::ControlButtonBase*>(owner.find_control(u"btnOk"));
     ASSERT_NE(owner_button, nullptr);
     EXPECT_EQ(owner_button->get_text(), u"Zweite " + english_button);
+    form.reset();
+}
+
+// A language file too large to be one is not taken, and the user is told which and why.
+TEST_F(SettingsLanguageTest, ALanguageFileTooLargeIsRefusedWithOneSentence) {
+    std::string big = testing_support::read_host_file(program_file("English.lng"));
+    big += "// " + std::string(liba::StringTranslator::max_file_bytes, 'x') + "\n";
+    testing_support::write_host_file(program_file("Huge.lng"), big);
+    std::u16string const english_tab_caption = dialogs->translate(u"SettingsScheduleOverlaped");
+    SettingsLanguage& page = open().get_language();
+    auto const& names = page.get_languages().get_items();
+    page.get_languages().set_selected_index(names[0] == u"Huge" ? 0 : 1);
+    std::u16string message;
+    answer_error_box(message);
+    page.apply(settings);
+    EXPECT_EQ(settings.language, u"English");
+    EXPECT_EQ(message, u"Huge.lng is larger than a language file may be (1 MB), so the language stays as it was.");
+    EXPECT_EQ(dialogs->translate(u"SettingsScheduleOverlaped"), english_tab_caption);
     form.reset();
 }
 

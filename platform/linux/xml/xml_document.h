@@ -15,6 +15,8 @@
 namespace platform::detail {
 
 struct XmlDocument {
+    // The file's bytes, parsed in place: the tree's texts point into them.
+    std::string source;
     pugi::xml_document tree;
 
     // Where the last walk of a child list stood, so that reading children by rising index

@@ -25,6 +25,7 @@ bool read_regular_file(const std::string& host_path, std::string& bytes) {
     struct stat info;
     if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     if (static_cast<std::uintmax_t>(info.st_size) > platform::xml_max_document_bytes) return false;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));  // read into once, not grown piece by piece
     // A file that grew after the size was taken is refused too.
     return platform::detail::read_all(file.get(), bytes) && bytes.size() <= platform::xml_max_document_bytes;
 }
@@ -117,14 +118,15 @@ XmlNodeRef* xml_create_document() {
 
 XmlNodeRef* xml_load_document(std::u16string_view device_path) {
     std::optional<std::string> const host = host_path(device_path);
-    std::string bytes;
-    if (!host || !read_regular_file(*host, bytes)) return nullptr;
     auto document = std::make_shared<XmlDocument>();
+    std::string& bytes = document->source;
+    if (!host || !read_regular_file(*host, bytes)) return nullptr;
     // A fragment keeps text outside the root element, so that such a file can be refused.
     unsigned const options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration |
                              pugi::parse_fragment;
+    // In place: the file's bytes are held once, not copied for the parser.
     pugi::xml_parse_result const result =
-        document->tree.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_auto);
+        document->tree.load_buffer_inplace(bytes.data(), bytes.size(), options, pugi::encoding_auto);
     if (!result || !detail::is_well_formed(document->tree)) return nullptr;
     return detail::new_node_ref(document, document->tree);
 }
