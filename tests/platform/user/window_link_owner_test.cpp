@@ -7,17 +7,22 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/user/window_link_socket.h"
+#include "platform/linux/user/window_links.h"
 #include "platform/windows.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
@@ -225,6 +230,107 @@ TEST_F(WindowLinkOwnerTest, AProcessThatCannotMakeItsLinkEndsAndSaysWhy) {
     EXPECT_NE(errors.text().find("cannot be made"), std::string::npos) << errors.text();
     ::close(holder);
     EXPECT_EQ(FindWindowW(u"Unreachable", nullptr), nullptr);
+}
+
+// The system call a thread of a process is in ("running" when none), as /proc tells it.
+std::string call_of(pid_t pid, const std::string& thread) {
+    std::string const line =
+        testing_support::read_host_file("/proc/" + std::to_string(pid) + "/task/" + thread + "/syscall");
+    return line.substr(0, line.find(' '));
+}
+
+std::vector<std::string> threads_in(pid_t pid, long call) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto const& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string const thread = task.path().filename().string();
+        if (call_of(pid, thread) == std::to_string(call)) found.push_back(thread);
+    }
+    return found;
+}
+
+// A process that does nothing but listen for window links (in a forked child of the test).
+class LinkListener {
+public:
+    LinkListener() {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            auto const failure = platform::detail::start_link_server(
+                [](const platform::detail::LinkRequest&, platform::detail::LinkReply& reply, std::function<void()>&) {
+                    reply.ok = true;
+                });
+            (void)!::write(ready[1], failure ? "f" : "r", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        listening_ = ::read(ready[0], &byte, 1) == 1 && byte == 'r';
+        ::close(ready[0]);
+    }
+    ~LinkListener() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+    bool listening() const { return listening_; }
+
+private:
+    pid_t pid_ = -1;
+    bool listening_ = false;
+};
+
+int connect_to(pid_t pid) {
+    int const fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    if (!platform::detail::link_address(platform::detail::link_path(pid), address) ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        ADD_FAILURE() << "no link to process " << pid;
+    return fd;
+}
+
+bool answered(int link) {
+    platform::detail::LinkRequest request;
+    request.operation = platform::detail::LinkOperation::list;
+    std::string const bytes = platform::detail::encode_link_request(request);
+    char answer[64];
+    return ::send(link, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+           ::recv(link, answer, sizeof answer, 0) > 0;
+}
+
+// A process out of descriptors cannot take a link that waits: its listener pauses between
+// tries instead of spinning, and takes the link once descriptors are free again.
+TEST_F(WindowLinkOwnerTest, AListenerOutOfDescriptorsPausesAndTakesTheLinkLater) {
+    LinkListener listener;
+    ASSERT_TRUE(listener.listening());
+    std::vector<std::string> accepting;
+    ASSERT_TRUE(testing_support::eventually([&] {
+        accepting = threads_in(listener.pid(), SYS_accept4);
+        return accepting.size() == 1;
+    }));
+    // A link served before: what the next one needs is ready without new descriptors.
+    int const served = connect_to(listener.pid());
+    EXPECT_TRUE(answered(served));
+
+    rlimit before;
+    ASSERT_EQ(::prlimit(listener.pid(), RLIMIT_NOFILE, nullptr, &before), 0);
+    // Every descriptor the process would make now is one too many. (The listener's wait
+    // for a link holds the descriptor for the next one already: that one is still taken.)
+    rlimit const exhausted{0, before.rlim_max};
+    ASSERT_EQ(::prlimit(listener.pid(), RLIMIT_NOFILE, &exhausted, nullptr), 0);
+    int const taken = connect_to(listener.pid());
+    int const waiting = connect_to(listener.pid());
+    EXPECT_TRUE(testing_support::eventually([&] {
+        std::string const call = call_of(listener.pid(), accepting[0]);
+        return call == std::to_string(SYS_clock_nanosleep) || call == std::to_string(SYS_nanosleep);
+    })) << "the listener spins";
+
+    ASSERT_EQ(::prlimit(listener.pid(), RLIMIT_NOFILE, &before, nullptr), 0);
+    EXPECT_TRUE(answered(waiting)) << "the waiting link was taken and answered";
+    for (int fd : {served, taken, waiting}) ::close(fd);
 }
 
 }  // namespace
