@@ -487,6 +487,40 @@ TEST_F(ItemDrivesTheProgramTest, NamesHeldByAnotherUserKeepNothingFromTheDevices
     host_.reset();
 }
 
+// A program whose window link cannot be made (its name in the device's folder answers for
+// another process, as one of another process-id name space sharing the device would) would
+// run unreachable: it says why on the screen and ends.
+TEST_F(ItemDrivesTheProgramTest, AProgramThatCannotBeReachedSaysSoOnTheScreenAndEnds) {
+    // The shell waits for a line, then becomes the program (the same process id).
+    ChildProcess program("/bin/sh", {"-c", "read go; exec \"$0\" -hide", device.host_path("Program Files/Sonbrix/Sonbrix.exe")});
+    std::string const links = device.folder() + "/run/windows";
+    std::filesystem::create_directories(links);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string const path = links + "/" + std::to_string(program.pid());
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int const other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(other, 4), 0);
+
+    program.write_line("go");
+    std::optional<ScreenWindow> box;
+    ASSERT_TRUE(eventually([&] {
+        for (auto const& window : screen.windows()) {
+            if (window.class_name == "sonbrix_message_box" && window.visible) box = window;
+        }
+        return box.has_value();
+    })) << "no message on the screen";
+    EXPECT_EQ(box->pid, program.pid());
+    EXPECT_EQ(box->title, "Sonbrix");
+    ASSERT_TRUE(screen.wait_idle());
+    ASSERT_TRUE(screen.control().press(0x0D));
+    EXPECT_EQ(program.wait_for_exit(), 1);
+    EXPECT_FALSE(main_window()) << "the program runs on";
+    ::close(other);
+}
+
 // The senders start the installed program hidden and then deliver the request.
 TEST_F(ItemDrivesTheProgramTest, ATapWithoutTheProgramStartsItHiddenAndActs) {
     start_host();

@@ -279,10 +279,13 @@ namespace {
 // A process that cannot be reached would run on unseen: later starts would find no program
 // and start another, and the start screen would wait for it. It ends, and says why.
 [[noreturn]] void end_unreachable(const std::string& why) {
-    std::string const text = "The window link of process " + std::to_string(getpid()) + " cannot be made (" + why +
-                             "): the device's other programs could not reach it, so it ends.";
-    std::fprintf(stderr, "sonbrix: %s\n", text.c_str());
+    std::fprintf(stderr,
+                 "sonbrix: process %d ends: its window link cannot be made (%s), so the device's other programs "
+                 "could not reach it\n",
+                 static_cast<int>(getpid()), why.c_str());
     std::fflush(stderr);
+    std::string const text = "This program ends: the device's other programs could not reach it. Its window link "
+                             "cannot be made (" + why + ").";
     show_box_on_screen(utf8_to_utf16(text).c_str(), u"Sonbrix");
     ::_exit(1);
 }

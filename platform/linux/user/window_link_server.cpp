@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/device.h"
 #include "platform/linux/user/window_link_socket.h"
 #include "platform/linux/user/window_links.h"
 
@@ -86,15 +87,15 @@ std::string failure(const std::string& what) { return what + ": " + std::strerro
 // A listening socket at the path; -1 with the reason when it cannot be made. It listens
 // before it appears under its name, where it takes the place of what a process that died
 // left (its process id, now ours): an asker never finds it there before it takes links.
-int listen_at(const std::string& path, std::string& why) {
+int listen_at(const std::string& path, const std::string& shown, std::string& why) {
     std::string const preparing = path + ".new";
     sockaddr_un address, place;
     if (!link_address(path, place) || !link_address(preparing, address)) {
-        why = failure(path);
+        why = failure(shown);
         return -1;
     }
     if (answered_at(place)) {
-        why = path + " answers for another process";
+        why = shown + " answers for another process";
         return -1;
     }
     int const server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -105,7 +106,7 @@ int listen_at(const std::string& path, std::string& why) {
     ::unlink(preparing.c_str());
     if (::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(server, 64) != 0 ||
         ::rename(preparing.c_str(), path.c_str()) != 0) {
-        why = failure(path);
+        why = failure(shown);
         ::close(server);
         ::unlink(preparing.c_str());
         return -1;
@@ -117,7 +118,8 @@ int listen_at(const std::string& path, std::string& why) {
 
 std::optional<std::string> start_link_server(LinkHandler handler) {
     std::string why;
-    int const server = listen_at(link_path(::getpid()), why);
+    std::string const name = "/run/windows/" + std::to_string(::getpid());
+    int const server = listen_at(link_path(::getpid()), platform::device_folder() + name, why);
     if (server < 0) return why;
     std::thread(accept_links, server, std::move(handler)).detach();
     return std::nullopt;

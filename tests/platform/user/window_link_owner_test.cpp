@@ -227,7 +227,7 @@ TEST_F(WindowLinkOwnerTest, AProcessThatCannotMakeItsLinkEndsAndSaysWhy) {
     ASSERT_TRUE(testing_support::eventually([&] { return process.exit_code_if_ended().has_value(); }))
         << "the process runs on, unreachable";
     EXPECT_EQ(process.exit_code_if_ended(), 1);
-    EXPECT_NE(errors.text().find("cannot be made"), std::string::npos) << errors.text();
+    EXPECT_NE(errors.text().find("its window link cannot be made"), std::string::npos) << errors.text();
     ::close(holder);
     EXPECT_EQ(FindWindowW(u"Unreachable", nullptr), nullptr);
 }
