@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/linux/kernel/platform_program.h"
 #include "platform/linux/screen/screen_link.h"
 #include "tests/platform/screen/screen_fixture.h"
 
@@ -138,6 +139,15 @@ TEST_F(NoScreenTest, AServerLockThatCannotBeOpenedIsToldAtOnce) {
     auto const run = run_tool_telling_errors({"tap", "1", "1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(says(run, "run/screen/server.lock cannot be opened")) << all_of(run);
+
+    // The server itself, started all the same, says so too.
+    std::string const server = platform::detail::find_platform_program("sonbrix-screen-server");
+    ASSERT_FALSE(server.empty());
+    testing_support::ChildProcess started("/bin/sh", {"-c", "exec \"$0\" 2>&1", server});
+    ToolRun told;
+    for (std::string line = started.read_line(); !line.empty(); line = started.read_line()) told.lines.push_back(line);
+    EXPECT_EQ(started.wait_for_exit(), 1);
+    EXPECT_TRUE(says(told, "run/screen/server.lock cannot be opened")) << all_of(told);
 }
 
 }  // namespace
