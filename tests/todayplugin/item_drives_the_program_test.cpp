@@ -1,7 +1,18 @@
 // The item library on the start screen (today-host) and the program Sonbrix, both as
 // processes on one headless screen of a device on which the program is installed: the
 // item's taps act on the running program, or start it, and the item shows what it does.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +28,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/expected_image.h"
+#include "tests/support/forked_run.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
@@ -43,6 +55,102 @@ struct Area {
     int left, top, right, bottom;
 };
 constexpr Area elapsed_time{40, 27, 96, 49};
+
+// Another user's process that holds the names the device's next processes could use for
+// their window links: the host-wide name that a link once had, for each of the next process
+// ids, and a name in the device's folder of links if it could make one there.
+class NamesOfOtherUser {
+public:
+    NamesOfOtherUser(const std::string& links_folder, int count) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            rlimit const descriptors{static_cast<rlim_t>(count) + 64, static_cast<rlim_t>(count) + 64};
+            ::setrlimit(RLIMIT_NOFILE, &descriptors);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(testing_support::other_user_id) != 0 ||
+                ::setuid(testing_support::other_user_id) != 0)
+                ::_exit(125);
+            int const held = hold_next_names(count);
+            int const in_folder = hold(path_address(links_folder + "/" + std::to_string(::getpid() + 1)));
+            std::string const report = std::to_string(held) + " " + std::to_string(in_folder) + "\n";
+            (void)!::write(ready[1], report.data(), report.size());
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char buffer[64] = {};
+        (void)!::read(ready[0], buffer, sizeof buffer - 1);
+        ::close(ready[0]);
+        std::sscanf(buffer, "%d %d", &held_, &in_folder_);
+    }
+    ~NamesOfOtherUser() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    int held() const { return held_; }
+    bool made_a_name_in_the_folder() const { return in_folder_ > 0; }
+
+private:
+    struct Address {
+        sockaddr_un address{};
+        socklen_t length = 0;
+    };
+
+    static Address host_wide_address(long pid) {
+        Address a;
+        a.address.sun_family = AF_UNIX;
+        std::string const name = "sonbrix-windows-" + std::to_string(pid);
+        std::memcpy(a.address.sun_path + 1, name.data(), name.size());
+        a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        return a;
+    }
+
+    static Address path_address(const std::string& path) {
+        Address a;
+        a.address.sun_family = AF_UNIX;
+        if (path.size() < sizeof a.address.sun_path) std::memcpy(a.address.sun_path, path.c_str(), path.size() + 1);
+        a.length = sizeof a.address;
+        return a;
+    }
+
+    static int hold(const Address& a) {
+        int const fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0) return 0;
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&a.address), a.length) != 0 || ::listen(fd, 1) != 0) {
+            ::close(fd);
+            return 0;
+        }
+        return 1;
+    }
+
+    static long read_number(const char* path) {
+        long value = 0;
+        if (FILE* file = std::fopen(path, "r")) {
+            if (std::fscanf(file, "%ld", &value) != 1) value = 0;
+            std::fclose(file);
+        }
+        return value;
+    }
+
+    // The names of the process ids given out next, as the kernel gives them (upwards,
+    // starting again low once past the highest).
+    static int hold_next_names(int count) {
+        long const highest = read_number("/proc/sys/kernel/pid_max");
+        long pid = ::getpid();
+        int held = 0;
+        for (int i = 0; i < count; ++i) {
+            pid = pid + 1 >= highest ? 301 : pid + 1;
+            held += hold(host_wide_address(pid));
+        }
+        return held;
+    }
+
+    pid_t pid_ = -1;
+    int held_ = 0;
+    int in_folder_ = 0;
+};
 
 class ItemDrivesTheProgramTest : public testing_support::DeviceTest {
 protected:
@@ -352,6 +460,65 @@ TEST_F(ItemDrivesTheProgramTest, TheItemShowsANameBeyondAscii) {
     // A tap that reaches no program starts it: the program ends only once the stop has reached it.
     EXPECT_EQ(difference_from("program_idle", false), "");
     EXPECT_EQ(end_program(), 0);
+}
+
+// Another user of the machine holds the names that the next few thousand processes could
+// use for their window links: the device is still its user's.
+TEST_F(ItemDrivesTheProgramTest, NamesHeldByAnotherUserKeepNothingFromTheDevicesUser) {
+    if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "needs the superuser, to run as another user";
+    std::string const links = device.folder() + "/run/windows";
+    std::filesystem::create_directories(links);
+    NamesOfOtherUser const names(links, 9000);
+    ASSERT_GT(names.held(), 8000);
+    EXPECT_FALSE(names.made_a_name_in_the_folder());
+
+    start_host();
+    EXPECT_EQ(difference_from("not_running", false), "") << log();
+    tap(record);
+    ASSERT_TRUE(eventually([&] { return recorded_size() > 0; })) << "the program started from the item records";
+    EXPECT_EQ(difference_from("program_recording", true), "") << "the item reaches the program";
+    tap(stop);
+    EXPECT_EQ(difference_from("program_idle", false), "");
+    tap(activate);
+    EXPECT_TRUE(eventually([&] { return program_in_front(); })) << "the program shows";
+    EXPECT_EQ(end_program(), std::nullopt);
+    EXPECT_EQ(quit_host(), 0);
+    EXPECT_EQ(host_->wait_for_exit(), 0);
+    host_.reset();
+}
+
+// A program whose window link cannot be made (its name in the device's folder answers for
+// another process, as one of another process-id name space sharing the device would) would
+// run unreachable: it says why on the screen and ends.
+TEST_F(ItemDrivesTheProgramTest, AProgramThatCannotBeReachedSaysSoOnTheScreenAndEnds) {
+    // The shell waits for a line, then becomes the program (the same process id).
+    ChildProcess program("/bin/sh", {"-c", "read go; exec \"$0\" -hide", device.host_path("Program Files/Sonbrix/Sonbrix.exe")});
+    std::string const links = device.folder() + "/run/windows";
+    std::filesystem::create_directories(links);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string const path = links + "/" + std::to_string(program.pid());
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int const other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(other, 4), 0);
+
+    program.write_line("go");
+    std::optional<ScreenWindow> box;
+    ASSERT_TRUE(eventually([&] {
+        for (auto const& window : screen.windows()) {
+            if (window.class_name == "sonbrix_message_box" && window.visible) box = window;
+        }
+        return box.has_value();
+    })) << "no message on the screen";
+    EXPECT_EQ(box->pid, program.pid());
+    EXPECT_EQ(box->title, "Sonbrix");
+    ASSERT_TRUE(screen.wait_idle());
+    ASSERT_TRUE(screen.control().press(0x0D));
+    EXPECT_EQ(program.wait_for_exit(), 1);
+    EXPECT_FALSE(main_window()) << "the program runs on";
+    ::close(other);
 }
 
 // The senders start the installed program hidden and then deliver the request.

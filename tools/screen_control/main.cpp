@@ -223,11 +223,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     ScreenControl control;
-    if (only_looks(command) && !control.connect_if_running()) {
+    bool const connected = only_looks(command) ? control.connect_if_running() : control.connect();
+    if (!connected && control.screen_full()) {
+        std::fprintf(stderr, "screen-control: the screen of %s is full: it serves its most programs and tools already\n",
+                     device);
+        return 1;
+    }
+    if (!connected && only_looks(command)) {
         std::fprintf(stderr, "screen-control: no screen runs for the device %s (scripts/run starts it)\n", device);
         return 1;
     }
-    if (!only_looks(command) && !control.connect()) {
+    if (!connected) {
         std::fprintf(stderr, "screen-control: the screen of %s does not answer\n", device);
         return 1;
     }

@@ -5,20 +5,154 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/device.h"
 
 namespace platform::detail {
 namespace {
 
+// Links followed on the way to one folder before the path is taken for a loop.
+constexpr int max_links_followed = 40;
+
+std::string user_text(uid_t uid) { return "user " + std::to_string(uid); }
+
+bool owner_may_be_trusted(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+// Walks a path one entry at a time from an opened folder, never through a link it has not
+// judged, checking each entry as OpenSSH's StrictModes judges a path: no entry on the way
+// belongs to another user (the superuser aside), and none may be written by every user
+// unless it is sticky (as the shared temporary folder is, where another user cannot move
+// or replace an entry of ours). A link is followed only when it is ours or the superuser's
+// (its folder was judged already), and then every entry on its way is judged in turn.
+class FolderWalk {
+public:
+    FolderWalk() = default;
+    FolderWalk(const FolderWalk&) = delete;
+    FolderWalk& operator=(const FolderWalk&) = delete;
+    ~FolderWalk() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Starts at the root folder; the path is made absolute from the working folder first.
+    std::optional<std::string> start(const std::string& path) {
+        std::string absolute = path;
+        if (absolute.empty() || absolute[0] != '/') {
+            char here[PATH_MAX];
+            if (!::getcwd(here, sizeof here)) return std::string("cannot be found: ") + std::strerror(errno);
+            absolute = std::string(here) + "/" + absolute;
+        }
+        for (auto const& part : std::filesystem::path(absolute).relative_path()) pending_.push_back(part.string());
+        return open_root();
+    }
+
+    // Starts at a folder held open (judged before), shown under that name in messages, with
+    // the entries of a relative path below it to walk.
+    std::optional<std::string> start_at(int folder, const std::string& shown, const std::string& relative) {
+        fd_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0 || ::fstat(fd_, &last_) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+        walked_ = shown;
+        for (auto const& part : std::filesystem::path(relative)) pending_.push_back(part.string());
+        return std::nullopt;
+    }
+
+    // Walks every entry given; the last must be a folder of this user that no other user may
+    // write. Folders missing on the way are made (0700) when make_missing.
+    std::optional<std::string> finish(bool make_missing) {
+        while (!pending_.empty()) {
+            std::string const name = pending_.front();
+            pending_.pop_front();
+            if (name.empty() || name == ".") continue;
+            if (auto const why = step(name, make_missing)) return why;
+        }
+        if (last_.st_uid != ::geteuid())
+            return "belongs to " + user_text(last_.st_uid) + ", not to " + user_text(::geteuid());
+        if (last_.st_mode & S_IWOTH) return std::string("may be written by every user");
+        return std::nullopt;
+    }
+
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    std::optional<std::string> open_root() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0 || ::fstat(fd_, &last_) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+        walked_ = "";
+        return judge_folder("/");
+    }
+
+    std::optional<std::string> judge_folder(const std::string& shown) const {
+        if (!owner_may_be_trusted(last_.st_uid))
+            return "passes through " + shown + ", which belongs to " + user_text(last_.st_uid);
+        if ((last_.st_mode & S_IWOTH) && !(last_.st_mode & S_ISVTX) && !pending_.empty())
+            return "passes through " + shown + ", which every user may write";
+        return std::nullopt;
+    }
+
+    std::optional<std::string> step(const std::string& name, bool make_missing) {
+        if (make_missing && ::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST)
+            return "cannot be made: " + std::string(std::strerror(errno));
+        int const next = ::openat(fd_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        std::string const shown = walked_ + "/" + name;
+        struct stat status;
+        if (next < 0 || ::fstat(next, &status) != 0) {
+            int const error = errno;
+            if (next >= 0) ::close(next);
+            return "cannot be read (" + shown + "): " + std::strerror(error);
+        }
+        if (S_ISLNK(status.st_mode)) return follow_link(next, status, shown);
+        if (!S_ISDIR(status.st_mode)) {
+            ::close(next);
+            return pending_.empty() ? std::string("is not a folder") : "passes through " + shown + ", which is not a folder";
+        }
+        ::close(fd_);
+        fd_ = next;
+        last_ = status;
+        walked_ = shown;
+        return judge_folder(shown);
+    }
+
+    std::optional<std::string> follow_link(int link, const struct stat& status, const std::string& shown) {
+        char target[PATH_MAX];
+        ssize_t const length = ::readlinkat(link, "", target, sizeof target - 1);
+        ::close(link);
+        if (!owner_may_be_trusted(status.st_uid))
+            return "passes through the symbolic link " + shown + " of " + user_text(status.st_uid);
+        if (length <= 0 || ++links_followed_ > max_links_followed)
+            return "passes through the symbolic link " + shown + ", which leads nowhere";
+        std::string const to(target, static_cast<std::size_t>(length));
+        std::filesystem::path const path(to);
+        std::vector<std::string> parts;
+        for (auto const& part : path.relative_path()) parts.push_back(part.string());
+        pending_.insert(pending_.begin(), parts.begin(), parts.end());
+        if (path.is_absolute()) return open_root();
+        return std::nullopt;
+    }
+
+    int fd_ = -1;
+    struct stat last_ {};
+    std::string walked_;
+    std::deque<std::string> pending_;
+    int links_followed_ = 0;
+};
+
+// The folders checked in this process, each held open: later uses go through the folder
+// that was judged, never through a link swapped in on its way afterwards.
 struct CheckedFolders {
     std::mutex lock;
-    std::set<std::string> owned;
+    std::map<std::pair<std::string, uid_t>, int> devices;
+    std::set<std::pair<std::string, uid_t>> subfolders;
 };
 
 CheckedFolders& checked_folders() {
@@ -33,40 +167,52 @@ CheckedFolders& checked_folders() {
     ::_exit(1);
 }
 
-// Makes the folder (0700) when missing and checks it, once per process.
-void make_and_check(const std::string& folder) {
+// The device folder, made (0700) when missing and judged with every folder on its way, once
+// per process and user; the folder held open.
+int checked_device(const std::string& device) {
     auto& checked = checked_folders();
-    std::lock_guard guard(checked.lock);
-    if (checked.owned.count(folder)) return;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) refuse(folder, std::string("cannot be made: ") + std::strerror(errno));
-    if (auto const why = folder_refusal(folder)) refuse(folder, *why);
-    checked.owned.insert(folder);
+    auto const key = std::make_pair(device, ::geteuid());
+    if (auto const found = checked.devices.find(key); found != checked.devices.end()) return found->second;
+    std::error_code ignored;
+    auto const parent = std::filesystem::path(device).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+    FolderWalk walk;
+    auto why = walk.start(device);
+    if (!why) why = walk.finish(true);
+    if (why) refuse(device, *why);
+    int const fd = walk.release();
+    checked.devices[key] = fd;
+    return fd;
 }
 
 }  // namespace
 
 std::optional<std::string> folder_refusal(const std::string& folder) {
-    struct stat status;
-    if (::stat(folder.c_str(), &status) != 0) return std::string("cannot be read: ") + std::strerror(errno);
-    if (!S_ISDIR(status.st_mode)) return std::string("is not a folder");
-    if (status.st_uid != ::geteuid())
-        return "belongs to user " + std::to_string(status.st_uid) + ", not to user " + std::to_string(::geteuid());
-    if (status.st_mode & S_IWOTH) return std::string("may be written by every user");
-    return std::nullopt;
+    FolderWalk walk;
+    auto why = walk.start(folder);
+    if (!why) why = walk.finish(false);
+    return why;
 }
 
 std::string owned_device_subfolder(const std::string& device, const std::string& name) {
-    std::error_code ignored;
-    auto const parent = std::filesystem::path(device).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-    std::string folder = device;
-    make_and_check(folder);
+    auto& checked = checked_folders();
+    std::lock_guard guard(checked.lock);
+    int const held = checked_device(device);
+    std::string const through = "/proc/self/fd/" + std::to_string(held);
+    std::string relative;
     for (auto const& part : std::filesystem::path(name)) {
         if (part.empty() || part == ".") continue;
-        folder += "/" + part.string();
-        make_and_check(folder);
+        relative += (relative.empty() ? "" : "/") + part.string();
+        auto const key = std::make_pair(device + "/" + relative, ::geteuid());
+        if (checked.subfolders.count(key)) continue;
+        // Walked from the device folder held open, which is the user's own.
+        FolderWalk walk;
+        auto why = walk.start_at(held, device, relative);
+        if (!why) why = walk.finish(true);
+        if (why) refuse(key.first, *why);
+        checked.subfolders.insert(key);
     }
-    return folder;
+    return relative.empty() ? through : through + "/" + relative;
 }
 
 std::string owned_device_subfolder(const std::string& name) { return owned_device_subfolder(device_folder(), name); }

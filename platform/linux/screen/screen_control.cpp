@@ -34,6 +34,8 @@ bool ScreenControl::connect() { return connect(true); }
 bool ScreenControl::connect_if_running() { return connect(false); }
 
 bool ScreenControl::connect(bool start_server) {
+    greeted_ = false;
+    full_ = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         socket_ = start_server ? open_screen_socket() : open_running_screen_socket();
         if (!socket_) return false;
@@ -41,8 +43,10 @@ bool ScreenControl::connect(bool start_server) {
         set_receive_timeout(socket_.get(), reply_timeout_ms);
         if (!send(Hello{protocol_version, Role::control})) continue;
         auto const welcome = reply<Welcome>();
+        if (full_) break;
         if (!welcome) continue;
         metrics_ = {welcome->metrics.width, welcome->metrics.height, welcome->metrics.dpi, welcome->metrics.bar};
+        greeted_ = true;
         return true;
     }
     socket_ = UniqueFd();
@@ -61,6 +65,10 @@ std::optional<Reply> ScreenControl::next_reply() {
         return std::nullopt;
     auto reply = decode_reply(header.type, payload);
     if (!reply) return std::nullopt;
+    if (auto const* result = std::get_if<Result>(&*reply); result && result->value == hello_refused_screen_full && !greeted_) {
+        full_ = true;
+        return std::nullopt;
+    }
     if (auto const* changed = std::get_if<SizeChanged>(&*reply)) {
         auto const& sent = changed->metrics;
         metrics_ = {sent.width, sent.height, sent.dpi, sent.bar};

@@ -47,6 +47,8 @@ public:
     bool connect();
     // Links to the device's screen only when it runs now: starts none.
     bool connect_if_running();
+    // Whether the last connect found the screen serving its most links already.
+    bool screen_full() const { return full_; }
     ScreenMetrics metrics() const { return metrics_; }
 
     bool tap(int x, int y);
@@ -105,6 +107,8 @@ private:
     bool query(std::uint32_t what, std::uint32_t& value);
     UniqueFd socket_;
     ScreenMetrics metrics_;
+    bool greeted_ = false;
+    bool full_ = false;
 };
 
 }  // namespace platform::screen

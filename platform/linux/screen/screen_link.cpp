@@ -111,7 +111,7 @@ UniqueFd open_screen_socket() {
         // A server whose start failed is started again; one still starting holds the server
         // lock, and no second one is started beside it.
         if (now >= next_start) {
-            ensure_screen_server();
+            if (!ensure_screen_server()) return UniqueFd();
             next_start = now + restart_interval;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -115,6 +115,9 @@ constexpr std::uint64_t place_bottom = 1;
 
 enum class Role : std::uint32_t { client = 0, control = 1 };
 constexpr std::uint32_t protocol_version = 2;
+// A hello that the screen cannot take, for it serves its most links already, is answered
+// with a result of this value before the link is closed.
+constexpr std::uint64_t hello_refused_screen_full = 0x46554C4C;
 
 // What a window asks of the shell while it is in front.
 constexpr std::uint32_t shell_ok_button = 0x1;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -163,6 +164,19 @@ private:
         }
     }
 
+    // False when the screen serves its most links already.
+    bool greet(ServerLink& link, LinkId id, int pid, Role role) {
+        std::lock_guard lock(mutex_);
+        if (greeted_links_ >= max_links) return false;
+        pending_links_--;
+        greeted_links_++;
+        hello_deadlines_.erase(id);
+        set_receive_timeout(link.socket(), message_timeout_ms);
+        state_.add_link(id, pid, role);
+        changed();
+        return true;
+    }
+
     void serve(const std::shared_ptr<ServerLink>& link, LinkId id, int pid) {
         bool greeted = false;
         Role role = Role::client;
@@ -177,16 +191,13 @@ private:
             if (!greeted) {
                 auto const* hello = std::get_if<Hello>(&*request);
                 if (!hello || hello->version != protocol_version) break;
-                std::lock_guard lock(mutex_);
-                if (greeted_links_ >= max_links) break;
+                if (!greet(*link, id, pid, hello->role)) {
+                    // Told, so that the other side does not take the screen for gone.
+                    send_message(link->socket(), encode(Result{hello_refused_screen_full}));
+                    break;
+                }
                 greeted = true;
                 role = hello->role;
-                pending_links_--;
-                greeted_links_++;
-                hello_deadlines_.erase(id);
-                set_receive_timeout(link->socket(), message_timeout_ms);
-                state_.add_link(id, pid, role);
-                changed();
                 continue;
             }
             auto const type = type_of(*request);
@@ -412,7 +423,10 @@ void run_server() {
     std::string const lock_path = screen_lock_path();
     int const lock = platform::detail::open_lock_file(lock_path, 0600);
     // Waits while another server ends; the lock is released when this process ends.
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) ::_exit(0);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+        std::fprintf(stderr, "sonbrix-screen-server: %s: no screen is served\n", lock_refusal(device, errno).c_str());
+        ::_exit(1);
+    }
     // The lock file names the server, for users and tests that look for it.
     std::string const pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(lock, 0) != 0 || ::pwrite(lock, pid.data(), pid.size(), 0) < 0) {

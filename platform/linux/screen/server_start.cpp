@@ -3,6 +3,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/device.h"
+
 #include "platform/linux/kernel/detached_start.h"
 #include "platform/linux/kernel/owned_folders.h"
 #include "platform/linux/kernel/platform_program.h"
@@ -11,17 +17,25 @@
 
 namespace platform::screen {
 
-void ensure_screen_server() {
+std::string lock_refusal(const std::string& device_folder, int error) {
+    return "the screen's lock " + device_folder + "/run/screen/server.lock cannot be opened (" + std::strerror(error) + ")";
+}
+
+bool ensure_screen_server() {
     int const lock = platform::detail::open_lock_file(screen_lock_path(), 0600);
-    if (lock < 0) return;
+    if (lock < 0) {
+        std::fprintf(stderr, "sonbrix: %s: no screen can start\n", lock_refusal(platform::device_folder(), errno).c_str());
+        return false;
+    }
     bool const free = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
     ::close(lock);
-    if (!free) return;
+    if (!free) return true;
     std::string const server = platform::detail::find_platform_program(SONBRIX_SCREEN_SERVER_PROGRAM);
-    if (server.empty()) return;
+    if (server.empty()) return true;
     platform::detail::Environment environment({}, {});
     // Standard error stays ours, for the server's one line when its display falls back.
     platform::detail::start_detached(server, {server}, environment, platform::detail::ErrorOutput::kept);
+    return true;
 }
 
 }  // namespace platform::screen

@@ -45,6 +45,12 @@ platform::MessageBoxPresenter platform::detail::install_message_box_presenter(Me
     return presenter.exchange(next);
 }
 
+bool platform::detail::show_box_on_screen(LPCWSTR text, LPCWSTR caption) {
+    auto const show = presenter.load();
+    auto const* const windows = window_system.load();
+    return show && windows && windows->screen_reachable() && show(windows->foreground(), text, caption, MB_OK) != 0;
+}
+
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     auto const show = presenter.load();
     auto const* const windows = window_system.load();

@@ -15,4 +15,9 @@ struct WindowSystemHooks {
 // Installs the presenter (null: none) with the hooks it needs; the previous presenter.
 MessageBoxPresenter install_message_box_presenter(MessageBoxPresenter next, const WindowSystemHooks* hooks);
 
+// An MB_OK box over the foreground window on the screen, for a program that writes its
+// message to the standard error stream itself: false, with nothing written, when it has no
+// screen or has not started the native controls.
+bool show_box_on_screen(LPCWSTR text, LPCWSTR caption);
+
 }  // namespace platform::detail

@@ -1,6 +1,6 @@
 #include "platform/linux/user/remote_windows.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,12 +14,14 @@
 
 #include "platform/device.h"
 #include "platform/errors.h"
-#include "platform/linux/kernel/run_folder.h"
 #include "platform/linux/user/activation.h"
+#include "platform/linux/user/message_box_hooks.h"
 #include "platform/linux/user/message_queue.h"
+#include "platform/linux/user/window_link_socket.h"
 #include "platform/linux/user/window_links.h"
 #include "platform/linux/user/window_tree.h"
 #include "platform/testing.h"
+#include "platform/unicode.h"
 
 namespace platform::detail {
 namespace {
@@ -37,8 +39,7 @@ std::string canonical_device() {
 struct Announcements {
     std::mutex lock;
     std::set<std::string> devices;
-    bool listening = false;
-    bool refusal_told = false;
+    bool unreachable = false;
 };
 
 Announcements& announcements() {
@@ -165,8 +166,6 @@ void answer_request(const LinkRequest& request, LinkReply& reply, std::function<
 
 // ---- Asking other processes ----
 
-std::string marker_folder() { return run_subfolder("windows"); }
-
 // How long a sender waits for another process's answer: a hung peer must not hang the
 // sender's process for good.
 std::atomic<DWORD> send_timeout_ms{default_send_timeout_ms};
@@ -185,21 +184,44 @@ LinkRequest request_for(LinkOperation operation, HWND window = nullptr, UINT mes
 
 bool is_remote_window(HWND window) { return window && !is_local_window(window) && process_of(window) > 0; }
 
-std::vector<pid_t> announced_processes() {
-    std::vector<pid_t> result;
+// A link in the folder as it was found: a link that a new process (with the same, recycled
+// process id) put in place of a dead one's meanwhile is not the one found dead.
+struct Announcement {
+    pid_t pid = 0;
+    ino_t inode = 0;
+    timespec changed{};
+};
+
+std::optional<Announcement> announcement_at(const std::string& folder, pid_t pid) {
+    struct stat status;
+    if (::lstat((folder + "/" + std::to_string(pid)).c_str(), &status) != 0) return std::nullopt;
+    return Announcement{pid, status.st_ino, status.st_ctim};
+}
+
+std::vector<Announcement> announced_processes() {
+    std::vector<Announcement> result;
+    std::string const folder = link_folder();
     std::error_code error;
-    std::filesystem::directory_iterator markers(marker_folder(), error);
+    std::filesystem::directory_iterator links(folder, error);
     if (error) return result;
-    for (auto const& marker : markers) {
-        pid_t pid = 0;
-        try {
-            pid = static_cast<pid_t>(std::stol(marker.path().filename().string()));
-        } catch (...) {
-            continue;
-        }
-        if (pid > 0 && pid != getpid()) result.push_back(pid);
+    for (auto const& link : links) {
+        std::string const name = link.path().filename().string();
+        if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t const pid = static_cast<pid_t>(std::stol(name));
+        if (pid <= 0 || pid == getpid()) continue;
+        if (auto const found = announcement_at(folder, pid)) result.push_back(*found);
     }
     return result;
+}
+
+// Removes the link of a process found dead, unless another has taken its place since.
+void remove_dead_link(const Announcement& dead) {
+    std::string const folder = link_folder();
+    auto const now = announcement_at(folder, dead.pid);
+    if (!now || now->inode != dead.inode || now->changed.tv_sec != dead.changed.tv_sec ||
+        now->changed.tv_nsec != dead.changed.tv_nsec)
+        return;
+    ::unlink((folder + "/" + std::to_string(dead.pid)).c_str());
 }
 
 // The payload that carries a sent message's by-value argument; false when it cannot cross.
@@ -252,25 +274,41 @@ LRESULT unpack_text(const std::string& payload, WPARAM capacity, LPARAM buffer) 
 
 }  // namespace
 
+namespace {
+
+// A process that cannot be reached would run on unseen: later starts would find no program
+// and start another, and the start screen would wait for it. It ends, and says why.
+[[noreturn]] void end_unreachable(const std::string& why) {
+    std::fprintf(stderr,
+                 "sonbrix: process %d ends: its window link cannot be made (%s), so the device's other programs "
+                 "could not reach it\n",
+                 static_cast<int>(getpid()), why.c_str());
+    std::fflush(stderr);
+    std::string const text = "This program ends: the device's other programs could not reach it. Its window link "
+                             "cannot be made (" + why + ").";
+    show_box_on_screen(utf8_to_utf16(text).c_str(), u"Sonbrix");
+    ::_exit(1);
+}
+
+}  // namespace
+
 void announce_windows() {
     std::string const device = canonical_device();
-    auto& a = announcements();
-    std::lock_guard guard(a.lock);
-    if (a.devices.count(device)) return;
-    if (!a.listening) a.listening = start_link_server(answer_request);
-    if (!a.listening) {
-        // Another process holds our link's name: whoever asked would reach it, not us.
-        if (!a.refusal_told)
-            std::fprintf(stderr, "sonbrix: the window link of process %d cannot be made (its name is taken): its "
-                                 "windows are not announced to the device's other programs\n",
-                         static_cast<int>(getpid()));
-        a.refusal_told = true;
-        return;
+    std::optional<std::string> failure;
+    {
+        auto& a = announcements();
+        std::lock_guard guard(a.lock);
+        // The windows of a process that is ending for want of its link (its message box)
+        // are not announced.
+        if (a.devices.count(device) || a.unreachable) return;
+        failure = start_link_server(answer_request);
+        if (!failure) {
+            a.devices.insert(device);
+            return;
+        }
+        a.unreachable = true;
     }
-    int const marker =
-        ::open((marker_folder() + "/" + std::to_string(getpid())).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (marker >= 0) ::close(marker);
-    a.devices.insert(device);
+    end_unreachable(*failure);
 }
 
 namespace {
@@ -295,7 +333,9 @@ std::vector<LinkAnswer> ask_every_peer(const std::vector<pid_t>& pids, const Lin
 
 RemoteWindowList remote_top_level_window_list() {
     RemoteWindowList list;
-    std::vector<pid_t> const pids = announced_processes();
+    std::vector<Announcement> const announced = announced_processes();
+    std::vector<pid_t> pids;
+    for (auto const& announcement : announced) pids.push_back(announcement.pid);
     std::vector<LinkAnswer> const answers = ask_every_peer(pids, request_for(LinkOperation::list), link_timeout_ms());
     for (std::size_t i = 0; i < pids.size(); ++i) {
         LinkAnswer const& answer = answers[i];
@@ -306,8 +346,7 @@ RemoteWindowList remote_top_level_window_list() {
         if (!answer.reached || !answer.reply.ok) {
             // A link closed without an answer may be one that a busy process turned away.
             bool const dead = answer.gone || answer.reached;
-            std::error_code ignored;
-            if (dead) std::filesystem::remove(marker_folder() + "/" + std::to_string(pids[i]), ignored);
+            if (dead) remove_dead_link(announced[i]);
             continue;
         }
         LinkReader reader(answer.reply.payload);

@@ -1,7 +1,7 @@
 // Windows of the device's other processes (inside the Linux back end only). A process
-// with top-level windows listens for window links (window_links.h) and leaves a marker
-// named by its process id in <device>/run/windows/; others ask it for its windows, read a
-// window's class and state, and post or send to it. Markers of processes that no longer
+// with top-level windows listens for window links (window_links.h) on a socket named by its
+// process id in <device>/run/windows/, which announces it; others ask it for its windows, read a
+// window's class and state, and post or send to it. Sockets of processes that no longer
 // listen are removed by the first process that finds them dead. Messages whose
 // parameters point into the sender's memory cross only where they are carried by value
 // (WM_COPYDATA, WM_SETTEXT, WM_GETTEXT); others fail.
@@ -17,7 +17,9 @@ namespace platform::detail {
 
 constexpr DWORD default_send_timeout_ms = 30000;
 
-// Makes this process's windows reachable from the current device's processes.
+// Makes this process's windows reachable from the current device's processes. A process
+// whose link cannot be made ends (exit code 1) with a line on standard error, and a message
+// box on the screen when it has one.
 void announce_windows();
 
 // Top-level windows of the device's other live processes: one request per process, all

@@ -73,9 +73,9 @@ private:
         int const fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return -1;
         limit_link_sends(fd, timeout_ms);
-        socklen_t length;
-        sockaddr_un const address = link_address(pid, length);
-        bool const connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        sockaddr_un address;
+        bool const connected = link_address(link_path(pid), address) &&
+                               ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         int const error = connected ? 0 : errno;
         if (!connected || !peer_is_same_user(fd)) {
             ::close(fd);

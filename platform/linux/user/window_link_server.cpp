@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <thread>
 
+#include "platform/device.h"
 #include "platform/linux/user/window_link_socket.h"
 #include "platform/linux/user/window_links.h"
 
@@ -17,6 +20,10 @@ namespace {
 constexpr DWORD idle_link_ms = 60000;
 // Once a request has begun, the rest of it must follow within this time.
 constexpr DWORD partial_request_ms = 2000;
+
+// How long the listener waits before it takes links again when the process or the system
+// has no descriptor left.
+constexpr auto out_of_descriptors_pause = std::chrono::milliseconds(100);
 
 std::atomic<int> served_links{0};
 
@@ -51,8 +58,10 @@ void accept_links(int server, LinkHandler handler) {
     for (;;) {
         int const fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
-            return;
+            // Out of descriptors: the link waits in the queue until some are closed.
+            if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(out_of_descriptors_pause);
+            else if (errno != EINTR && errno != ECONNABORTED) return;
+            continue;
         }
         if (!peer_is_same_user(fd) || served_links.load() >= max_served_links) {
             ::close(fd);
@@ -64,19 +73,56 @@ void accept_links(int server, LinkHandler handler) {
     }
 }
 
+// Whether a process listens at the address now.
+bool answered_at(const sockaddr_un& address) {
+    int const probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    bool const answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    return answered;
+}
+
+std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// A listening socket at the path; -1 with the reason when it cannot be made. It listens
+// before it appears under its name, where it takes the place of what a process that died
+// left (its process id, now ours): an asker never finds it there before it takes links.
+int listen_at(const std::string& path, const std::string& shown, std::string& why) {
+    std::string const preparing = path + ".new";
+    sockaddr_un address, place;
+    if (!link_address(path, place) || !link_address(preparing, address)) {
+        why = failure(shown);
+        return -1;
+    }
+    if (answered_at(place)) {
+        why = shown + " answers for another process";
+        return -1;
+    }
+    int const server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (server < 0) {
+        why = failure("no socket");
+        return -1;
+    }
+    ::unlink(preparing.c_str());
+    if (::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(server, 64) != 0 ||
+        ::rename(preparing.c_str(), path.c_str()) != 0) {
+        why = failure(shown);
+        ::close(server);
+        ::unlink(preparing.c_str());
+        return -1;
+    }
+    return server;
+}
+
 }  // namespace
 
-bool start_link_server(LinkHandler handler) {
-    int const server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (server < 0) return false;
-    socklen_t length;
-    sockaddr_un const address = link_address(::getpid(), length);
-    if (::bind(server, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(server, 64) != 0) {
-        ::close(server);
-        return false;
-    }
+std::optional<std::string> start_link_server(LinkHandler handler) {
+    std::string why;
+    std::string const name = "/run/windows/" + std::to_string(::getpid());
+    int const server = listen_at(link_path(::getpid()), platform::device_folder() + name, why);
+    if (server < 0) return why;
     std::thread(accept_links, server, std::move(handler)).detach();
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace platform::detail

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/kernel/run_folder.h"
 #include "platform/linux/kernel/wire.h"
 
 namespace platform::detail {
@@ -23,13 +24,19 @@ void limit(int fd, int option, DWORD timeout_ms) {
 
 }  // namespace
 
-sockaddr_un link_address(pid_t pid, socklen_t& length) {
-    sockaddr_un address{};
+std::string link_folder() { return run_subfolder("windows"); }
+
+std::string link_path(pid_t pid) { return link_folder() + "/" + std::to_string(pid); }
+
+bool link_address(const std::string& path, sockaddr_un& address) {
+    address = sockaddr_un{};
     address.sun_family = AF_UNIX;
-    std::string const name = "sonbrix-windows-" + std::to_string(pid);
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return address;
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
 }
 
 bool peer_is_same_user(int fd) {

@@ -12,10 +12,17 @@
 
 namespace platform::detail {
 
-// Abstract socket names vanish with their process, so a dead process leaves no listener.
-sockaddr_un link_address(pid_t pid, socklen_t& length);
-// Whether the process at the other end of the link runs as this user. Abstract names are
-// open to every user: another user may have bound the name of a process of ours.
+// A process's link is a socket named by its process id in the current device's run/windows/
+// folder, which only the device's user may enter: no other user can take or answer at its
+// name. The socket is also the process's announcement; one left by a process that died has
+// no listener. Its path leads through the device folder held open (owned_folders.h), so it
+// is short whatever the device folder's length.
+std::string link_folder();
+std::string link_path(pid_t pid);
+// The socket address of the path; false (errno ENAMETOOLONG) when it does not fit.
+bool link_address(const std::string& path, sockaddr_un& address);
+// Whether the process at the other end of the link runs as this user (a check kept in case
+// the device's folders are ever shared).
 bool peer_is_same_user(int fd);
 // Reads and writes fail after timeout_ms without progress (INFINITE: never).
 void limit_link_wait(int fd, DWORD timeout_ms);

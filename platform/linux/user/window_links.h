@@ -1,6 +1,7 @@
 // Long-lived links between the device's processes for their windows (inside the Linux back
-// end only). A process with windows listens on an abstract Unix-domain socket named by its
-// process id; others keep a few connections to it open and reuse them.
+// end only). A process with windows listens on a Unix-domain socket named by its process id
+// in each device's run/windows/ folder where it has windows (window_link_socket.h); others
+// keep a few connections to it open and reuse them.
 //
 // The listener serves only processes of the same user, at most max_served_links at once,
 // each on its own thread; a link that stays idle past the idle time-out or stalls within a
@@ -11,6 +12,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/linux/user/window_link_protocol.h"
@@ -26,8 +28,9 @@ constexpr DWORD default_link_timeout_ms = 5000;
 using LinkHandler =
     std::function<void(const LinkRequest& request, LinkReply& reply, std::function<void()>& after_reply)>;
 
-// Starts listening for this process; false when the socket cannot be made.
-bool start_link_server(LinkHandler handler);
+// Starts listening for this process in the current device's folder of links; why not when
+// the socket cannot be made there.
+std::optional<std::string> start_link_server(LinkHandler handler);
 
 struct LinkAnswer {
     bool reached = false;    // the peer answered

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/files.h"
@@ -128,6 +129,109 @@ INSTANTIATE_TEST_SUITE_P(Owners, RefusedDeviceFolderTest,
                                          RefusedCase{"FileFolderOfAnotherUser", Foreign::file_folder, write_a_file},
                                          RefusedCase{"FilesInAFolderWritableByEveryUser", Foreign::writable_by_all,
                                                      write_a_file}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The way to the device folder: another user who can change a folder or a link on it can
+// lead the device's processes into a folder of the victim's choosing.
+struct WayCase {
+    const char* name;
+    // Lays out the way inside shared (a folder of ours) to the folder target; the device path.
+    std::string (*lay_out)(const std::string& shared, const std::string& target);
+    bool refused;
+};
+
+void as_other_user(const std::function<void()>& body) {
+    auto const done = run_forked(body, true);
+    ASSERT_EQ(done.exit_code, 0) << done.error_output;
+}
+
+std::string sticky_folder(const std::string& shared) {
+    std::string const open = shared + "/tmp";
+    ::mkdir(open.c_str(), 01777);
+    ::chmod(open.c_str(), 01777);
+    return open;
+}
+
+const WayCase way_cases[] = {
+    {"LinkOfAnotherUserInASharedFolder",
+     [](const std::string& shared, const std::string& target) {
+         std::string const link = sticky_folder(shared) + "/dev";
+         as_other_user([&] { ::symlink(target.c_str(), link.c_str()); });
+         return link;
+     },
+     true},
+    {"LinkInAFolderOfAnotherUser",
+     [](const std::string& shared, const std::string& target) {
+         std::string const theirs = sticky_folder(shared) + "/theirs";
+         as_other_user([&] {
+             ::mkdir(theirs.c_str(), 0755);
+             ::symlink(target.c_str(), (theirs + "/dev").c_str());
+         });
+         return theirs + "/dev";
+     },
+     true},
+    {"FolderOfAnotherUserOnTheWay",
+     [](const std::string& shared, const std::string& target) {
+         std::string const theirs = sticky_folder(shared) + "/theirs";
+         as_other_user([&] { ::mkdir(theirs.c_str(), 0755); });
+         fs::rename(target, theirs + "/dev");
+         return theirs + "/dev";
+     },
+     true},
+    {"FolderWritableByEveryUserOnTheWay",
+     [](const std::string& shared, const std::string& target) {
+         std::string const open = shared + "/open";
+         ::mkdir(open.c_str(), 0777);
+         ::chmod(open.c_str(), 0777);
+         fs::rename(target, open + "/dev");
+         return open + "/dev";
+     },
+     true},
+    {"OwnFolderInASharedStickyFolder",
+     [](const std::string& shared, const std::string& target) {
+         std::string const own = sticky_folder(shared) + "/own";
+         ::mkdir(own.c_str(), 0755);
+         fs::rename(target, own + "/dev");
+         return own + "/dev";
+     },
+     false},
+    {"OwnLinkToOwnFolder",
+     [](const std::string& shared, const std::string& target) {
+         std::string const link = shared + "/dev";
+         fs::create_directory_symlink(target, link);
+         return link;
+     },
+     false},
+};
+
+class DeviceFolderWayTest : public testing_support::DeviceTest, public testing::WithParamInterface<WayCase> {};
+
+TEST_P(DeviceFolderWayTest, AWayThatAnotherUserCanChangeIsRefused) {
+    if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "needs the superuser, to run as another user";
+    std::string const shared = device.folder() + "-way";
+    fs::remove_all(shared);
+    ::mkdir(shared.c_str(), 0755);
+    // A folder of ours, as a device folder should be: the other user must not lead us into it.
+    std::string const ours = shared + "/ours";
+    ::mkdir(ours.c_str(), 0700);
+    std::string const device_path = GetParam().lay_out(shared, ours);
+    std::string const written = device_path + "/fs/Program Files/a.exe";
+
+    testing_support::ScopedEnvironment on_the_way("SONBRIX_DEVICE", device_path.c_str());
+    auto const used = run_forked(write_a_file);
+    if (GetParam().refused) {
+        EXPECT_EQ(used.exit_code, 1);
+        EXPECT_NE(used.error_output.find("refused"), std::string::npos) << used.error_output;
+        EXPECT_NE(used.error_output.find(device_path), std::string::npos) << used.error_output;
+        EXPECT_FALSE(fs::exists(written)) << "written through the way";
+    } else {
+        EXPECT_EQ(used.exit_code, 0) << used.error_output;
+        EXPECT_EQ(read_host_file(written), "MZ");
+    }
+    fs::remove_all(shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DeviceFolderWayTest, testing::ValuesIn(way_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class OwnDeviceFolderTest : public testing_support::DeviceTest {};

@@ -3,7 +3,10 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
+#include "platform/linux/kernel/platform_program.h"
 #include "platform/linux/screen/screen_link.h"
 #include "tests/platform/screen/screen_fixture.h"
 
@@ -21,6 +24,30 @@ ToolRun run_tool(const std::vector<std::string>& arguments) {
     for (std::string line = tool.read_line(); !line.empty(); line = tool.read_line()) run.lines.push_back(line);
     run.status = tool.wait_for_exit();
     return run;
+}
+
+// What the tool wrote on both its outputs, line by line, and its exit status.
+ToolRun run_tool_telling_errors(const std::vector<std::string>& arguments) {
+    std::vector<std::string> through_shell{"-c", "exec \"$0\" \"$@\" 2>&1", SONBRIX_SCREEN_CONTROL};
+    through_shell.insert(through_shell.end(), arguments.begin(), arguments.end());
+    testing_support::ChildProcess tool("/bin/sh", through_shell);
+    ToolRun run;
+    for (std::string line = tool.read_line(); !line.empty(); line = tool.read_line()) run.lines.push_back(line);
+    run.status = tool.wait_for_exit();
+    return run;
+}
+
+bool says(const ToolRun& run, const std::string& words) {
+    for (auto const& line : run.lines) {
+        if (line.find(words) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string all_of(const ToolRun& run) {
+    std::string text;
+    for (auto const& line : run.lines) text += line + "\n";
+    return text;
 }
 
 platform::screen::ScreenPicture read_png(const std::string& path) {
@@ -74,6 +101,26 @@ TEST_F(ScreenTest, TheToolRefusesWrongArgumentsWithUsage) {
     EXPECT_EQ(run_tool({"screenshot", device.folder() + "/no/such/folder/shot.png"}).status, 1);
 }
 
+// Every link the screen serves in use: a tool that comes then is told that the screen is
+// full, not that none runs.
+TEST_F(ScreenTest, TheToolFindsAFullScreenFull) {
+    std::vector<std::unique_ptr<platform::screen::ScreenControl>> links;
+    for (int tries = 0; tries < 64; ++tries) {
+        links.push_back(std::make_unique<platform::screen::ScreenControl>());
+        if (!links.back()->connect_if_running()) break;
+    }
+    ASSERT_TRUE(links.back()->screen_full()) << "the screen took " << links.size() << " links";
+
+    for (auto const& arguments : std::vector<std::vector<std::string>>{{"windows"}, {"tap", "1", "1"}}) {
+        auto const run = run_tool_telling_errors(arguments);
+        EXPECT_EQ(run.status, 1) << arguments[0];
+        EXPECT_TRUE(says(run, "is full")) << all_of(run);
+    }
+    links.pop_back();
+    links.pop_back();
+    EXPECT_EQ(run_tool({"wait-idle"}).status, 0) << "a link given back is taken again";
+}
+
 // A device whose screen does not run: looking at it starts none, and says so.
 class NoScreenTest : public testing_support::DeviceTest {};
 
@@ -83,6 +130,24 @@ TEST_F(NoScreenTest, TheToolLooksAtNoScreenThatDoesNotRunAndStartsNone) {
         EXPECT_EQ(run_tool(arguments).status, 1) << arguments[0];
     EXPECT_FALSE(platform::screen::screen_server_running());
     EXPECT_EQ(std::fopen(file.c_str(), "rb"), nullptr);
+}
+
+// A server lock that cannot be opened (a folder in its place) lets no screen start: the tool
+// says so at once instead of waiting for a screen that cannot come.
+TEST_F(NoScreenTest, AServerLockThatCannotBeOpenedIsToldAtOnce) {
+    std::filesystem::create_directories(device.folder() + "/run/screen/server.lock");
+    auto const run = run_tool_telling_errors({"tap", "1", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(says(run, "run/screen/server.lock cannot be opened")) << all_of(run);
+
+    // The server itself, started all the same, says so too.
+    std::string const server = platform::detail::find_platform_program("sonbrix-screen-server");
+    ASSERT_FALSE(server.empty());
+    testing_support::ChildProcess started("/bin/sh", {"-c", "exec \"$0\" 2>&1", server});
+    ToolRun told;
+    for (std::string line = started.read_line(); !line.empty(); line = started.read_line()) told.lines.push_back(line);
+    EXPECT_EQ(started.wait_for_exit(), 1);
+    EXPECT_TRUE(says(told, "run/screen/server.lock cannot be opened")) << all_of(told);
 }
 
 }  // namespace

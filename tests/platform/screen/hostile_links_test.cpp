@@ -257,6 +257,9 @@ TEST_F(ScreenTest, AProgramTheScreenTurnsAwayEndsWithAMessage) {
         std::string payload;
         UniqueFd passed;
         if (read_message(link.get(), header, payload, passed, max_reply_payload, false) != ReadResult::message) break;
+        // A full screen says so before it closes the link.
+        auto const reply = decode_reply(header.type, payload);
+        if (!reply || !std::holds_alternative<Welcome>(*reply)) break;
         held.push_back(std::move(link));
         ASSERT_LT(held.size(), 100u) << "the screen takes links without end";
     }

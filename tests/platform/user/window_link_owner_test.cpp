@@ -1,20 +1,31 @@
-// Window links are abstract sockets, which no file permission guards: another user may bind
-// the name of a process of ours before it starts. The process that finds its name taken
-// says so and does not announce its windows, and an asker talks only to its own user.
+// A process's window link is a socket named by its process id in the device's run folder,
+// where no other user may make a name: another user who holds every name that process ids
+// can give elsewhere hides no process of ours. A name that a dead process left gives way to
+// the new process with its id; a process that cannot make its link at all ends and says why.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/user/window_link_socket.h"
+#include "platform/linux/user/window_links.h"
 #include "platform/windows.h"
 #include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/forked_run.h"
 #include "tests/support/test_device.h"
 
@@ -22,11 +33,31 @@ namespace {
 
 using testing_support::ChildProcess;
 
-// Another user's process listening on the link name of a process of ours; it writes on a
+int listener_at(const sockaddr_un& address, socklen_t length) {
+    int const listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(listener, 8) != 0) {
+        ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
+// The host-wide name that a process's link once had.
+sockaddr_un host_wide_name(pid_t pid, socklen_t& length) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string const name = "sonbrix-windows-" + std::to_string(pid);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+// Another user's process that holds every name of a process of ours that it can: the
+// host-wide one, and the one in the device's folder if it could make it. It writes on a
 // pipe how many bytes it has received so far, at every arrival.
 class Squatter {
 public:
-    explicit Squatter(pid_t victim) {
+    Squatter(pid_t victim, const std::string& device_folder_name) {
         int ready[2];
         if (::pipe(ready) != 0 || ::pipe(counts_) != 0) return;
         pid_ = ::fork();
@@ -36,28 +67,18 @@ public:
             if (::setgroups(0, nullptr) != 0 || ::setgid(testing_support::other_user_id) != 0 ||
                 ::setuid(testing_support::other_user_id) != 0)
                 ::_exit(125);
-            int const listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
             socklen_t length;
-            sockaddr_un const address = platform::detail::link_address(victim, length);
-            if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(listener, 8) != 0)
-                ::_exit(126);
-            (void)!::write(ready[1], "r", 1);
-            long total = 0;
-            for (;;) {
-                int const link = ::accept(listener, nullptr, nullptr);
-                char buffer[512];
-                for (ssize_t n; (n = ::read(link, buffer, sizeof buffer)) > 0;) {
-                    total += n;
-                    std::string const line = std::to_string(total) + "\n";
-                    (void)!::write(counts_[1], line.data(), line.size());
-                }
-                ::close(link);
-            }
+            sockaddr_un const host_wide = host_wide_name(victim, length);
+            int const listeners[2] = {listener_at(host_wide, length), listen_at_path(device_folder_name)};
+            if (listeners[0] < 0) ::_exit(126);
+            (void)!::write(ready[1], listeners[1] >= 0 ? "d" : "h", 1);
+            count_arrivals(listeners);
         }
         ::close(ready[1]);
         ::close(counts_[1]);
         char byte = 0;
         listening_ = ::read(ready[0], &byte, 1) == 1;
+        in_device_folder_ = byte == 'd';
         ::close(ready[0]);
     }
     ~Squatter() {
@@ -69,6 +90,7 @@ public:
     }
 
     bool listening() const { return listening_; }
+    bool in_device_folder() const { return in_device_folder_; }
 
     // What it has received (it is stopped first, so nothing is on its way).
     std::string received() {
@@ -82,31 +104,233 @@ public:
     }
 
 private:
+    static int listen_at_path(const std::string& path) {
+        sockaddr_un address;
+        if (!platform::detail::link_address(path, address)) return -1;
+        return listener_at(address, sizeof address);
+    }
+
+    [[noreturn]] void count_arrivals(const int (&listeners)[2]) {
+        long total = 0;
+        for (;;) {
+            pollfd waiting[2] = {{listeners[0], POLLIN, 0}, {listeners[1], POLLIN, 0}};
+            if (::poll(waiting, listeners[1] >= 0 ? 2 : 1, -1) <= 0) continue;
+            for (auto const& one : waiting) {
+                if (!(one.revents & POLLIN)) continue;
+                int const link = ::accept(one.fd, nullptr, nullptr);
+                char buffer[512];
+                for (ssize_t n; (n = ::read(link, buffer, sizeof buffer)) > 0;) {
+                    total += n;
+                    std::string const line = std::to_string(total) + "\n";
+                    (void)!::write(counts_[1], line.data(), line.size());
+                }
+                ::close(link);
+            }
+        }
+    }
+
     pid_t pid_ = -1;
     int counts_[2] = {-1, -1};
     bool listening_ = false;
+    bool in_device_folder_ = false;
 };
 
-class WindowLinkOwnerTest : public testing_support::DeviceTest {};
+// Standard error of the children started while it lives goes to a file.
+class CapturedErrors {
+public:
+    explicit CapturedErrors(std::string path) : path_(std::move(path)), saved_(::dup(2)) {
+        int const file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, 2);
+        ::close(file);
+    }
+    ~CapturedErrors() { restore(); }
+    void restore() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::string text() const { return testing_support::read_host_file(path_); }
 
-TEST_F(WindowLinkOwnerTest, ANameTakenByAnotherUserIsNeitherAnnouncedNorAsked) {
+private:
+    std::string path_;
+    int saved_;
+};
+
+class WindowLinkOwnerTest : public testing_support::DeviceTest {
+protected:
+    std::string link_of(pid_t pid) const { return device.folder() + "/run/windows/" + std::to_string(pid); }
+};
+
+TEST_F(WindowLinkOwnerTest, AnotherUserHoldingTheProcessesNamesHidesNothing) {
     if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "needs the superuser, to run as another user";
     ChildProcess victim({"later-window", "SquattedVictim"});
     ASSERT_EQ(victim.read_line(), "waiting");
-    Squatter squatter(victim.pid());
+    Squatter squatter(victim.pid(), link_of(victim.pid()));
     ASSERT_TRUE(squatter.listening());
+    EXPECT_FALSE(squatter.in_device_folder()) << "another user made a name in the device's folder";
     victim.write_line("go");
     ASSERT_EQ(victim.read_line().rfind("ready ", 0), 0u);
 
-    std::string const marker = device.folder() + "/run/windows/" + std::to_string(victim.pid());
-    EXPECT_FALSE(testing_support::host_file_exists(marker)) << "announced a link that another user holds";
-
-    // An asker that finds the process announced (as an older program did) reaches the
-    // squatter's socket, and tells it nothing.
-    testing_support::write_host_file(marker, "");
-    EXPECT_EQ(FindWindowW(u"SquattedVictim", nullptr), nullptr);
-    EXPECT_EQ(squatter.received(), "");
+    EXPECT_NE(FindWindowW(u"SquattedVictim", nullptr), nullptr) << "the process's windows were hidden";
+    EXPECT_EQ(squatter.received(), "") << "another user was told something";
     victim.kill_hard();
+}
+
+// What a process that died may leave under the process id that a new process now has.
+struct Leftover {
+    const char* name;
+    void (*leave)(const std::string& path);
+};
+
+const Leftover leftovers[] = {
+    {"ASocketNobodyListensTo",
+     [](const std::string& path) {
+         sockaddr_un address;
+         ASSERT_TRUE(platform::detail::link_address(path, address));
+         int const listener = listener_at(address, sizeof address);
+         ASSERT_GE(listener, 0);
+         ::close(listener);
+     }},
+    {"AnEmptyFileOfAnOlderVersion", [](const std::string& path) { testing_support::write_host_file(path, ""); }},
+    {"AHalfMadeSocket", [](const std::string& path) { testing_support::write_host_file(path + ".new", ""); }},
+};
+
+TEST_F(WindowLinkOwnerTest, WhatADeadProcessLeftUnderItsIdGivesWayToTheNewProcess) {
+    for (auto const& leftover : leftovers) {
+        SCOPED_TRACE(leftover.name);
+        ChildProcess process({"later-window", "RecycledId"});
+        ASSERT_EQ(process.read_line(), "waiting");
+        std::filesystem::create_directories(device.folder() + "/run/windows");
+        leftover.leave(link_of(process.pid()));
+        process.write_line("go");
+        ASSERT_EQ(process.read_line().rfind("ready ", 0), 0u);
+        EXPECT_NE(FindWindowW(u"RecycledId", nullptr), nullptr);
+        process.kill_hard();
+    }
+}
+
+// A live process answering under its name in the device's folder (one of another process-id
+// name space sharing the device, say): the process would be reached by nobody.
+TEST_F(WindowLinkOwnerTest, AProcessThatCannotMakeItsLinkEndsAndSaysWhy) {
+    CapturedErrors errors(device.folder() + "/errors.txt");
+    ChildProcess process({"later-window", "Unreachable"});
+    errors.restore();
+    ASSERT_EQ(process.read_line(), "waiting");
+    std::filesystem::create_directories(device.folder() + "/run/windows");
+    sockaddr_un address;
+    ASSERT_TRUE(platform::detail::link_address(link_of(process.pid()), address));
+    int const holder = listener_at(address, sizeof address);
+    ASSERT_GE(holder, 0);
+
+    process.write_line("go");
+    ASSERT_TRUE(testing_support::eventually([&] { return process.exit_code_if_ended().has_value(); }))
+        << "the process runs on, unreachable";
+    EXPECT_EQ(process.exit_code_if_ended(), 1);
+    EXPECT_NE(errors.text().find("its window link cannot be made"), std::string::npos) << errors.text();
+    ::close(holder);
+    EXPECT_EQ(FindWindowW(u"Unreachable", nullptr), nullptr);
+}
+
+// The system call a thread of a process is in ("running" when none), as /proc tells it.
+std::string call_of(pid_t pid, const std::string& thread) {
+    std::string const line =
+        testing_support::read_host_file("/proc/" + std::to_string(pid) + "/task/" + thread + "/syscall");
+    return line.substr(0, line.find(' '));
+}
+
+std::vector<std::string> threads_in(pid_t pid, long call) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto const& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string const thread = task.path().filename().string();
+        if (call_of(pid, thread) == std::to_string(call)) found.push_back(thread);
+    }
+    return found;
+}
+
+// A process that does nothing but listen for window links (in a forked child of the test).
+class LinkListener {
+public:
+    LinkListener() {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            auto const failure = platform::detail::start_link_server(
+                [](const platform::detail::LinkRequest&, platform::detail::LinkReply& reply, std::function<void()>&) {
+                    reply.ok = true;
+                });
+            (void)!::write(ready[1], failure ? "f" : "r", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        listening_ = ::read(ready[0], &byte, 1) == 1 && byte == 'r';
+        ::close(ready[0]);
+    }
+    ~LinkListener() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+    bool listening() const { return listening_; }
+
+private:
+    pid_t pid_ = -1;
+    bool listening_ = false;
+};
+
+int connect_to(pid_t pid) {
+    int const fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    if (!platform::detail::link_address(platform::detail::link_path(pid), address) ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        ADD_FAILURE() << "no link to process " << pid;
+    return fd;
+}
+
+bool answered(int link) {
+    platform::detail::LinkRequest request;
+    request.operation = platform::detail::LinkOperation::list;
+    std::string const bytes = platform::detail::encode_link_request(request);
+    char answer[64];
+    return ::send(link, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+           ::recv(link, answer, sizeof answer, 0) > 0;
+}
+
+// A process out of descriptors cannot take a link that waits: its listener pauses between
+// tries instead of spinning, and takes the link once descriptors are free again.
+TEST_F(WindowLinkOwnerTest, AListenerOutOfDescriptorsPausesAndTakesTheLinkLater) {
+    LinkListener listener;
+    ASSERT_TRUE(listener.listening());
+    std::vector<std::string> accepting;
+    ASSERT_TRUE(testing_support::eventually([&] {
+        accepting = threads_in(listener.pid(), SYS_accept4);
+        return accepting.size() == 1;
+    }));
+    // A link served before: what the next one needs is ready without new descriptors.
+    int const served = connect_to(listener.pid());
+    EXPECT_TRUE(answered(served));
+
+    rlimit before;
+    ASSERT_EQ(::prlimit(listener.pid(), RLIMIT_NOFILE, nullptr, &before), 0);
+    // Every descriptor the process would make now is one too many. (The listener's wait
+    // for a link holds the descriptor for the next one already: that one is still taken.)
+    rlimit const exhausted{0, before.rlim_max};
+    ASSERT_EQ(::prlimit(listener.pid(), RLIMIT_NOFILE, &exhausted, nullptr), 0);
+    int const taken = connect_to(listener.pid());
+    int const waiting = connect_to(listener.pid());
+    EXPECT_TRUE(testing_support::eventually([&] {
+        std::string const call = call_of(listener.pid(), accepting[0]);
+        return call == std::to_string(SYS_clock_nanosleep) || call == std::to_string(SYS_nanosleep);
+    })) << "the listener spins";
+
+    ASSERT_EQ(::prlimit(listener.pid(), RLIMIT_NOFILE, &before, nullptr), 0);
+    EXPECT_TRUE(answered(waiting)) << "the waiting link was taken and answered";
+    for (int fd : {served, taken, waiting}) ::close(fd);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/linux/user/window_link_socket.h"
 #include "platform/message_timeout.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
@@ -67,12 +68,9 @@ struct RawRequest {
 class RawLink {
 public:
     explicit RawLink(pid_t pid) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::string const name = "sonbrix-windows-" + std::to_string(pid);
-        std::memcpy(address.sun_path + 1, name.data(), name.size());
-        auto const length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        sockaddr_un address;
+        connected_ = platform::detail::link_address(platform::detail::link_path(pid), address) &&
+                     ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     ~RawLink() { ::close(fd_); }
     RawLink(const RawLink&) = delete;
