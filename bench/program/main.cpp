@@ -45,6 +45,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -523,6 +524,15 @@ std::optional<pid_t> wait_for_screen_server(const std::string& device) {
     return std::nullopt;
 }
 
+// User + system CPU seconds of a live process to the nanosecond (the process's CPU-time
+// clock), where /proc counts in ticks of 10 ms: at rest a process spends a few ticks a minute.
+std::optional<double> precise_cpu_seconds(pid_t pid) {
+    clockid_t clock{};
+    timespec now{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0) return process_cpu_seconds(pid);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 struct IdleFigures {
     double program = 0;  // CPU ms per second
     double server = 0;
@@ -538,13 +548,13 @@ std::optional<IdleFigures> idle_once(const std::string& program, double seconds,
     if (server) {
         // The start, its first paints and the explorer's listing are over by then.
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        auto const program_before = process_cpu_seconds(*pid);
-        auto const server_before = process_cpu_seconds(*server);
+        auto const program_before = precise_cpu_seconds(*pid);
+        auto const server_before = precise_cpu_seconds(*server);
         auto const started = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         double const wall = milliseconds_since(started) / 1000.0;
-        auto const program_after = process_cpu_seconds(*pid);
-        auto const server_after = process_cpu_seconds(*server);
+        auto const program_after = precise_cpu_seconds(*pid);
+        auto const server_after = precise_cpu_seconds(*server);
         if (program_before && server_before && program_after && server_after)
             figures = IdleFigures{(*program_after - *program_before) * 1000.0 / wall,
                                   (*server_after - *server_before) * 1000.0 / wall};
