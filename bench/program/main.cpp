@@ -4,6 +4,7 @@
 //   bench-program folder COUNT [RUNS] [--size WxH] [--before PROGRAM]
 //   bench-program playlist COUNT [RUNS] [--size WxH] [--before PROGRAM]
 //   bench-program play FILE [SECONDS] [--size WxH]
+//   bench-program idle [SECONDS] [RUNS] [--size WxH] [--before PROGRAM]
 //
 // start: starts the program RUNS times (default 11) on one device folder and times each
 // start from the process's spawn to its main form drawn on the screen (the main window is
@@ -32,11 +33,19 @@
 // and prints both as CPU milliseconds per second of sound, and the program's peak resident
 // memory up to the end of the measurement.
 //
+// idle: starts the program with nothing to do (its main form in front, nothing playing) on a
+// new device, lets it settle for a few seconds and measures for SECONDS (default 60) the CPU
+// time of the program and of the screen server. The program starts the screen itself, so
+// with --before the earlier build's program meets its own build's screen server; the
+// benchmark itself does not link to the screen (the two builds' links may differ) and ends
+// both processes with SIGTERM. RUNS (default 1) runs a contestant, taking turns.
+//
 // Every run makes its own device folder in the host's temporary folder and removes it.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,7 +116,8 @@ std::optional<pid_t> find_screen_server(const std::string& device) {
 
 class Bench {
 public:
-    explicit Bench(const std::string& size) {
+    // link: links to the screen (starting it); without, the first program starts it.
+    explicit Bench(const std::string& size, bool link = true) {
         char pattern[] = "/tmp/sonbrix-bench-program-XXXXXX";
         if (!mkdtemp(pattern)) return;
         device_ = pattern;
@@ -118,8 +128,8 @@ public:
         setenv("SONBRIX_AUDIO", "virtual", 1);
         fs::create_directories(fs::path(device_) / "fs");
         fs::copy(SONBRIX_BENCH_STAGE, fs::path(device_) / "fs", fs::copy_options::recursive);
-        ready_ = control_.connect();
-        if (ready_) metrics_size();
+        ready_ = !link || control_.connect();
+        if (ready_ && link) metrics_size();
     }
 
     ~Bench() {
@@ -504,10 +514,90 @@ int run_play(const std::string& file, double seconds, const std::string& size) {
     return 0;
 }
 
+// The screen server of the device once it runs; nothing after the limit.
+std::optional<pid_t> wait_for_screen_server(const std::string& device) {
+    auto const limit = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < limit) {
+        if (auto const server = find_screen_server(device)) return server;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+// User + system CPU seconds of a live process to the nanosecond (the process's CPU-time
+// clock), where /proc counts in ticks of 10 ms: at rest a process spends a few ticks a minute.
+std::optional<double> precise_cpu_seconds(pid_t pid) {
+    clockid_t clock{};
+    timespec now{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0) return process_cpu_seconds(pid);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct IdleFigures {
+    double program = 0;  // CPU ms per second
+    double server = 0;
+};
+
+std::optional<IdleFigures> idle_once(const std::string& program, double seconds, const std::string& size) {
+    Bench bench(size, false);
+    if (!bench.ready()) return std::nullopt;
+    auto const pid = bench.start("", program);
+    if (!pid) return std::nullopt;
+    auto const server = wait_for_screen_server(bench.device());
+    std::optional<IdleFigures> figures;
+    if (server) {
+        // The start, its first paints and the explorer's listing are over by then.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        auto const program_before = precise_cpu_seconds(*pid);
+        auto const server_before = precise_cpu_seconds(*server);
+        auto const started = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        double const wall = milliseconds_since(started) / 1000.0;
+        auto const program_after = precise_cpu_seconds(*pid);
+        auto const server_after = precise_cpu_seconds(*server);
+        if (program_before && server_before && program_after && server_after)
+            figures = IdleFigures{(*program_after - *program_before) * 1000.0 / wall,
+                                  (*server_after - *server_before) * 1000.0 / wall};
+    }
+    kill(*pid, SIGTERM);
+    waitpid(*pid, nullptr, 0);
+    return figures;
+}
+
+int run_idle(double seconds, int runs, const Options& options) {
+    auto all = contestants(options);
+    std::vector<std::vector<IdleFigures>> taken(all.size());
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t turn = 0; turn < all.size(); ++turn) {
+            std::size_t const index = (turn + static_cast<std::size_t>(run)) % all.size();
+            auto const figures = idle_once(all[index].program, seconds, options.size);
+            if (!figures) {
+                std::fprintf(stderr, "bench-program: %s did not start on its screen\n", all[index].label.c_str());
+                return 1;
+            }
+            taken[index].push_back(*figures);
+        }
+    }
+    std::printf("at rest for %.0f s on a %s screen, main form in front (CPU ms per second, %% of a core), "
+                "median of %d run(s):\n", seconds, options.size.c_str(), runs);
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        std::vector<double> program, server;
+        for (auto const& figures : taken[index]) {
+            program.push_back(figures.program);
+            server.push_back(figures.server);
+        }
+        std::printf("%-7s idle program %.3f ms/s (%.3f %%), idle screen server %.3f ms/s (%.3f %%)\n",
+                    all[index].label.c_str(), median(program), median(program) / 10.0, median(server),
+                    median(server) / 10.0);
+    }
+    return 0;
+}
+
 int usage() {
     std::fputs("usage: bench-program start [RUNS] [--files N] [--size WxH] [--before PROGRAM]\n"
                "       bench-program folder|playlist COUNT [RUNS] [--size WxH] [--before PROGRAM]\n"
-               "       bench-program play FILE [SECONDS] [--size WxH]\n",
+               "       bench-program play FILE [SECONDS] [--size WxH]\n"
+               "       bench-program idle [SECONDS] [RUNS] [--size WxH] [--before PROGRAM]\n",
                stderr);
     return 2;
 }
@@ -536,5 +626,11 @@ int main(int argc, char** argv) {
     }
     if (arguments[0] == "play" && (arguments.size() == 2 || arguments.size() == 3))
         return run_play(arguments[1], arguments.size() == 3 ? std::atof(arguments[2].c_str()) : 20.0, options.size);
+    if (arguments[0] == "idle" && arguments.size() <= 3) {
+        double const seconds = arguments.size() >= 2 ? std::atof(arguments[1].c_str()) : 60.0;
+        int const runs = arguments.size() == 3 ? std::atoi(arguments[2].c_str()) : 1;
+        if (seconds <= 0 || runs < 1) return usage();
+        return run_idle(seconds, runs, options);
+    }
     return usage();
 }

@@ -16,6 +16,7 @@ constexpr int key_c = KEY_A + ('C' - 'A');
 constexpr int key_v = KEY_A + ('V' - 'A');
 constexpr int key_x = KEY_A + ('X' - 'A');
 constexpr unsigned double_tap_flag = 1;
+constexpr double caret_tick_seconds = 0.05;
 
 bool is_white(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x00A0 || c == 0x3000; }
 
@@ -42,7 +43,7 @@ MenuItemInfo menu_item(const std::u16string& action, std::u16string text, bool e
 ControlEdit::ControlEdit(Container* container, const std::u16string& name, int lookup_mode)
     : Control(container, name, lookup_mode) {
     if (lookup_mode != LOOKUP_NONE) text_ = get_string_property(u"Text", u"");
-    start_timer(0.05);
+    start_timer(caret_tick_seconds);
     load_edit_properties();
     update_rect();
 }
@@ -334,6 +335,10 @@ bool ControlEdit::hit_test(Point point) {
 }
 
 void ControlEdit::on_focus_gained() {
+    if (blink_resting_) {
+        blink_resting_ = false;
+        start_timer(caret_tick_seconds);
+    }
     if (is_enabled() && !readonly_) {
         if (Form* const form = get_form()) form->set_input_panel(true);
     }
@@ -495,7 +500,14 @@ bool ControlEdit::on_keydown(int key) {
 }
 
 void ControlEdit::on_timer(UINT_PTR /*id*/, WPARAM /*word*/) {
-    if (!impl_->draws_itself() || !has_focus()) return;
+    if (!impl_->draws_itself() || !has_focus()) {
+        // A field without the focus does not wake the program twenty times a second.
+        if (get_timer_id() != 0) {
+            stop_timer();
+            blink_resting_ = true;
+        }
+        return;
+    }
     int const half = blink_period_ / 2;
     int const before = blink_;
     blink_ = (blink_ + 1) % blink_period_;

@@ -118,6 +118,9 @@ private:
     int caret_ = 0;
     int blink_ = 0;
     int blink_period_ = 10;
+    // The caret's timer rests while the field has no focus (a tick would do nothing then);
+    // the focus starts it again.
+    bool blink_resting_ = false;
     int caret_width_ = 1;
     Point down_point_;
     bool dragging_ = false;

@@ -1,5 +1,6 @@
 #include "skin/gfx/picture.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "skin/gfx/platform_pictures.h"
@@ -68,11 +69,16 @@ void Picture::draw(PixelImage& target, const RECT& destination, const POINT poin
                    ScaledPixelRule::fill);
         return;
     }
-    // The picture part at the destination's size with its alpha, then blended.
-    LONG width = destination.right - destination.left, height = destination.bottom - destination.top;
-    PixelImage part(width, height);
-    render_with_alpha(part, {0, 0, width, height}, points, stretch);
-    blend(target, destination, part);
+    // The visible part of the picture at the destination's size with its alpha, then
+    // blended: a small target (a lamp's rectangle of a large background) renders no more.
+    RECT const visible{std::max<LONG>(destination.left, 0), std::max<LONG>(destination.top, 0),
+                       std::min<LONG>(destination.right, target.width), std::min<LONG>(destination.bottom, target.height)};
+    if (visible.right <= visible.left || visible.bottom <= visible.top) return;
+    PixelImage part(visible.right - visible.left, visible.bottom - visible.top);
+    RECT const placed{destination.left - visible.left, destination.top - visible.top, destination.right - visible.left,
+                      destination.bottom - visible.top};
+    render_with_alpha(part, placed, points, stretch);
+    blend(target, visible, part);
 }
 
 PixelImage Picture::combined_with_alpha() const {

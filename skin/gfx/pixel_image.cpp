@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace skinner {
 
 namespace {
@@ -146,20 +150,61 @@ void fill_from_pixel(PixelImage& target, const RECT& destination, const BlitSour
     fill(target, destination, source.colour->at(x, y));
 }
 
+namespace {
+
+// One pixel of the source over the destination, two channels at a time (blue and red,
+// then green and alpha), each weighed by the source's alpha out of 256. Each channel comes
+// out as (source * alpha + destination * (256 - alpha)) >> 8, which blend_four computes.
+inline std::uint32_t blended(std::uint32_t s, std::uint32_t d) {
+    std::uint32_t const a = s >> 24;
+    auto pair = [a](std::uint32_t s2, std::uint32_t d2) { return ((((s2 - d2) * a) + (d2 << 8)) >> 8) & 0x00FF00FF; };
+    std::uint32_t const red_blue = pair(s & 0x00FF00FF, d & 0x00FF00FF);
+    std::uint32_t const green_alpha = pair((s >> 8) & 0x00FF00FF, (d >> 8) & 0x00FF00FF);
+    return red_blue | green_alpha << 8;
+}
+
+#if defined(__SSE2__)
+// Two pixels' channels (16 bits each) weighed by their alphas, as blended does.
+inline __m128i blend_two(__m128i s, __m128i d) {
+    __m128i const alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    __m128i const rest = _mm_sub_epi16(_mm_set1_epi16(256), alpha);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, alpha), _mm_mullo_epi16(d, rest)), 8);
+}
+
+// Four pixels at once; four transparent ones leave the destination as it is.
+inline void blend_four(const std::uint32_t* in, std::uint32_t* out) {
+    __m128i const s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i const zero = _mm_setzero_si128();
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xFFFF) return;
+    __m128i const d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    __m128i const low = blend_two(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    __m128i const high = blend_two(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+}
+#endif
+
+void blend_row(const std::uint32_t* in, std::uint32_t* out, int width) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= width; i += 4) blend_four(in + i, out + i);
+#endif
+    for (; i < width; ++i) {
+        // A transparent pixel leaves the destination as it is, which the sum gives too.
+        if ((in[i] >> 24) != 0) out[i] = blended(in[i], out[i]);
+    }
+}
+
+}  // namespace
+
 void blend(PixelImage& target, const RECT& destination, const PixelImage& source) {
+    // The destination pixels that have a source pixel: the rectangle clipped to both images.
     RECT r = clipped_to(target, destination);
+    r.right = std::min<LONG>(r.right, destination.left + source.width);
+    r.bottom = std::min<LONG>(r.bottom, destination.top + source.height);
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    int const width = r.right - r.left;
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            int sx = x - destination.left, sy = y - destination.top;
-            if (!inside(source, sx, sy)) continue;
-            std::uint32_t s = source.at(sx, sy), d = target.at(x, y), a = s >> 24;
-            auto pair = [a](std::uint32_t s2, std::uint32_t d2) {
-                return ((((s2 - d2) * a) + (d2 << 8)) >> 8) & 0x00FF00FF;
-            };
-            std::uint32_t red_blue = pair(s & 0x00FF00FF, d & 0x00FF00FF);
-            std::uint32_t green_alpha = pair((s >> 8) & 0x00FF00FF, (d >> 8) & 0x00FF00FF);
-            target.at(x, y) = red_blue | green_alpha << 8;
-        }
+        blend_row(source.row(y - destination.top) + (r.left - destination.left), target.row(y) + r.left, width);
 }
 
 void fill(PixelImage& target, const RECT& destination, std::uint32_t value) {

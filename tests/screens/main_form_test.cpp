@@ -15,6 +15,8 @@
 #include "foundation/registry.h"
 #include "platform/dialogs.h"
 #include "platform/wave_testing.h"
+#include "screens/control_clock.h"
+#include "screens/control_flash.h"
 #include "screens/panel_file_explorer.h"
 #include "screens/panel_levels.h"
 #include "screens/panel_more_controls.h"
@@ -330,6 +332,33 @@ namespace {
 
 // An insert whose splice fails (here: its target went away while it recorded) is told to the
 // user by the next timer step, naming the recording that is kept.
+TEST_F(MainFormTest, AChangedClockOrLampRepaintsOnlyItsOwnRectangle) {
+    make_form();
+    form().show(true);
+    document().refresh_views(Change(true, true, true, true));
+    HWND const window = form().get_window();
+    UpdateWindow(window);
+    RECT due{};
+    ASSERT_FALSE(GetUpdateRect(window, &due, FALSE));
+    auto const repainted_inside = [&](const skinner::Control& control) {
+        skinner::Point const p = control.get_position();
+        skinner::Size const s = control.get_rect_size();
+        bool const inside = GetUpdateRect(window, &due, FALSE) && due.left >= p.x && due.top >= p.y &&
+                            due.right <= p.x + s.width && due.bottom <= p.y + s.height;
+        UpdateWindow(window);
+        return inside;
+    };
+    auto* const clock = dynamic_cast<screens::ControlClock*>(form().find_control(u"Clock"));
+    auto* const lamp = dynamic_cast<screens::ControlFlash*>(form().find_control(u"checkPlay"));
+    ASSERT_TRUE(clock && lamp);
+    clock->set_time(62.0, 58.0);
+    EXPECT_TRUE(repainted_inside(*clock));
+    lamp->set_flashing(true);
+    lamp->on_timer(lamp->get_timer_id(), 0);
+    EXPECT_TRUE(repainted_inside(*lamp));
+    lamp->set_flashing(false);
+}
+
 TEST_F(MainFormTest, AnInsertThatCannotBeSplicedIsReported) {
     make_form();
     std::filesystem::create_directories(device.host_path("My Documents"));

@@ -336,6 +336,22 @@ TEST_F(EditTest, TheCaretBlinksOnlyWhileTheFieldHasTheFocus) {
     EXPECT_TRUE(edit->is_caret_shown()) << "losing the focus showed the caret for the next time";
 }
 
+TEST_F(EditTest, TheCaretsTimerRestsWhileTheFieldHasNoFocus) {
+    make_edit();
+    EXPECT_NE(edit->get_timer_id(), 0u) << "the timer starts with the field";
+    edit->on_timer(edit->get_timer_id(), 0);
+    EXPECT_EQ(edit->get_timer_id(), 0u) << "a tick without the focus stops it";
+    focus();
+    ASSERT_NE(edit->get_timer_id(), 0u) << "the focus starts it again";
+    EXPECT_TRUE(edit->is_caret_shown());
+    for (int tick = 0; tick < 5; ++tick) edit->on_timer(edit->get_timer_id(), 0);
+    EXPECT_FALSE(edit->is_caret_shown()) << "it blinks";
+    EXPECT_NE(edit->get_timer_id(), 0u);
+    form->set_focus(nullptr);
+    edit->on_timer(edit->get_timer_id(), 0);
+    EXPECT_EQ(edit->get_timer_id(), 0u);
+}
+
 TEST_F(EditPointTest, TheCaretShowsAsABarAfterTheSelectionOrAGapBeforeIt) {
     edit->stop_timer();
     EXPECT_TRUE(edit->on_keydown(skinner::KEY_HOME)) << "the caret is shown from here on";

@@ -217,6 +217,59 @@ TEST_F(PictureTest, APartOfAnAlphaStripBlendsWithItsOwnAlpha) {
     }
 }
 
+TEST_F(PictureTest, AnAlphaFrameDrawnIntoAWindowOfItsPlaceShowsWhatTheWholeShowsThere) {
+    // A lamp's rectangle repaints the part of the form's background under it: the pixels must
+    // be those of the background drawn whole.
+    PixelImage const colour = image_of(12, 12, [](int x, int y) { return std::uint32_t(x * 20 + y * 4000 + 7); });
+    PixelImage const alpha = image_of(12, 12, [](int x, int y) { return std::uint32_t((x * 21 + y * 9) % 256 * 0x010101); });
+    picture_fixture::write_skin(device, {ZipEntry("Back.bmp", picture_fixture::bmp_of(colour)),
+                                         ZipEntry("Back_8.bmp", picture_fixture::bmp_of(alpha))});
+    auto const ground = [](int x, int y) { return std::uint32_t(0xFF000000u | (x * 7 + y * 300)); };
+    struct Window {
+        int left, top, width, height;
+    };
+    for (bool stretch : {false, true}) {
+        PictureRef ref(picture_fixture::skin_path, u"Back", stretch);
+        ref.set_points({0, 0}, {4, 4}, {8, 8}, {12, 12});
+        PixelImage whole = image_of(40, 30, ground);
+        ref.draw(whole, {0, 0}, {40, 30});
+        for (Window const w : {Window{0, 0, 40, 30}, Window{13, 7, 5, 4}, Window{35, 25, 5, 5}, Window{0, 20, 40, 3},
+                               Window{17, 0, 1, 1}}) {
+            PixelImage part = image_of(w.width, w.height, [&](int x, int y) { return ground(x + w.left, y + w.top); });
+            ref.draw(part, {-w.left, -w.top}, {40, 30});
+            for (int y = 0; y < w.height; ++y)
+                for (int x = 0; x < w.width; ++x)
+                    ASSERT_EQ(part.at(x, y), whole.at(x + w.left, y + w.top))
+                        << (stretch ? "stretched" : "tiled") << ", window at " << w.left << "," << w.top << ": " << x
+                        << "," << y;
+        }
+    }
+}
+
+TEST(PixelBlendTest, EachChannelIsWeighedByTheSourcesAlphaOutOf256) {
+    std::uint32_t seed = 12345;
+    auto const next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    // Rows of 1 to 11 pixels, so that pixels taken four at a time and one at a time both come.
+    for (int width = 1; width <= 11; ++width) {
+        PixelImage const source = image_of(width, 2, [&](int x, int) {
+            std::uint32_t const alphas[] = {0, 255, 128, 1, 0, 0, 0, 0, 254, 77, 0};
+            return (next() & 0x00FFFFFFu) | alphas[x] << 24;
+        });
+        PixelImage target = image_of(width + 2, 3, [&](int, int) { return next(); });
+        PixelImage expected = target;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t const s = source.at(x, y), d = expected.at(x + 1, y + 1), a = s >> 24;
+                std::uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    out |= (((s >> shift & 0xFF) * a + (d >> shift & 0xFF) * (256 - a)) >> 8) << shift;
+                expected.at(x + 1, y + 1) = out;
+            }
+        skinner::blend(target, {1, 1, 1 + width, 3}, source);
+        EXPECT_EQ(target.pixels, expected.pixels) << width << " pixels a row";
+    }
+}
+
 TEST_F(PictureTest, CacheSharesOnePicturePerSourceNameAndScale) {
     picture_fixture::write_skin(device, {ZipEntry("A.bmp", picture_fixture::bmp_of(red))});
     held_.release();

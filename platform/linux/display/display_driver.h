@@ -66,8 +66,9 @@ public:
     virtual const char* name() const = 0;
     // Shows the damaged rectangles of the frame (all of it when damage is empty).
     virtual void present(const Frame& frame, const std::vector<ScreenRect>& damage) = 0;
-    // The next input, waiting at most timeout_ms (0: only what is there); false when none.
-    // Called on the thread that created the driver.
+    // The next input, waiting at most timeout_ms (0: only what is there; negative: until
+    // input comes or wake is called); false when none. Called on the thread that created
+    // the driver.
     virtual bool wait_input(InputEvent& event, int timeout_ms) = 0;
     // Ends a wait_input early; may be called from any thread.
     virtual void wake() = 0;

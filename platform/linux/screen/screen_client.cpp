@@ -204,7 +204,10 @@ bool ScreenClient::connect_locked() {
         // Serials are counted by each server: one handled on a server that went away says
         // nothing of this one's events, and a process busy then is busy for this one too.
         last_serial_ = 0;
-        if (busy_) link_->send(encode(ReportIdle{0, true}), -1);
+        told_serial_ = 0;
+        told_busy_ = false;
+        events_link_ = link_.get();
+        if (busy_) tell_idle_state(*link_);
     }
     Link* link = link_.get();
     link->reader = std::thread([this, link] { read_events(*link); });
@@ -236,7 +239,10 @@ void ScreenClient::read_events(Link& link) {
             tell_drawing(event.metrics);
             deliver(link, 0, event);
         } else if (auto const* fence = std::get_if<Fence>(&*reply)) {
-            // Answered on the same link: the answer follows whatever this process sent before.
+            // A wait for idle asks: the screen hears now whether this process is busy. The
+            // answer follows on the same link whatever this process sent before.
+            std::lock_guard lock(events_mutex_);
+            if (busy_ != told_busy_ || last_serial_ != told_serial_) tell_idle_state(link);
             link.send(encode(PassFence{fence->fence}), -1);
         } else if (auto const* result = std::get_if<Result>(&*reply)) {
             std::lock_guard lock(events_mutex_);
@@ -330,12 +336,15 @@ void ScreenClient::deliver(Link& link, std::uint64_t serial, const ScreenEvent& 
     }
     if (handler) handler(event);
     if (serial == 0) return;
-    {
-        std::lock_guard lock(events_mutex_);
-        last_serial_ = serial;
-        if (busy_) return;
-    }
-    link.send(encode(ReportIdle{serial, false}), -1);
+    std::lock_guard lock(events_mutex_);
+    last_serial_ = serial;
+    if (!busy_) tell_idle_state(link);
+}
+
+void ScreenClient::tell_idle_state(Link& link) {
+    link.send(encode(ReportIdle{last_serial_, busy_}), -1);
+    told_busy_ = busy_;
+    told_serial_ = last_serial_;
 }
 
 void ScreenClient::set_event_handler(EventHandler handler) {
@@ -344,14 +353,12 @@ void ScreenClient::set_event_handler(EventHandler handler) {
 }
 
 void ScreenClient::set_busy(bool busy) {
-    ReportIdle idle;
-    {
-        std::lock_guard lock(events_mutex_);
-        busy_ = busy;
-        idle.handled = last_serial_;
-        idle.busy = busy;
-    }
-    send_request(idle);
+    std::lock_guard lock(events_mutex_);
+    busy_ = busy;
+    // The screen hears that the process is busy only when a wait for idle asks (at its
+    // fence), so a repaint that nobody waits for sends nothing; once it has heard, it hears
+    // the end too, with the events handled meanwhile.
+    if (!busy && events_link_ && (told_busy_ || told_serial_ != last_serial_)) tell_idle_state(*events_link_);
 }
 
 ScreenMetrics ScreenClient::metrics() {

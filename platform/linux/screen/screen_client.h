@@ -122,7 +122,7 @@ public:
     // returns the screen counts the event as handled, unless the process is busy.
     void set_event_handler(EventHandler handler);
     // While busy (paint pending, messages not yet handled), the screen's wait for idle
-    // waits for this process.
+    // waits for this process. The screen is told at its wait's fence, not at every change.
     void set_busy(bool busy);
 
 private:
@@ -142,6 +142,8 @@ private:
     Surface* find(HWND window);
     void read_events(Link& link);
     void deliver(Link& link, std::uint64_t serial, const ScreenEvent& event);
+    // Reports the busy state and the last event handled on the link; with events_mutex_ held.
+    void tell_idle_state(Link& link);
 
     // Guards the link and the surfaces; never held by the link's thread.
     std::mutex mutex_;
@@ -155,6 +157,10 @@ private:
     EventHandler handler_;
     bool busy_ = false;
     std::uint64_t last_serial_ = 0;
+    // What the screen was last told, and the link the reports go on (the newest).
+    bool told_busy_ = false;
+    std::uint64_t told_serial_ = 0;
+    Link* events_link_ = nullptr;
     std::condition_variable synced_;
     std::uint64_t syncs_sent_ = 0;
     std::uint64_t syncs_answered_ = 0;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -44,7 +46,8 @@ constexpr int hello_timeout_ms = 2000;
 constexpr std::size_t max_queued_bytes = 32 * 1024 * 1024;
 constexpr int send_timeout_ms = 2000;
 constexpr auto grace = std::chrono::milliseconds(3000);
-constexpr int display_poll_ms = 50;
+// How often the device folder is looked at where the host cannot tell when it goes.
+constexpr int device_poll_ms = 50;
 
 // One connection: its socket and the messages waiting to go out on it. A writer thread
 // sends them, so that nobody waits on a slow or stopped client while holding a lock.
@@ -110,6 +113,7 @@ public:
     [[noreturn]] void run(int listener) {
         driver_ = display::open_display(state_.mode());
         driver_mode_ = state_.mode();
+        device_watched_ = watch_device();
         std::thread([this, listener] { accept_links(listener); }).detach();
         display_loop();
         ::unlink(socket_path_.c_str());
@@ -129,9 +133,9 @@ private:
 
     void accept_links(int listener) {
         for (;;) {
-            close_links_past_hello_deadline();
+            int const timeout_ms = close_links_past_hello_deadline();
             pollfd waiting{listener, POLLIN, 0};
-            if (::poll(&waiting, 1, 200) <= 0) continue;
+            if (::poll(&waiting, 1, timeout_ms) <= 0) continue;
             int const socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (socket < 0) continue;
             unsigned uid = 0;
@@ -154,14 +158,26 @@ private:
     }
 
     // The read of a hello waits for each piece only so long: the whole of it must come by
-    // its deadline, checked here between accepts.
-    void close_links_past_hello_deadline() {
+    // its deadline, checked here between accepts. Returns how long the next wait for a
+    // connection may be: until the nearest deadline still to come, or without limit (-1).
+    int close_links_past_hello_deadline() {
         auto const now = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex_);
+        auto nearest = std::chrono::steady_clock::time_point::max();
         for (auto const& [id, deadline] : hello_deadlines_) {
             auto const link = links_.find(id);
-            if (deadline <= now && link != links_.end()) link->second->close();
+            if (link == links_.end()) continue;
+            if (deadline <= now) link->second->close();
+            else nearest = std::min(nearest, deadline);
         }
+        if (nearest == std::chrono::steady_clock::time_point::max()) return -1;
+        return wait_ms(nearest - now);
+    }
+
+    // Whole milliseconds, rounded up so that a wait ends at or after the time.
+    static int wait_ms(std::chrono::steady_clock::duration left) {
+        auto const ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        return static_cast<int>(std::clamp<long long>(ms, 1, INT_MAX));
     }
 
     // False when the screen serves its most links already.
@@ -220,6 +236,7 @@ private:
         std::unique_ptr<SurfacePixels> memory;
         if (passed) memory = map_memory(request, passed);
         std::lock_guard lock(mutex_);
+        if (std::holds_alternative<Present>(request)) ++presents_;
         bool const done = state_.handle(id, request, std::move(memory));
         if (std::holds_alternative<SetSize>(request) || std::holds_alternative<RegisterHotkey>(request) ||
             std::holds_alternative<SetDisplayPower>(request))
@@ -227,7 +244,10 @@ private:
         // After the panel's events, so that the caller finds them posted when it has its answer.
         if (std::holds_alternative<SetInputPanel>(request) || std::holds_alternative<InputPanelState>(request))
             link.enqueue(encode(Result{state_.input_panel_up() ? 1u : 0u}));
-        changed();
+        // A process's report of its state changes nothing on the screen: only a wait for
+        // idle hears of it.
+        if (std::holds_alternative<ReportIdle>(request)) idle_changed_.notify_all();
+        else changed();
     }
 
     // The memory of a new surface, or of a surface's new size.
@@ -280,9 +300,17 @@ private:
 
     bool answer_alone(ServerLink& link, LinkId, const QueryState& request) {
         std::lock_guard lock(mutex_);
-        std::uint32_t const value = request.what == query_cursor ? state_.cursor() : state_.display_on() ? 1 : 0;
-        link.enqueue(encode(Result{value}));
+        link.enqueue(encode(Result{queried(request.what)}));
         return true;
+    }
+
+    std::uint32_t queried(std::uint32_t what) const {
+        switch (what) {
+        case query_cursor: return state_.cursor();
+        case query_wake_ups: return wake_ups_;
+        case query_presents: return presents_;
+        default: return state_.display_on() ? 1 : 0;
+        }
     }
 
     bool answer_alone(ServerLink&, LinkId id, const PassFence& request) {
@@ -323,6 +351,41 @@ private:
         return ::stat((device_ + "/run/screen").c_str(), &status) != 0;
     }
 
+    // Wakes the display loop when something in the device folder or its run folder is
+    // removed or moved away, or either folder itself: the screen's folder goes so. (A folder
+    // that holds the server's open files tells of its own removal only once they are closed;
+    // its parent tells at once.) False when the host cannot watch them.
+    bool watch_device() {
+        int const watcher = ::inotify_init1(IN_CLOEXEC);
+        if (watcher < 0) return false;
+        std::uint32_t const gone = IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
+        for (std::string const& folder : {device_, device_ + "/run"}) {
+            if (::inotify_add_watch(watcher, folder.c_str(), gone) < 0) {
+                ::close(watcher);
+                return false;
+            }
+        }
+        std::thread([this, watcher] {
+            alignas(inotify_event) char events[4096];
+            while (::read(watcher, events, sizeof events) > 0 || errno == EINTR) {
+                std::lock_guard lock(mutex_);
+                changed();
+            }
+        }).detach();
+        return true;
+    }
+
+    // How long the display loop may wait for input or a change: without limit (-1) while
+    // the screen is in use, else until its grace runs out; the device folder is looked at
+    // now and then where it cannot be watched.
+    int display_wait_ms(std::chrono::steady_clock::time_point unused_since) const {
+        int wait = -1;
+        if (state_.unused() && pending_links_ == 0)
+            wait = wait_ms(unused_since + grace - std::chrono::steady_clock::now());
+        if (!device_watched_) wait = wait < 0 ? device_poll_ms : std::min(wait, device_poll_ms);
+        return wait;
+    }
+
     // The screen ends a little after it was last used, so that it goes with the device's
     // programs. A desktop window that has not shown a program's window yet stays until it
     // is closed: it was opened to start programs on.
@@ -330,10 +393,12 @@ private:
         bool const on_desktop = std::string_view(driver_->name()) != "headless";
         bool shown_a_window = false;
         auto unused_since = std::chrono::steady_clock::now();
+        int wait = 0;
         for (;;) {
             display::InputEvent event;
-            bool const got = driver_->wait_input(event, display_poll_ms);
+            bool const got = driver_->wait_input(event, wait);
             std::lock_guard lock(mutex_);
+            ++wake_ups_;
             if (got && event.kind == display::InputKind::quit) break;
             if (got) state_.route(event);
             present_changes();
@@ -342,6 +407,7 @@ private:
             bool const awaits_programs = on_desktop && !shown_a_window;
             if (!state_.unused() || pending_links_ > 0 || awaits_programs) unused_since = now;
             if (now - unused_since > grace || device_gone()) break;
+            wait = display_wait_ms(unused_since);
         }
         std::lock_guard lock(mutex_);
         ending_ = true;
@@ -397,6 +463,9 @@ private:
     bool driver_lit_ = true;
     std::uint32_t driver_cursor_ = 0;
     std::vector<std::uint32_t> dark_;
+    bool device_watched_ = false;
+    std::uint32_t wake_ups_ = 0;
+    std::uint32_t presents_ = 0;
 };
 
 int listen_at(const std::string& path) {

@@ -20,10 +20,9 @@ bool power_escapes_switched_off() {
 
 bool is_power_escape(int escape) { return escape == SETPOWERMANAGEMENT || escape == GETPOWERMANAGEMENT; }
 
-bool screen_answers() {
-    bool on = true;
-    return platform::detail::screen_display_power(on);
-}
+// The escapes are there while the process is linked to the screen: asking whether they are
+// costs no question to the screen.
+bool screen_answers() { return platform::detail::screen_reachable(); }
 
 int query_support(int input_size, LPCSTR input) {
     DWORD escape = 0;

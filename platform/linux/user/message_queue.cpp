@@ -15,6 +15,10 @@ namespace {
 
 HWND const thread_messages_only = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
 thread_local bool sending_for_other_process = false;
+// Timers due within this long after the first one wake the thread together, the first one a
+// little late, as the handheld's timers keep to its system tick of 15.6 ms: timers that
+// run side by side (a form's lamps, its heartbeat) cost one wake-up, not one each.
+constexpr auto timer_slack = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -249,6 +253,17 @@ MessageQueue::Clock::time_point MessageQueue::next_timer_due(const MessageFilter
     return next;
 }
 
+MessageQueue::Clock::time_point MessageQueue::next_timer_wake(const MessageFilter& filter) const {
+    auto const next = next_timer_due(filter);
+    if (next == Clock::time_point::max()) return next;
+    auto wake = next;
+    for (auto const& timer : timers_) {
+        MSG const candidate{timer.window, WM_TIMER, timer.id, 0, 0, {}};
+        if (timer.due > wake && timer.due <= next + timer_slack && filter.matches(candidate)) wake = timer.due;
+    }
+    return wake;
+}
+
 bool MessageQueue::retrieve(MSG& message, const MessageFilter& filter, bool remove, bool wait) {
     for (;;) {
         serve_incoming();
@@ -269,7 +284,7 @@ bool MessageQueue::retrieve(MSG& message, const MessageFilter& filter, bool remo
         if (!wait) return false;
         std::uint64_t const seen = generation_;
         auto const woken = [&] { return generation_ != seen; };
-        auto const next_due = next_timer_due(filter);
+        auto const next_due = next_timer_wake(filter);
         if (next_due == Clock::time_point::max()) wake_.wait(guard, woken);
         else wake_.wait_until(guard, next_due, woken);
     }

@@ -142,6 +142,8 @@ private:
                                           &MessageQueue::take_quit, &MessageQueue::take_paint,
                                           &MessageQueue::take_timer};
     Clock::time_point next_timer_due(const MessageFilter& filter) const;
+    // When a wait for the next timer ends: once the timers due soon after it are due too.
+    Clock::time_point next_timer_wake(const MessageFilter& filter) const;
 
     DWORD const thread_id_;
     std::mutex lock_;

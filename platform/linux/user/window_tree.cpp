@@ -1,8 +1,10 @@
 #include "platform/linux/user/window_tree.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <random>
@@ -58,7 +60,21 @@ Tree& tree() {
 
 std::uintptr_t key(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
 
-std::uintptr_t own_process_bits() { return static_cast<std::uintptr_t>(getpid()) << 32; }
+// The process id in a handle's high half. Asked of the kernel once (every window call asks
+// it, dozens of times a second at rest), and again in a forked child, whose windows are
+// not its parent's.
+std::atomic<std::uintptr_t> process_bits{0};
+
+std::uintptr_t own_process_bits() {
+    static std::once_flag watched;
+    std::call_once(watched, [] { pthread_atfork(nullptr, nullptr, [] { process_bits.store(0); }); });
+    std::uintptr_t bits = process_bits.load(std::memory_order_relaxed);
+    if (bits == 0) {
+        bits = static_cast<std::uintptr_t>(getpid()) << 32;
+        process_bits.store(bits, std::memory_order_relaxed);
+    }
+    return bits;
+}
 
 WindowNode* find_locked(Tree& t, HWND window) {
     auto const it = t.windows.find(key(window));

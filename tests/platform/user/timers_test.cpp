@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -71,6 +72,30 @@ TEST_F(TimersTest, DestroyingTheWindowEndsItsTimers) {
     MSG message;
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(platform::window_timer_period(gone, 2), std::nullopt);
+}
+
+TEST_F(TimersTest, TimersDueAFewMillisecondsApartWakeTheThreadTogether) {
+    using Clock = std::chrono::steady_clock;
+    auto const first_set = Clock::now();
+    SetTimer(window, 1, 200, nullptr);
+    Sleep(4);
+    auto const second_set = Clock::now();
+    SetTimer(window, 2, 200, nullptr);
+    if (second_set - first_set > std::chrono::milliseconds(8)) {
+        KillTimer(window, 1);
+        KillTimer(window, 2);
+        GTEST_SKIP() << "the timers were set too far apart to be due together";
+    }
+    MSG message;
+    ASSERT_TRUE(GetMessageW(&message, nullptr, 0, 0));
+    auto const woken = Clock::now();
+    EXPECT_EQ(message.message, UINT{WM_TIMER});
+    EXPECT_EQ(message.wParam, WPARAM{1}) << "the earlier one comes first";
+    EXPECT_GE(woken - second_set, std::chrono::milliseconds(200)) << "the thread woke for the first alone";
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) << "the second is due with it";
+    EXPECT_EQ(message.wParam, WPARAM{2});
+    KillTimer(window, 1);
+    KillTimer(window, 2);
 }
 
 std::vector<UINT_PTR> procedure_calls;

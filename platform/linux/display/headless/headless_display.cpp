@@ -17,7 +17,8 @@ public:
 
     bool wait_input(InputEvent&, int timeout_ms) override {
         std::unique_lock lock(mutex_);
-        woken_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return wake_; });
+        if (timeout_ms < 0) woken_.wait(lock, [&] { return wake_; });
+        else woken_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return wake_; });
         wake_ = false;
         return false;
     }

@@ -116,7 +116,9 @@ public:
 
     bool wait_input(InputEvent& event, int timeout_ms) override {
         SDL_Event raw;
-        int const got = timeout_ms > 0 ? SDL_WaitEventTimeout(&raw, timeout_ms) : SDL_PollEvent(&raw);
+        int const got = timeout_ms < 0   ? SDL_WaitEvent(&raw)
+                        : timeout_ms > 0 ? SDL_WaitEventTimeout(&raw, timeout_ms)
+                                         : SDL_PollEvent(&raw);
         return got != 0 && translate(raw, event);
     }
 
