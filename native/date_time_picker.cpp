@@ -49,6 +49,19 @@ LPARAM stylus_lparam(POINT point) {
     return static_cast<LPARAM>((point.x & 0xFFFF) | ((point.y & 0xFFFF) << 16));
 }
 
+// Where the calendar of that size opens under the field: below it when it fits in the work
+// area, else above it; with room on neither side, on the roomier one, kept in the area.
+POINT drop_down_place(const RECT& field, SIZE size) {
+    RECT const area = work_area();
+    int y = field.bottom;
+    if (y + size.cy > area.bottom) {
+        if (field.top - size.cy >= area.top || field.top - area.top > area.bottom - field.bottom) y = field.top - size.cy;
+        y = std::max<int>(area.top, std::min<int>(y, area.bottom - size.cy));
+    }
+    int const x = std::max<int>(area.left, std::min<int>(field.left, area.right - size.cx));
+    return {x, y};
+}
+
 }  // namespace
 
 void register_date_time_picker_class() {
@@ -389,12 +402,8 @@ void DateTimePicker::drop_down() {
     SendMessageW(calendar, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&needed));
     int const width = needed.right - needed.left;
     int const height = needed.bottom - needed.top;
-    int const screen_width = GetSystemMetrics(SM_CXSCREEN);
-    int const screen_height = GetSystemMetrics(SM_CYSCREEN);
-    int const x = std::max(0, std::min<int>(field.left, screen_width - width));
-    int y = field.bottom;
-    if (y + height > screen_height) y = std::max<int>(0, field.top - height);
-    MoveWindow(calendar, x, y, width, height, TRUE);
+    POINT const place = drop_down_place(field, {width, height});
+    MoveWindow(calendar, place.x, place.y, width, height, TRUE);
     ShowWindow(calendar, SW_SHOW);
     dropped_ = true;
     NMHDR header{};

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/shell_ui.h"
+#include "platform/windows.h"
+
 namespace native {
 
 int screen_scale() {
@@ -78,6 +81,15 @@ SIZE text_size(HDC dc, const std::u16string& text) {
 
 bool contains(const RECT& rect, POINT point) {
     return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+}
+
+RECT work_area() {
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT reported{};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &reported, 0) && reported.right > reported.left &&
+        reported.bottom > reported.top)
+        area = reported;
+    return area;
 }
 
 POINT stylus_point(LPARAM lparam) {

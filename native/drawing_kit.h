@@ -23,6 +23,8 @@ void text(HDC dc, const std::u16string& text, RECT rect, UINT format, COLORREF c
 SIZE text_size(HDC dc, const std::u16string& text);
 
 bool contains(const RECT& rect, POINT point);
+// The screen less the shell's bars (and a raised input panel), where popups stay.
+RECT work_area();
 POINT stylus_point(LPARAM lparam);
 
 // Sends WM_NOTIFY with the record (whose first member is an NMHDR) to the window's parent

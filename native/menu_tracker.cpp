@@ -66,19 +66,6 @@ POINT stylus_point(const MSG& message) {
     return point;
 }
 
-int kept_on_screen(int start, int length, int screen_length) {
-    return std::max(0, std::min(start, screen_length - length));
-}
-
-// The work area: the screen less the shell's bars (and a raised input panel).
-RECT work_area() {
-    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    RECT reported{};
-    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &reported, 0) && reported.right > reported.left &&
-        reported.bottom > reported.top)
-        area = reported;
-    return area;
-}
 
 // Where a menu of that length starts along one side of the area: at the point when it fits
 // there, else flipped to end at the point, else as near as the area lets it.
@@ -86,6 +73,29 @@ int placed_in(int start, int length, int area_start, int area_end, bool flip) {
     if (start + length <= area_end && start >= area_start) return start;
     if (flip && start - length >= area_start && start <= area_end) return start - length;
     return std::max(area_start, std::min(start, area_end - length));
+}
+
+// Where a submenu laid out at `placed` goes: beside its parent, on the right when it fits
+// there, else on the left; with room on neither side it lies over the parent below its item
+// (or above it), so that the item it belongs to stays in view.
+RECT beside_item(const RECT& placed, const RECT& parent, const RECT& item, int overlap) {
+    RECT const area = work_area();
+    int const width = placed.right - placed.left;
+    int const height = placed.bottom - placed.top;
+    int x = parent.right - overlap;
+    int y = placed.top;
+    if (x + width > area.right) {
+        x = parent.left - width + overlap;
+        if (x < area.left) {
+            x = std::max<int>(area.left, std::min<int>(parent.right, area.right) - width);
+            if (item.bottom + height <= area.bottom) {
+                y = item.bottom;
+            } else if (item.top - height >= area.top) {
+                y = item.top - height;
+            }
+        }
+    }
+    return {x, y, x + width, y + height};
 }
 
 }  // namespace
@@ -442,14 +452,14 @@ void MenuTracker::open_submenu_of_selected(bool select_first) {
     RECT const parent = levels_[index].place;
     RECT const row = levels_[index].item_rects[selected];
     int const top = parent.top + row.top + shift(levels_[index]) - 1;
-    if (!open_level(item.submenu, parent.right - submenu_overlap * scale_, top, 0, selected)) return;
+    int const overlap = submenu_overlap * scale_;
+    if (!open_level(item.submenu, parent.right - overlap, top, 0, selected)) return;
     Level& opened = levels_.back();
-    int const width = opened.place.right - opened.place.left;
-    if (opened.place.left < parent.right - submenu_overlap * scale_) {
-        // No room on the right: open it on the left of its parent.
-        int const x = kept_on_screen(parent.left - width + submenu_overlap * scale_, width, GetSystemMetrics(SM_CXSCREEN));
-        opened.place = {x, opened.place.top, x + width, opened.place.bottom};
-        MoveWindow(opened.window, x, opened.place.top, width, opened.place.bottom - opened.place.top, TRUE);
+    RECT const item_place{parent.left, top + 1, parent.right, top + 1 + row.bottom - row.top};
+    RECT const place = beside_item(opened.place, parent, item_place, overlap);
+    if (place.left != opened.place.left || place.top != opened.place.top) {
+        opened.place = place;
+        MoveWindow(opened.window, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
     }
     if (select_first) select(levels_.size() - 1, next_selectable(opened, -1, 1));
 }

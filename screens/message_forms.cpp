@@ -17,7 +17,9 @@ void set_form_texts(skinner::Form& form, const std::u16string& caption, const st
 }
 
 ErrorForm::ErrorForm(skinner::Form* owner, skinner::Properties* properties)
-    : skinner::Form(owner, properties, u"Error", owner), message_(this, u"frmMessage"), caption_(this, u"frmCaption") {}
+    : skinner::Form(owner, properties, u"Error", owner), message_(this, u"frmMessage"), caption_(this, u"frmCaption") {
+    set_closes_on_escape(true);  // as its one button does
+}
 
 ErrorForm::~ErrorForm() = default;
 

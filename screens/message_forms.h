@@ -13,7 +13,7 @@ namespace screens {
 // Sets the texts of the form's "frmCaption" and "frmMessage" frames.
 void set_form_texts(skinner::Form& form, const std::u16string& caption, const std::u16string& message);
 
-// Skin form "Error"; "btnOk" (or the platform's close) ends it.
+// Skin form "Error"; "btnOk", Escape or the platform's close ends it.
 class ErrorForm : public skinner::Form {
 public:
     ErrorForm(skinner::Form* owner, skinner::Properties* properties);

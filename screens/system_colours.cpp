@@ -18,10 +18,8 @@ constexpr COLORREF surface = RGB(0x25, 0x2A, 0x31);  // lists, fields
 constexpr COLORREF raised = RGB(0x2F, 0x35, 0x3E);   // buttons, dialogs
 constexpr COLORREF line = RGB(0x43, 0x4B, 0x57);
 constexpr COLORREF hover = RGB(0x3A, 0x43, 0x50);
-constexpr COLORREF selected = RGB(0x24, 0x51, 0x4C);
 constexpr COLORREF text = RGB(0xE8, 0xEC, 0xF1);
 constexpr COLORREF text_dim = RGB(0x9B, 0xA5, 0xB2);
-constexpr COLORREF text_off = RGB(0x5E, 0x67, 0x73);
 constexpr COLORREF accent = RGB(0x3C, 0xB4, 0xA9);
 constexpr COLORREF amber = RGB(0xE3, 0xA3, 0x36);
 
@@ -39,11 +37,13 @@ constexpr std::array<SchemeColour, C_SYS_COLOR_TYPES> dark_scheme = {{
     {COLOR_ACTIVEBORDER, amber},  // also the calendar's mark of today
     {COLOR_INACTIVEBORDER, line},
     {COLOR_APPWORKSPACE, ground},
-    {COLOR_HIGHLIGHT, selected},
-    {COLOR_HIGHLIGHTTEXT, text},
+    // A selection stands out from the ground of menus and fields, its text from it.
+    {COLOR_HIGHLIGHT, accent},
+    {COLOR_HIGHLIGHTTEXT, ground},
     {COLOR_BTNFACE, raised},
     {COLOR_BTNSHADOW, line},
-    {COLOR_GRAYTEXT, text_off},
+    // Grayed menu items and the calendar's days of the months around: dim, yet readable.
+    {COLOR_GRAYTEXT, text_dim},
     {COLOR_BTNTEXT, text},
     {COLOR_INACTIVECAPTIONTEXT, text_dim},
     {COLOR_BTNHIGHLIGHT, hover},

@@ -461,7 +461,9 @@ def schedule_page(skin, art):
         for name, x, w, appearance in [("calDate" + key, 40, 96, "DatePicker"), ("calTime" + key, 140, 96, "TimePicker")]:
             node = form.add(stick_bottom(control(name, x, y, w, 22)))
             node.string("Appearance", appearance)
-            node.color("Background", SURFACE).color("TitleBackground", RAISED).color("Text", TEXT).color("TitleText", ACCENT_LIGHT)
+            # The calendar draws its weekday letters and the chosen day's fill in the title's
+            # ground, on its own ground, and the chosen day's number in the title's text.
+            node.color("Background", SURFACE).color("TitleBackground", ACCENT).color("Text", TEXT).color("TitleText", GROUND)
     for index, (name, english) in enumerate([("btnAdd", "Add"), ("btnChange", "Change"), ("btnDelete", "Delete"),
                                              ("btnDeleteAll", "Clear")]):
         form.add(stick_bottom(text_button(skin, art, form.name, name, english, EDGE + index * 58, 134, 56)))

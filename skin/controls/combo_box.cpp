@@ -1,5 +1,6 @@
 #include "skin/controls/combo_box.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "foundation/log.h"
@@ -132,18 +133,45 @@ ControlComboBox::CBForm* ControlComboBox::create_dropdown_form(Point position, S
     return new CBForm(this, position, size);
 }
 
-Point ControlComboBox::dropdown_position(Size size) {
+// Below the combo, or above it when only there it has room, inside the form and the work
+// area; where the form has room on neither side, inside the work area; where that has room on
+// neither side either, on the roomier side, cut to its room.
+void ControlComboBox::place_dropdown(Point& position, Size& size) {
     Point const at = get_position();
-    int const height = get_rect_size().height;
-    bool const room_below = at.y + height + size.height <= get_form()->get_size().height;
-    if (!room_below && at.y - size.height > 0) return {at.x, at.y - size.height};
-    return {at.x, at.y + height};
+    int const below = at.y + get_rect_size().height;
+    Point area_origin;
+    Size area_size;
+    get_work_area(true, area_origin, area_size);
+    POINT client{0, 0};
+    ClientToScreen(get_form()->get_window(), &client);
+    int const area_top = area_origin.y - client.y;
+    int const area_bottom = area_top + area_size.height;
+    int const form_bottom = std::min(get_form()->get_size().height, area_bottom);
+    int const form_top = std::max(0, area_top);
+    position = {at.x, below};
+    if (below + size.height <= form_bottom) return;
+    if (at.y - size.height > form_top) {
+        position.y = at.y - size.height;
+        return;
+    }
+    if (below + size.height <= area_bottom) return;
+    if (at.y - size.height >= area_top) {
+        position.y = at.y - size.height;
+        return;
+    }
+    if (area_bottom - below >= at.y - area_top) {
+        size.height = area_bottom - below;
+        return;
+    }
+    size.height = at.y - area_top;
+    position.y = area_top;
 }
 
 void ControlComboBox::open_dropdown_window() {
     if (dropdown_) return;
-    Size const size{dropdown_size_.x == 0 ? get_rect_size().width : dropdown_size_.x, get_dropdown_height()};
-    Point const position = dropdown_position(size);
+    Size size{dropdown_size_.x == 0 ? get_rect_size().width : dropdown_size_.x, get_dropdown_height()};
+    Point position;
+    place_dropdown(position, size);
     std::weak_ptr<bool> const alive = alive_;
     log_open_step(1);
     dropdown_.reset();

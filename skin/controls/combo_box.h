@@ -1,9 +1,9 @@
 // A combo box: a field and a drop button side by side in a panel. The drop button (or Enter,
 // or a tap on a field that takes no stylus itself, as a text that cannot be typed into) opens
-// a drop-down form below the field, or above it when there is no room below, and runs
-// it until it closes; then the combo reports on_combo_changed to itself. Disabled, the combo
-// shows its "BackgroundDisabled" picture (its Background when the skin has none), and its
-// field and button their own disabled looks.
+// a drop-down form below the field, or above it when there is no room below, never past the
+// work area, and runs it until it closes; then the combo reports on_combo_changed to itself.
+// Disabled, the combo shows its "BackgroundDisabled" picture (its Background when the skin
+// has none), and its field and button their own disabled looks.
 #pragma once
 
 #include <memory>
@@ -65,8 +65,9 @@ private:
     void read_keys();
     // Whether the point lies on a field that leaves the stylus to the combo.
     bool on_plain_field(Point point);
-    // Where the drop-down opens, in the form's client coordinates.
-    Point dropdown_position(Size size);
+    // Where the drop-down of that size opens, in the form's client coordinates, and its
+    // height where it has to be cut to stay on the work area.
+    void place_dropdown(Point& position, Size& size);
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int button_width_ = 0;

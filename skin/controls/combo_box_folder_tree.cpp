@@ -47,6 +47,11 @@ void ControlComboBoxFolderTree::on_selection_changed(Control* sender) {
     ControlComboBox::on_selection_changed(sender);
 }
 
+void ControlComboBoxFolderTree::on_item_click(Control* sender, Cell cell) {
+    if (tree_ && sender == tree_.get()) close_dropdown_window();
+    ControlComboBox::on_item_click(sender, cell);
+}
+
 void ControlComboBoxFolderTree::on_combo_changed(Control* sender) {
     std::weak_ptr<bool> const alive = watch();
     ControlComboBox::on_combo_changed(sender);

@@ -31,6 +31,8 @@ public:
     CBForm* create_dropdown_form(Point position, Size size) override;
     // The tree's current folder becomes the chosen one; the event goes on to the listener.
     void on_selection_changed(Control* sender) override;
+    // A folder tapped in the tree is picked: the drop-down closes, as a list's does.
+    void on_item_click(Control* sender, Cell cell) override;
     // The listener hears of every close; then the tree goes.
     void on_combo_changed(Control* sender) override;
 

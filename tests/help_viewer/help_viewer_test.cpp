@@ -172,6 +172,29 @@ TEST_P(HelpViewerTest, ThePageScrollsWithTheStylusAndKeys) {
     EXPECT_NE(testing_support::picture_difference(end, picture_of(viewer)), "");
 }
 
+// As a list: a notch of the wheel moves the page three lines, parts of a notch add up, and
+// the page never goes past its top. Two notches are the six lines of three Down keys.
+TEST_P(HelpViewerTest, TheWheelScrollsThePageAsItScrollsAList) {
+    std::string page = "<title>Long</title><h1>Long page</h1>";
+    for (int i = 1; i <= 60; ++i) page += "<p>Paragraph " + std::to_string(i) + " of the long page.</p>";
+    write_host_file(device.host_path("My Documents/long.htm"), page);
+    open_page(u"\\My Documents\\long.htm");
+    ScreenWindow const viewer = viewer_titled("Long");
+    ScreenPicture const top = picture_of(viewer);
+    int const x = (viewer.rect.left + viewer.rect.right) / 2;
+    int const y = (viewer.rect.top + viewer.rect.bottom) / 2;
+
+    for (int const turn : {-WHEEL_DELTA / 2, -WHEEL_DELTA / 2, -WHEEL_DELTA}) ASSERT_TRUE(screen.control().wheel(x, y, turn));
+    ScreenPicture const wheeled = picture_of(viewer);
+    EXPECT_NE(testing_support::picture_difference(top, wheeled), "") << "the wheel did not move the page";
+    ASSERT_TRUE(screen.control().press(VK_HOME));
+    for (int press = 0; press < 3; ++press) ASSERT_TRUE(screen.control().press(VK_DOWN));
+    EXPECT_EQ(testing_support::picture_difference(picture_of(viewer), wheeled), "");
+
+    ASSERT_TRUE(screen.control().wheel(x, y, 3 * WHEEL_DELTA));
+    EXPECT_EQ(testing_support::picture_difference(top, picture_of(viewer)), "") << "back at the top, not past it";
+}
+
 // Help opened again while the viewer runs shows the new page in it; Escape closes it.
 TEST_P(HelpViewerTest, ASecondPageOpensInTheRunningViewerAndEscapeClosesIt) {
     write_host_file(device.host_path("My Documents/fixture.htm"), fixture_page);

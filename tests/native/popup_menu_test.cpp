@@ -462,6 +462,48 @@ TEST_F(PopupMenuTest, ASubmenuWithoutRoomOnTheRightOpensOnTheLeft) {
     });
 }
 
+// A file's context menu with its "Send" submenu, held where the file list shows a row: the
+// submenu lies beside its item, inside the work area, and never over the item.
+TEST_F(ShellPopupMenuTest, ASubmenuOpensBesideItsItem) {
+    RECT area{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+    HMENU const send = CreatePopupMenu();
+    AppendMenuW(send, MF_STRING, 41, u"Infrared");
+    AppendMenuW(send, MF_STRING, 42, u"Mail");
+    HMENU const menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 1, u"New playlist");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(send), u"Send");
+    AppendMenuW(menu, MF_STRING, 2, u"Convert to MP3");
+    struct Case {
+        const char* what;
+        int x, y;
+    };
+    for (Case const c : {Case{"room on the right", 10, 60}, Case{"room on the left only", 118, 60},
+                         Case{"room on neither side", 70, 60}, Case{"neither, near the bottom", 70, area.bottom - 70},
+                         Case{"flipped at the right edge", 235, 60}}) {
+        SCOPED_TRACE(c.what);
+        track(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, c.x, c.y, [&](User& user) {
+            ScreenRect const root = user.menus(1)[0];
+            POINT const item = user.row(root, 1);
+            user.tap(item);
+            ScreenRect const sub = user.menus(2)[1];
+            // The item's row, less the 3 pixels by which a submenu overlaps its menu's edge.
+            int const s = user.scale();
+            RECT const row{root.left + 1 + 3 * s, item.y - 10 * s, root.right - 1 - 3 * s, item.y + 10 * s};
+            bool const over_item = sub.left < row.right && sub.right > row.left && sub.top < row.bottom && sub.bottom > row.top;
+            EXPECT_FALSE(over_item) << "the submenu " << sub.left << "," << sub.top << "-" << sub.right << "," << sub.bottom
+                                    << " covers its item " << row.left << "," << row.top << "-" << row.right << "," << row.bottom;
+            EXPECT_GE(sub.left, area.left);
+            EXPECT_LE(sub.right, area.right);
+            EXPECT_GE(sub.top, area.top);
+            EXPECT_LE(sub.bottom, area.bottom);
+            user.press(VK_ESCAPE);
+            user.press(VK_ESCAPE);
+        });
+    }
+    DestroyMenu(menu);
+}
+
 TEST(PopupMenuTable, WrongHandlesAndItemsFailWithTheirErrors) {
     HMENU const menu = CreatePopupMenu();
     HMENU const sub = CreatePopupMenu();

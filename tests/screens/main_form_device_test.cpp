@@ -1,16 +1,19 @@
 // The main form with the device around it: the display's turn-off while playing or recording,
 // the hardware buttons bound in the settings, the playback filter's level choices, streams
 // that fail, the help file, a reload of the skin and its language, and the explorer's menu bar
-// buttons beside the shell's input-panel button.
+// buttons beside the shell's input-panel button and its folder drop-down between the bars.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/settings.h"
@@ -25,6 +28,7 @@
 #include "platform/windows.h"
 #include "screens/explorer_manager.h"
 #include "screens/panel_file_explorer.h"
+#include "skin/controls/button.h"
 #include "skin/controls/combo_box_string.h"
 #include "skin/forms/form_impl.h"
 #include "skin/menus/menu_manager_impl.h"
@@ -529,6 +533,44 @@ TEST_F(MainFormShellTest, TheExplorersMenuBarButtonsLieLeftOfTheInputPanelButton
     screens::set_confirm_asker(nullptr);
     EXPECT_EQ(questions, std::vector<std::string>{"ConfirmYesNo"});
     EXPECT_TRUE(std::filesystem::exists(device.host_path("My Documents/long.wav"))) << "answered no";
+}
+
+// The explorer's folder drop-down has no room for its height below the folder combo nor
+// above it: it stays inside the work area, clear of the menu bar, with room for some folders.
+TEST_F(MainFormShellTest, TheExplorersFolderDropDownStaysInsideTheWorkArea) {
+    make_form();
+    bring_form_to_front();
+    RECT area{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+    skinner::Control& button = *form().get_explorer().get_folder_combo().get_drop_button();
+    POINT point{button.get_position().x + button.get_rect_size().width / 2,
+                button.get_position().y + button.get_rect_size().height / 2};
+    ClientToScreen(form().get_window(), &point);
+    std::vector<std::uint64_t> before;
+    for (const auto& window : screen_->windows()) before.push_back(window.window);
+
+    platform::screen::ScreenRect dropped{};
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        EXPECT_TRUE(screen_->control().tap(point.x, point.y));
+        // The drop-down's window, once the screen has placed it.
+        EXPECT_TRUE(testing_support::eventually([&] {
+            if (!screen_->wait_idle()) return false;
+            for (const auto& window : screen_->windows()) {
+                if (!window.visible || std::find(before.begin(), before.end(), window.window) != before.end()) continue;
+                dropped = window.rect;
+                return true;
+            }
+            return false;
+        })) << "no drop-down";
+        EXPECT_TRUE(screen_->control().tap(area.right - 2, area.top + 2));  // beside it: it closes
+        done = true;
+    });
+    EXPECT_TRUE(form_test::pump_forms_until([&] { return done && !form().get_explorer().get_folder_combo().is_dropdown_open(); }));
+    user.join();
+    EXPECT_GE(dropped.top, area.top);
+    EXPECT_LE(dropped.bottom, area.bottom) << "over the menu bar";
+    EXPECT_GE(dropped.bottom - dropped.top, 100) << "room for a few folders";
 }
 
 // The bottom of the screen that the raised input panel leaves visible; 0 while it is down.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "audio/active_buffer.h"
 #include "platform/messages.h"
@@ -13,6 +14,7 @@
 #include "screens/message_forms.h"
 #include "skin/controls/button.h"
 #include "tests/screens/dialog_fixture.h"
+#include "tests/support/eventually.h"
 
 namespace dialog_test {
 namespace {
@@ -86,6 +88,35 @@ TEST_F(MessageFormsTest, TheErrorBoxShowsItsTextsAndEndsWithOk) {
     });
     form.do_modal();
     EXPECT_TRUE(shown);
+}
+
+TEST_F(MessageFormsTest, EscapeEndsTheErrorBoxAsItsOkDoes) {
+    screens::ErrorForm form(nullptr, dialogs.get());
+    screens::set_form_texts(form, u"Beam", u"The file could not be sent.");
+    // The user presses Escape once the box is in front, and waits until it has been handled.
+    std::atomic<bool> in_front{false};
+    std::atomic<bool> handled{false};
+    std::atomic<bool> ended{false};
+    std::thread user([&] {
+        if (!testing_support::eventually([&] { return in_front.load(); })) return;
+        EXPECT_TRUE(screen.control().press(VK_ESCAPE));
+        EXPECT_TRUE(testing_support::eventually([&] { return ended || screen.control().wait_idle(20); }));
+        handled = true;
+    });
+    post_action([&] {
+        ASSERT_TRUE(pump_until_in_front(form.get_window()));
+        in_front = true;
+    });
+    bool left_open = false;
+    when([&] { return handled.load(); },
+         [&] {
+             left_open = form.is_window_visible();
+             if (left_open) tap(control_of(form, u"btnOk"));
+         });
+    form.do_modal();
+    ended = true;
+    user.join();
+    EXPECT_FALSE(left_open) << "Escape left the error box open";
 }
 
 // Holds every block until let go, as a slow file would.

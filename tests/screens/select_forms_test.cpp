@@ -1,13 +1,18 @@
-// Picking a folder in the folder tree of the select-folder form, by stylus; the picker's
-// file types.
+// Picking a folder by stylus: in the folder tree of the select-folder form, and in the folder
+// drop-down of the select-file form; the picker's file types.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
+#include "platform/linux/user/screen_windows.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "screens/select_forms.h"
 #include "tests/screens/dialog_fixture.h"
+#include "tests/support/eventually.h"
 
 namespace dialog_test {
 namespace {
@@ -21,9 +26,8 @@ protected:
         std::filesystem::create_directories(device.host_path("My Documents/Music"));
     }
 
-    // Taps the row of the folder in the tree; false when no row shows it.
-    bool tap_folder(SelectFolderForm& form, const std::u16string& path) {
-        auto& tree = form.get_tree();
+    // Where the row of the folder shows in the tree, on the screen; none when no row shows it.
+    static std::optional<POINT> row_of(skinner::ControlTreeFolderSelectionStrategySingleRow& tree, const std::u16string& path) {
         for (int row = 0; row < tree.get_row_count(); ++row) {
             skinner::ControlTreeFolderNode* const node = tree.get_folder_at_row(row);
             if (node == nullptr || node->get_path() != path) continue;
@@ -31,12 +35,19 @@ protected:
             skinner::Size size;
             tree.get_cell_rect(0, row, position, size);
             POINT point{position.x + size.width - 20, position.y + size.height / 2};
-            ClientToScreen(form.get_window(), &point);
-            tap_at(point.x, point.y);
-            settle();
-            return true;
+            ClientToScreen(tree.get_form()->get_window(), &point);
+            return point;
         }
-        return false;
+        return std::nullopt;
+    }
+
+    // Taps the row of the folder in the tree; false when no row shows it.
+    bool tap_folder(SelectFolderForm& form, const std::u16string& path) {
+        std::optional<POINT> const place = row_of(form.get_tree(), path);
+        if (!place) return false;
+        tap_at(place->x, place->y);
+        settle();
+        return true;
     }
 };
 
@@ -66,6 +77,52 @@ TEST_F(SelectFormsTest, ClosingOtherwiseThanWithOkChoosesNothing) {
         });
         EXPECT_FALSE(form.run()) << (by_cancel ? "Cancel" : "closed");
     }
+}
+
+// "Add files…": a folder tapped in the folder combo's drop-down is picked and the drop-down
+// closes, as a list combo's does; the files of that folder are listed.
+TEST_F(SelectFormsTest, AFolderTappedInTheFolderDropDownClosesItAndIsListed) {
+    testing_support::write_host_file(device.host_path("My Documents/Music/song.mp3"), "sound");
+    screens::SelectFileForm form(nullptr, dialogs.get());
+    auto& combo = form.get_folder_combo();
+    // The user taps the folder's row once it shows, and waits until the tap has been handled.
+    std::atomic<bool> row_shown{false};
+    std::atomic<bool> tap_handled{false};
+    POINT row{};
+    std::thread user([&] {
+        if (!testing_support::eventually([&] { return row_shown.load(); })) return;
+        EXPECT_TRUE(screen.control().tap(row.x, row.y));
+        EXPECT_TRUE(screen.wait_idle());
+        tap_handled = true;
+    });
+    bool left_open = false;
+    post_action([&] {
+        ASSERT_TRUE(pump_until_in_front(form.get_window()));
+        tap(*combo.get_drop_button());
+    });
+    when([&] { return combo.get_tree() != nullptr; },
+         [&] {
+             auto& tree = *combo.get_tree();
+             tree.find_node_by_path(u"\\My Documents\\Music");
+             std::optional<POINT> const place = row_of(tree, u"\\My Documents\\Music");
+             ASSERT_TRUE(place.has_value());
+             row = *place;
+             platform::detail::sync_screen();
+             row_shown = true;
+         });
+    // A drop-down still open once the tap has been handled is closed, as a user would.
+    when([&] { return tap_handled.load(); },
+         [&] {
+             left_open = combo.is_dropdown_open() && GetCapture() == combo.get_dropdown_form()->get_window();
+             if (left_open) combo.close_dropdown_window();
+             when([&] { return !combo.is_dropdown_open(); }, [&] { tap(*form.find_control(u"btnCancel")); });
+         });
+    form.run();
+    user.join();
+    EXPECT_FALSE(left_open) << "the drop-down stayed open";
+    EXPECT_EQ(combo.get_path(), u"\\My Documents\\Music");
+    ASSERT_EQ(form.get_list().get_row_count(), 1);
+    EXPECT_EQ(form.get_list().get_row(0).file_name, u"song.mp3");
 }
 
 TEST(FileTypesTest, AllSoundFilesComeFirstThenEachTypeAlone) {

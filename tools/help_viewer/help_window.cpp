@@ -20,6 +20,7 @@ constexpr COLORREF heading_colour = RGB(0x1F, 0x4E, 0x79);
 constexpr COLORREF rule_colour = RGB(0xC5, 0xD3, 0xE2);
 constexpr COLORREF thumb_colour = RGB(0xA9, 0xB3, 0xBE);
 constexpr char16_t default_title[] = u"Help";
+constexpr int lines_per_notch = 3;
 // The largest path another viewer passes on (WM_COPYDATA), in characters.
 constexpr DWORD max_path_characters = 1024;
 
@@ -209,6 +210,9 @@ LRESULT HelpWindow::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KEYDOWN:
         on_key(wparam);
         return 0;
+    case WM_MOUSEWHEEL:
+        on_wheel(static_cast<std::int16_t>((wparam >> 16) & 0xFFFF));
+        return 0;
     case WM_LBUTTONDOWN:
         SetCapture(window_);
         dragging_ = true;
@@ -258,6 +262,16 @@ void HelpWindow::on_key(WPARAM key) {
     case VK_ESCAPE: PostMessageW(window_, WM_CLOSE, 0, 0); break;
     default: break;
     }
+}
+
+// As a list does: three lines a notch, the page moving away from the user's turn; parts of a
+// notch add up until they make one.
+void HelpWindow::on_wheel(int turn) {
+    if ((turn < 0) != (wheel_rest_ < 0)) wheel_rest_ = 0;
+    wheel_rest_ += turn;
+    int const notches = wheel_rest_ / WHEEL_DELTA;
+    wheel_rest_ %= WHEEL_DELTA;
+    if (notches != 0) scroll_to(top_ - notches * lines_per_notch * line_height(FontKind::body));
 }
 
 // Another viewer started for a page passes its path on and ends: this one shows the page.

@@ -1,7 +1,7 @@
 // The help viewer's window: fills the work area with the page, laid out for its width, and
-// scrolls it by the stylus (the page follows the pen) and by keys (up and down by lines,
-// left, right, page up and down by screens, home and end). The task bar shows the page's
-// title and the OK button, which closes the viewer, as Escape does.
+// scrolls it by the stylus (the page follows the pen), by the wheel (three lines a notch) and
+// by keys (up and down by lines, left, right, page up and down by screens, home and end). The
+// task bar shows the page's title and the OK button, which closes the viewer, as Escape does.
 #pragma once
 
 #include <array>
@@ -42,6 +42,7 @@ private:
     void draw_page(HDC dc, const RECT& area);
     void draw_scroll_bar(HDC dc, const RECT& client);
     void on_key(WPARAM key);
+    void on_wheel(int turn);
     void on_copy_data(LPARAM lparam);
     void scroll_to(int top);
     int view_height() const;
@@ -58,6 +59,7 @@ private:
     bool dragging_ = false;
     int drag_start_y_ = 0;
     int drag_start_top_ = 0;
+    int wheel_rest_ = 0;
 };
 
 }  // namespace help_viewer
