@@ -101,6 +101,14 @@ TEST_F(DeviceStopTest, TodayHostQuitEndsEveryProgramOfTheDevice) { stop_the_devi
 
 TEST_F(DeviceStopTest, InterruptingTheStartScreenEndsEveryProgramOfTheDevice) { stop_the_device(Stop::interrupt); }
 
+// Ctrl+C as soon as the start screen shows, while it still loads its items.
+TEST_F(DeviceStopTest, InterruptingTheStartScreenAsItComesUpClosesIt) {
+    ChildProcess host(SONBRIX_TODAY_HOST, {});
+    ASSERT_TRUE(eventually([&] { return window_shown("TodayScreen"); }));
+    ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
+    EXPECT_EQ(host.wait_for_exit(), 0);
+}
+
 // A program that cannot close (stopped, or hung) is ended all the same, after a few seconds.
 TEST_F(DeviceStopTest, AStoppedProgramEndsWithTheDevice) {
     ChildProcess host(SONBRIX_TODAY_HOST, {});
