@@ -26,9 +26,15 @@ std::optional<std::string> resolved(const std::string& path) {
     return std::string(buffer);
 }
 
+// A process's files under /proc fail to read (ESRCH) once it has been collected, and the
+// stream's buffer throws on a failed read: that process has nothing more to tell.
 std::string file_text(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    try {
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
 }
 
 bool runs_on_device(const std::string& process_folder, const std::string& device) {

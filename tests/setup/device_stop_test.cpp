@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -44,6 +45,12 @@ protected:
         for (auto const& program : programs) CloseHandle(program.process);
     }
 
+    // The file's inode, 0 without the file: a file replaced by a finished copy has a new one.
+    static ino_t file_identity(const std::string& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    }
+
     bool window_shown(const std::string& class_name) {
         for (auto const& window : screen->windows())
             if (window.class_name == class_name && window.visible) return true;
@@ -65,7 +72,9 @@ protected:
         start(u"\\Program Files\\Sonbrix\\Sonbrix.exe", u"", "SkinnerClass_Sonbrix");
         start(u"\\Windows\\HelpViewer.exe", u"\\Program Files\\Sonbrix\\Help.htm", "HelpViewer");
         std::string const settings = device.host_path("Program Files/Sonbrix/Sonbrix.xml");
-        ASSERT_FALSE(testing_support::host_file_exists(settings));
+        // The program keeps its start folder in its settings as it lists it: the file that
+        // closing writes is a new one in its place.
+        ino_t const kept_before = file_identity(settings);
 
         if (how == Stop::quit) {
             ChildProcess quit(SONBRIX_TODAY_HOST, {"--quit"});
@@ -82,6 +91,7 @@ protected:
             EXPECT_EQ(exit_code, 0u) << program.window_class << ": closed, not killed";
         }
         EXPECT_TRUE(testing_support::host_file_exists(settings)) << "the program did not close as on Exit";
+        EXPECT_NE(file_identity(settings), kept_before) << "the program did not close as on Exit";
 
         // The screen server ends once the last window and this test's own link are gone.
         screen.reset();
@@ -100,6 +110,14 @@ protected:
 TEST_F(DeviceStopTest, TodayHostQuitEndsEveryProgramOfTheDevice) { stop_the_device(Stop::quit); }
 
 TEST_F(DeviceStopTest, InterruptingTheStartScreenEndsEveryProgramOfTheDevice) { stop_the_device(Stop::interrupt); }
+
+// Ctrl+C as soon as the start screen shows, while it still loads its items.
+TEST_F(DeviceStopTest, InterruptingTheStartScreenAsItComesUpClosesIt) {
+    ChildProcess host(SONBRIX_TODAY_HOST, {});
+    ASSERT_TRUE(eventually([&] { return window_shown("TodayScreen"); }));
+    ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
+    EXPECT_EQ(host.wait_for_exit(), 0);
+}
 
 // A program that cannot close (stopped, or hung) is ended all the same, after a few seconds.
 TEST_F(DeviceStopTest, AStoppedProgramEndsWithTheDevice) {

@@ -83,7 +83,11 @@ void TestDevice::set_write_budget(const std::string& device_folder, std::uint64_
 
 std::string read_host_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return {};  // a process's file under /proc once it has been collected (ESRCH)
+    }
 }
 
 void write_host_file(const std::string& path, const std::string& bytes) {

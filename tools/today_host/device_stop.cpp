@@ -82,18 +82,22 @@ void end_device_programs(HWND start_screen) {
         serve_sent_messages);
 }
 
-void close_on_stop_signals(HWND window) {
+void catch_stop_signals() {
     if (::pipe2(stop_signal_pipe, O_CLOEXEC) != 0) return;
-    std::thread([window] {
-        char byte = 0;
-        while (::read(stop_signal_pipe[0], &byte, 1) == 1) PostMessageW(window, WM_CLOSE, 0, 0);
-    }).detach();
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     if (!ignored(SIGINT)) ::sigaction(SIGINT, &action, nullptr);
+}
+
+void close_on_stop_signals(HWND window) {
+    if (stop_signal_pipe[0] < 0) return;
+    std::thread([window] {
+        char byte = 0;
+        while (::read(stop_signal_pipe[0], &byte, 1) == 1) PostMessageW(window, WM_CLOSE, 0, 0);
+    }).detach();
 }
 
 }  // namespace today_host

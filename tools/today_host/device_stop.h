@@ -13,7 +13,11 @@ namespace today_host {
 void end_device_programs(HWND start_screen);
 
 // From now on SIGTERM, and SIGINT unless this process was started to ignore it (a job in the
-// background of a script), post WM_CLOSE to the window.
+// background of a script), close the start screen: before it is up (while it loads its items,
+// its window shown already) they are kept for close_on_stop_signals.
+void catch_stop_signals();
+
+// Posts WM_CLOSE to the window for every stop signal caught, those kept included.
 void close_on_stop_signals(HWND window);
 
 }  // namespace today_host

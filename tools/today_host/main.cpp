@@ -68,6 +68,7 @@ int run(const today_host::HostOptions& options, today_host::HostLog& log) {
         return 0;
     }
     today_host::TodayHost host(options, log);
+    today_host::catch_stop_signals();
     if (!host.start()) {
         std::fprintf(stderr, "today-host: the start screen's window cannot be made\n");
         return exit_failure;
