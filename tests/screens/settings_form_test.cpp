@@ -12,7 +12,7 @@ namespace {
 
 using SettingsFormWholeTest = SettingsFormTest;
 
-SYSTEMTIME at(int day, int hour) {
+SYSTEMTIME in_january(int day, int hour) {
     SYSTEMTIME time{};
     time.wYear = 2027;
     time.wMonth = 1;
@@ -31,7 +31,7 @@ TEST_F(SettingsFormWholeTest, ClosingUntouchedKeepsEverySettingButTheNormalisedO
     settings.buttons.unmap_when_inactive = false;
     settings.buttons.joy_left_action = u"VolumeDown";
     settings.buttons.joy_right_action = u"VolumeUp";
-    settings.schedule.insert(ScheduleTask(at(3, 9), at(3, 10)));
+    settings.schedule.insert(ScheduleTask(in_january(3, 9), in_january(3, 10)));
     Settings const before = settings;
 
     open();
