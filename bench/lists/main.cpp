@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/playlist/open.h"
+#include "bench/scratch_device.h"
 #include "foundation/file_info.h"
 
 namespace {
@@ -35,26 +36,6 @@ double status_mb(const std::string& field) {
 // what the process did before (writing the list) does not hide what reading costs.
 bool reset_peak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
-class ScratchDevice {
-public:
-    ScratchDevice() {
-        std::string pattern = (fs::temp_directory_path() / "bench-lists-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data()) ? pattern : "";
-        setenv("SONBRIX_DEVICE", folder_.c_str(), 1);
-        fs::create_directories(documents());
-    }
-    ~ScratchDevice() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    ScratchDevice(const ScratchDevice&) = delete;
-    ScratchDevice& operator=(const ScratchDevice&) = delete;
-
-    fs::path documents() const { return fs::path(folder_) / "fs" / "My Documents"; }
-
-private:
-    std::string folder_;
-};
 
 // A path as a desktop list holds one: a card, an artist's folder, an album, a numbered title.
 std::string entry_path(long i) {
@@ -90,7 +71,7 @@ int main(int argc, char** argv) {
     std::string const format = argv[1];
     double const mib = std::atof(argv[2]);
     if ((format != "m3u" && format != "asx") || mib <= 0) return usage();
-    ScratchDevice device;
+    bench::ScratchDevice device("bench-lists");
     std::string const name = "big." + format;
     write_list(device.documents() / name, format == "asx", static_cast<std::uintmax_t>(mib * 1024 * 1024));
     std::u16string const path = u"\\My Documents\\big." + std::u16string(format.begin(), format.end());

@@ -22,6 +22,7 @@
 
 #include "app/playlist/open.h"
 #include "app/text_utils.h"
+#include "bench/scratch_device.h"
 #include "foundation/file_info.h"
 #include "foundation/finder.h"
 #include "foundation/paths.h"
@@ -38,27 +39,6 @@ double cpu_milliseconds() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// A device folder of the run's own, removed at the end.
-class ScratchDevice {
-public:
-    ScratchDevice() {
-        std::string pattern = (fs::temp_directory_path() / "bench-scale-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data()) ? pattern : "";
-        setenv("SONBRIX_DEVICE", folder_.c_str(), 1);
-        fs::create_directories(documents());
-    }
-    ~ScratchDevice() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    ScratchDevice(const ScratchDevice&) = delete;
-    ScratchDevice& operator=(const ScratchDevice&) = delete;
-
-    fs::path documents() const { return fs::path(folder_) / "fs" / "My Documents"; }
-
-private:
-    std::string folder_;
-};
 
 // The entries' paths alone.
 class NamesWalk : public os::Finder {
@@ -103,7 +83,7 @@ int main(int argc, char** argv) {
     std::string const mode = argv[1];
     int const count = std::atoi(argv[2]);
     if (count < 1) return usage();
-    ScratchDevice device;
+    bench::ScratchDevice device("bench-scale");
     bool const numbered = mode == "name";
     for (int i = 1; i <= count; ++i) {
         std::ofstream(device.documents() / (numbered ? "rec" + std::to_string(i) + ".wav" : take_name(i)));
