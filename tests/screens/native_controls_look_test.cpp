@@ -186,9 +186,11 @@ TEST_P(NativeControlsLook, TheScheduleDateDropsDownInsideTheWorkAreaAndEveryText
     as_user([&] {
         EXPECT_TRUE(screen.control().tap(field.right - 1 - 8 * s, (field.top + field.bottom) / 2));
         dropped = wait_for("SysMonthCal32");
+        screen.wait_idle();  // what showed or went is painted
         with_calendar = screen.screenshot();
         EXPECT_TRUE(screen.control().press(VK_ESCAPE));
         wait_for("SysMonthCal32", false);
+        screen.wait_idle();
         after = screen.screenshot();
     });
 
