@@ -1,9 +1,6 @@
 // Update regions and the device context of a paint.
 #include "platform/linux/user/painting.h"
 
-#include <algorithm>
-#include <map>
-#include <mutex>
 #include <vector>
 
 #include "platform/errors.h"
@@ -118,66 +115,6 @@ HDC memory_paint_dc(const platform::gdi::Area& area) {
     return dc;
 }
 
-// What the rectangle of the surface that a paint covers held when the paint began. A paint
-// that changed none of those pixels is not presented: a control that repaints the same
-// picture (a lamp that stays off) costs the screen nothing.
-struct PaintSnapshot {
-    std::shared_ptr<platform::gdi::PixelSurface> surface;
-    RECT rect{};  // surface coordinates, inside the surface
-    std::vector<std::uint32_t> pixels;
-};
-
-std::mutex snapshots_lock;
-std::map<HDC, PaintSnapshot>& paint_snapshots() {
-    static auto* const snapshots = new std::map<HDC, PaintSnapshot>;  // lives to the process end
-    return *snapshots;
-}
-
-RECT on_surface(const platform::gdi::PixelSurface& surface, const RECT& painted, POINT origin) {
-    return RECT{std::max<LONG>(painted.left + origin.x, 0), std::max<LONG>(painted.top + origin.y, 0),
-                std::min<LONG>(painted.right + origin.x, surface.width()),
-                std::min<LONG>(painted.bottom + origin.y, surface.height())};
-}
-
-void take_snapshot(HDC dc, const std::shared_ptr<platform::gdi::PixelSurface>& surface, const RECT& rect) {
-    if (!dc || rect.right <= rect.left || rect.bottom <= rect.top) return;
-    PaintSnapshot snapshot{surface, rect, {}};
-    std::size_t const width = static_cast<std::size_t>(rect.right - rect.left);
-    snapshot.pixels.reserve(width * static_cast<std::size_t>(rect.bottom - rect.top));
-    surface->before_read();
-    const std::uint32_t* const first = surface->pixels();
-    for (LONG y = rect.top; y < rect.bottom; ++y) {
-        const std::uint32_t* const row = first + static_cast<std::ptrdiff_t>(y) * surface->stride() + rect.left;
-        snapshot.pixels.insert(snapshot.pixels.end(), row, row + width);
-    }
-    std::lock_guard guard(snapshots_lock);
-    paint_snapshots()[dc] = std::move(snapshot);
-}
-
-PaintSnapshot take_back_snapshot(HDC dc) {
-    std::lock_guard guard(snapshots_lock);
-    auto const found = paint_snapshots().find(dc);
-    if (found == paint_snapshots().end()) return {};
-    PaintSnapshot snapshot = std::move(found->second);
-    paint_snapshots().erase(found);
-    return snapshot;
-}
-
-// Whether the paint left the surface as the snapshot found it.
-bool unchanged_since(const PaintSnapshot& snapshot, const platform::gdi::PixelSurface* surface) {
-    if (!snapshot.surface || snapshot.surface.get() != surface) return false;
-    RECT const& rect = snapshot.rect;
-    std::size_t const width = static_cast<std::size_t>(rect.right - rect.left);
-    snapshot.surface->before_read();
-    const std::uint32_t* const first = snapshot.surface->pixels();
-    for (LONG y = rect.top; y < rect.bottom; ++y) {
-        const std::uint32_t* const before = snapshot.pixels.data() + static_cast<std::size_t>(y - rect.top) * width;
-        if (!std::equal(before, before + width, first + static_cast<std::ptrdiff_t>(y) * surface->stride() + rect.left))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 namespace platform::detail {
@@ -241,18 +178,15 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
     paint->rcPaint = taken->area.bounds();
-    if (surface) take_snapshot(dc, surface, on_surface(*surface, paint->rcPaint, origin));
     if (taken->erase) paint->fErase = SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     return dc;
 }
 
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
     if (!paint || !paint->hdc) return TRUE;
-    PaintSnapshot const snapshot = take_back_snapshot(paint->hdc);
     DeleteDC(paint->hdc);
     POINT origin{};
-    auto const surface = is_own_window(window) ? surface_for(window, origin) : nullptr;
-    if (surface && !unchanged_since(snapshot, surface.get())) {
+    if (is_own_window(window) && surface_for(window, origin)) {
         RECT const& painted = paint->rcPaint;
         present_screen_window(top_level_of(window), {RECT{painted.left + origin.x, painted.top + origin.y,
                                                           painted.right + origin.x, painted.bottom + origin.y}});
