@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -115,12 +116,14 @@ private:
         return a;
     }
 
+    // 1 when the name is held now, by this process or (the host is shared) another one.
     static int hold(const Address& a) {
         int const fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0) return 0;
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&a.address), a.length) != 0 || ::listen(fd, 1) != 0) {
+            bool const taken = errno == EADDRINUSE;
             ::close(fd);
-            return 0;
+            return taken ? 1 : 0;
         }
         return 1;
     }
