@@ -79,6 +79,31 @@ TEST_F(FlashTest, EveryTickRepaintsOnOrOff) {
     EXPECT_TRUE(GetUpdateRect(form->get_window(), &rect, FALSE));
 }
 
+TEST_F(FlashTest, ATickThatLeavesTheLampAsItWasSendsTheScreenNothing) {
+    ASSERT_TRUE(screen.connected());
+    auto const control = lamp(u"lamp");
+    form->set_visible(true);
+    painted();
+    auto const presents = [&] {
+        std::uint32_t count = 0;
+        EXPECT_TRUE(screen.wait_idle());
+        EXPECT_TRUE(screen.control().presents(count));
+        return count;
+    };
+    std::uint32_t const before = presents();
+    for (double at : {0.2, 0.7, 1.2}) {
+        now = at;
+        form->on_timer_broadcast(control->get_timer_id());
+        painted();
+        EXPECT_EQ(presents(), before) << "off at " << at;
+    }
+    control->set_flashing(true);
+    now = 1.7;
+    form->on_timer_broadcast(control->get_timer_id());
+    painted();
+    EXPECT_EQ(presents(), before + 1) << "lit";
+}
+
 TEST_F(FlashTest, TheStopwatchDrivesItWithoutATestClock) {
     ControlFlash control(form.get(), u"lamp");
     control.set_flashing(true);

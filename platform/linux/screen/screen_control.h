@@ -76,9 +76,10 @@ public:
     // The device-wide cursor's system id (0: none) and whether the display is on.
     bool cursor(std::uint32_t& cursor);
     bool display_on(bool& on);
-    // How often the server's display loop has woken since it started (modulo 2^32): what a
-    // screen at rest must leave alone.
+    // How often the server's display loop has woken, and how many presents the server has
+    // been sent, since it started (modulo 2^32): what a screen at rest must leave alone.
     bool wake_ups(std::uint32_t& count) { return query(query_wake_ups, count); }
+    bool presents(std::uint32_t& count) { return query(query_presents, count); }
     // The rectangles composed since the last call.
     bool composed_area(std::vector<ScreenRect>& area);
 

@@ -127,11 +127,12 @@ constexpr std::uint32_t shell_hide_input_panel_button = 0x4;
 constexpr std::uint32_t shell_no_activate = 0x8;
 constexpr std::uint32_t shell_known_flags = 0xF;
 // What query_state asks: 1 when the display is on (else 0), or the current cursor's id; and,
-// for tests, how often the server's display loop has woken (counted from the server's
-// start, modulo 2^32).
+// for tests, how often the server's display loop has woken and how many presents it has
+// been sent (each counted from the server's start, modulo 2^32).
 constexpr std::uint32_t query_display_power = 1;
 constexpr std::uint32_t query_cursor = 2;
 constexpr std::uint32_t query_wake_ups = 3;
+constexpr std::uint32_t query_presents = 4;
 // The largest turn of one wheel event: a hundred notches either way.
 constexpr std::int32_t max_wheel_turn = 100 * 120;
 // The largest system cursor id a client may set.
@@ -352,7 +353,7 @@ struct QueryState {
     static constexpr auto type = MessageType::query_state;
     std::uint32_t what = query_display_power;
     static constexpr auto fields() { return std::tuple{field(&QueryState::what)}; }
-    bool valid() const { return what >= query_display_power && what <= query_wake_ups; }
+    bool valid() const { return what >= query_display_power && what <= query_presents; }
 };
 
 // The answer to a fence: every message sent before it has been read. The first (0) says

@@ -236,6 +236,7 @@ private:
         std::unique_ptr<SurfacePixels> memory;
         if (passed) memory = map_memory(request, passed);
         std::lock_guard lock(mutex_);
+        if (std::holds_alternative<Present>(request)) ++presents_;
         bool const done = state_.handle(id, request, std::move(memory));
         if (std::holds_alternative<SetSize>(request) || std::holds_alternative<RegisterHotkey>(request) ||
             std::holds_alternative<SetDisplayPower>(request))
@@ -307,6 +308,7 @@ private:
         switch (what) {
         case query_cursor: return state_.cursor();
         case query_wake_ups: return wake_ups_;
+        case query_presents: return presents_;
         default: return state_.display_on() ? 1 : 0;
         }
     }
@@ -463,6 +465,7 @@ private:
     std::vector<std::uint32_t> dark_;
     bool device_watched_ = false;
     std::uint32_t wake_ups_ = 0;
+    std::uint32_t presents_ = 0;
 };
 
 int listen_at(const std::string& path) {

@@ -1,12 +1,16 @@
 // Update regions and the device context of a paint.
 #include "platform/linux/user/painting.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/gdi.h"
 #include "platform/linux/gdi/surface_dc.h"
 #include "platform/linux/user/message_queue.h"
+#include "platform/linux/user/paint_copy.h"
 #include "platform/linux/user/screen_windows.h"
 #include "platform/linux/user/window_tree.h"
 
@@ -93,8 +97,42 @@ std::vector<RECT> moved_boxes(const platform::gdi::Area& area, POINT by) {
     return moved;
 }
 
-HDC surface_paint_dc(platform::gdi::PixelSurface& surface, POINT origin, const platform::gdi::Area& area) {
-    return platform::gdi::create_surface_dc(surface, origin, moved_boxes(area, origin));
+std::vector<RECT> inside(const std::vector<RECT>& rects, const platform::gdi::PixelSurface& surface) {
+    std::vector<RECT> kept;
+    for (auto const& rect : rects) {
+        RECT const cut{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0),
+                       std::min<LONG>(rect.right, surface.width()), std::min<LONG>(rect.bottom, surface.height())};
+        if (cut.left < cut.right && cut.top < cut.bottom) kept.push_back(cut);
+    }
+    return kept;
+}
+
+std::mutex paint_copies_lock;
+std::map<HDC, std::unique_ptr<PaintCopy>>& paint_copies() {
+    static auto* const copies = new std::map<HDC, std::unique_ptr<PaintCopy>>;  // lives to the process end
+    return *copies;
+}
+
+std::unique_ptr<PaintCopy> take_paint_copy(HDC dc) {
+    std::lock_guard guard(paint_copies_lock);
+    auto const found = paint_copies().find(dc);
+    if (found == paint_copies().end()) return nullptr;
+    auto copy = std::move(found->second);
+    paint_copies().erase(found);
+    return copy;
+}
+
+// A paint's context draws on a copy of what it covers (see PaintCopy).
+HDC surface_paint_dc(const std::shared_ptr<platform::gdi::PixelSurface>& surface, POINT origin,
+                     const platform::gdi::Area& area) {
+    auto copy = std::make_unique<PaintCopy>(surface, inside(moved_boxes(area, origin), *surface));
+    if (copy->empty()) return platform::gdi::create_surface_dc(*surface, origin, {});
+    POINT const at = copy->at();
+    HDC const dc = platform::gdi::create_surface_dc(*copy, POINT{origin.x - at.x, origin.y - at.y}, copy->visible_here());
+    if (!dc) return nullptr;
+    std::lock_guard guard(paint_copies_lock);
+    paint_copies()[dc] = std::move(copy);
+    return dc;
 }
 
 // Until the screen gives the window a surface, a paint draws on a memory context whose clip
@@ -174,7 +212,7 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     auto const surface = surface_for(window, origin);
     platform::gdi::Area area = taken->area;
     if (surface) area.intersect(drawable_area(window));
-    HDC const dc = surface ? surface_paint_dc(*surface, origin, area) : memory_paint_dc(taken->area);
+    HDC const dc = surface ? surface_paint_dc(surface, origin, area) : memory_paint_dc(taken->area);
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
     paint->rcPaint = taken->area.bounds();
@@ -184,9 +222,13 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
 
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
     if (!paint || !paint->hdc) return TRUE;
+    auto const copy = take_paint_copy(paint->hdc);
     DeleteDC(paint->hdc);
+    bool const changed = copy && copy->put_back();
     POINT origin{};
-    if (is_own_window(window) && surface_for(window, origin)) {
+    auto const surface = is_own_window(window) ? surface_for(window, origin) : nullptr;
+    // What the screen shows changes only when the paint changed a pixel of the surface it shows.
+    if (surface && (changed || !copy || copy->surface() != surface)) {
         RECT const& painted = paint->rcPaint;
         present_screen_window(top_level_of(window), {RECT{painted.left + origin.x, painted.top + origin.y,
                                                           painted.right + origin.x, painted.bottom + origin.y}});

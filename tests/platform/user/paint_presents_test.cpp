@@ -1,0 +1,136 @@
+// What a window's paint tells the screen: the rectangle it painted when a pixel there changed,
+// nothing when the paint drew what was there already; and the screen never keeps what a paint
+// showed half done.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/gdi.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
+#include "tests/support/eventually.h"
+#include "tests/support/message_loop.h"
+#include "tests/support/test_device.h"
+#include "tests/support/test_screen.h"
+
+namespace {
+
+COLORREF painted_colour = RGB(0xC0, 0, 0);
+// Run between a paint's erase and its drawing, when set.
+std::function<void()> while_erased;
+
+void fill(HDC dc, HWND window, COLORREF colour) {
+    HBRUSH const brush = CreateSolidBrush(colour);
+    RECT client{};
+    GetClientRect(window, &client);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+}
+
+LRESULT filling_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_PAINT) return DefWindowProcW(window, message, wparam, lparam);
+    PAINTSTRUCT paint;
+    HDC const dc = BeginPaint(window, &paint);
+    if (while_erased) {
+        fill(dc, window, RGB(0, 0, 0));
+        while_erased();
+    }
+    fill(dc, window, painted_colour);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+LRESULT green_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_PAINT) return DefWindowProcW(window, message, wparam, lparam);
+    PAINTSTRUCT paint;
+    HDC const dc = BeginPaint(window, &paint);
+    fill(dc, window, RGB(0, 0xC0, 0));
+    EndPaint(window, &paint);
+    return 0;
+}
+
+class PaintPresentsTest : public testing_support::DeviceTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.connected());
+        painted_colour = RGB(0xC0, 0, 0);
+        while_erased = nullptr;
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = filling_procedure;
+        window_class.lpszClassName = u"PaintPresents";
+        RegisterClassW(&window_class);
+        window_ = CreateWindowExW(0, u"PaintPresents", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                                  nullptr);
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(testing_support::pump_messages_until([&] { return shown() == 0xFFC00000u; }));
+    }
+    void TearDown() override {
+        while_erased = nullptr;
+        DestroyWindow(window_);
+        UnregisterClassW(u"PaintPresents", nullptr);
+    }
+
+    std::uint32_t shown() {
+        auto const picture = screen.screenshot();
+        return picture.width > 0 ? picture.at(120, 160) : 0;
+    }
+    // The presents the screen has had once everything this process did is on it (the
+    // queue drained, so that the thread tells the screen it is idle).
+    std::uint32_t presents() {
+        std::uint32_t count = 0;
+        EXPECT_TRUE(testing_support::pump_messages_until([&] { return screen.control().wait_idle(5); }));
+        EXPECT_TRUE(screen.control().presents(count));
+        return count;
+    }
+    void repaint(const RECT* rect) {
+        InvalidateRect(window_, rect, FALSE);
+        UpdateWindow(window_);
+    }
+
+    testing_support::TestScreen screen;
+    HWND window_ = nullptr;
+};
+
+TEST_F(PaintPresentsTest, APaintThatChangesNoPixelSendsTheScreenNothing) {
+    std::uint32_t const before = presents();
+    RECT const part{10, 10, 50, 30};
+    for (const RECT* rect : {static_cast<const RECT*>(nullptr), &part}) {
+        repaint(rect);
+        EXPECT_EQ(presents(), before) << (rect ? "a part" : "the whole window");
+    }
+
+    painted_colour = RGB(0, 0, 0xC0);
+    repaint(&part);
+    EXPECT_EQ(presents(), before + 1) << "a changed pixel is presented";
+    EXPECT_EQ(screen.screenshot().at(20, 20), 0xFF0000C0u);
+    EXPECT_EQ(shown(), 0xFFC00000u) << "only the painted part changed";
+}
+
+// The screen composes from a window's pixels whenever any window on it changes, here a
+// window above closing while the one below is between its erase and its drawing. What the
+// screen shows in the end is the finished paint, although it equals what was there before.
+TEST_F(PaintPresentsTest, AWindowClosingDuringAPaintLeavesTheFinishedPaintOnTheScreen) {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = green_procedure;
+    window_class.lpszClassName = u"PaintPresentsAbove";
+    RegisterClassW(&window_class);
+    HWND above = CreateWindowExW(0, u"PaintPresentsAbove", u"", WS_VISIBLE, 60, 80, 120, 160, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(above, nullptr);
+    ASSERT_TRUE(testing_support::pump_messages_until([&] { return shown() == 0xFF00C000u; }));
+
+    bool uncovered = false;
+    while_erased = [&] {
+        DestroyWindow(above);
+        above = nullptr;
+        uncovered = testing_support::eventually([&] { return shown() != 0xFF00C000u; });
+    };
+    repaint(nullptr);
+    EXPECT_TRUE(uncovered) << "the screen composed the window below during its paint";
+    EXPECT_TRUE(testing_support::pump_messages_until([&] { return screen.control().wait_idle(5); }));
+    EXPECT_EQ(shown(), 0xFFC00000u) << "the screen shows the finished paint";
+    if (above) DestroyWindow(above);
+    UnregisterClassW(u"PaintPresentsAbove", nullptr);
+}
+
+}  // namespace
