@@ -201,6 +201,8 @@ bool ScreenClient::connect_locked() {
         std::lock_guard events(events_mutex_);
         syncs_answered_ = syncs_sent_;
         results_.clear();
+        display_power_.reset();
+        display_power_ask_ = 0;
         // Serials are counted by each server: one handled on a server that went away says
         // nothing of this one's events, and a process busy then is busy for this one too.
         last_serial_ = 0;
@@ -227,6 +229,10 @@ void ScreenClient::read_events(Link& link) {
         auto const reply = decode_reply(header.type, payload);
         if (!reply) break;
         if (auto const* event = std::get_if<Event>(&*reply)) {
+            if (event->kind == ScreenEventKind::display_power) {
+                std::lock_guard lock(events_mutex_);
+                display_power_ = event->display_on ? 1u : 0u;
+            }
             deliver(link, event->serial, event_of(*event));
         } else if (auto const* changed = std::get_if<SizeChanged>(&*reply)) {
             ScreenEvent event;
@@ -247,6 +253,7 @@ void ScreenClient::read_events(Link& link) {
         } else if (auto const* result = std::get_if<Result>(&*reply)) {
             std::lock_guard lock(events_mutex_);
             results_[++syncs_answered_] = result->value;
+            if (syncs_answered_ == display_power_ask_) display_power_ = static_cast<std::uint32_t>(result->value);
             synced_.notify_all();
         }
     }
@@ -267,7 +274,7 @@ bool ScreenClient::ask(const std::string& request, std::uint32_t& value) {
     return true;
 }
 
-bool ScreenClient::ask(const std::string& request, std::uint64_t& value) {
+bool ScreenClient::ask(const std::string& request, std::uint64_t& value, bool display_power_query) {
     if (!connect()) return false;
     std::uint64_t target = 0;
     {
@@ -280,6 +287,7 @@ bool ScreenClient::ask(const std::string& request, std::uint64_t& value) {
                 std::lock_guard events(events_mutex_);
                 if (std::this_thread::get_id() == link_thread_) return false;
                 target = ++syncs_sent_;
+                if (display_power_query) display_power_ask_ = target;
             }
             if (link_ && link_->send(request, -1)) break;
             if (!first || !connect_locked()) return false;
@@ -315,6 +323,21 @@ bool ScreenClient::next_in_front(HWND leaving, HWND& next) {
 
 bool ScreenClient::query(std::uint32_t what, std::uint32_t& value) {
     return ask(encode(QueryState{what}), value);
+}
+
+bool ScreenClient::display_power(std::uint32_t& on) {
+    if (!connect()) return false;
+    {
+        std::lock_guard events(events_mutex_);
+        if (display_power_) {
+            on = *display_power_;
+            return true;
+        }
+    }
+    std::uint64_t value = 0;
+    if (!ask(encode(QueryState{query_display_power}), value, true)) return false;
+    on = static_cast<std::uint32_t>(value);
+    return true;
 }
 
 bool ScreenClient::register_hotkey(HWND window, int id, std::uint32_t modifiers, std::uint32_t vk) {

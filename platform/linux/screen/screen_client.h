@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,9 @@ public:
     // query_display_power (1 on, 0 off) or query_cursor; false when the screen cannot be
     // reached.
     bool query(std::uint32_t what, std::uint32_t& value);
+    // As query_display_power, asked of the screen once a link: its display power events
+    // keep the answer after that, so that a form checking it every second costs no round trip.
+    bool display_power(std::uint32_t& on);
 
     // Returns once the screen has carried out every call made before (false after five
     // seconds, or when called from the event handler).
@@ -138,7 +142,7 @@ private:
     bool send_encoded(const std::string& message);
     // Sends a request that the screen answers with a value, and waits for the answer.
     bool ask(const std::string& request, std::uint32_t& value);
-    bool ask(const std::string& request, std::uint64_t& value);
+    bool ask(const std::string& request, std::uint64_t& value, bool display_power_query = false);
     Surface* find(HWND window);
     void read_events(Link& link);
     void deliver(Link& link, std::uint64_t serial, const ScreenEvent& event);
@@ -166,6 +170,10 @@ private:
     std::uint64_t syncs_answered_ = 0;
     std::map<std::uint64_t, std::uint64_t> results_;
     std::thread::id link_thread_;
+    // The display power as the link last told it, and the ask whose answer tells it; both are
+    // taken in the order the link brings answers and events.
+    std::optional<std::uint32_t> display_power_;
+    std::uint64_t display_power_ask_ = 0;
 };
 
 }  // namespace platform::screen

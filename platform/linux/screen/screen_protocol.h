@@ -114,7 +114,7 @@ constexpr std::uint64_t place_top = 0;
 constexpr std::uint64_t place_bottom = 1;
 
 enum class Role : std::uint32_t { client = 0, control = 1 };
-constexpr std::uint32_t protocol_version = 2;
+constexpr std::uint32_t protocol_version = 3;
 // A hello that the screen cannot take, for it serves its most links already, is answered
 // with a result of this value before the link is closed.
 constexpr std::uint64_t hello_refused_screen_full = 0x46554C4C;
@@ -169,6 +169,9 @@ enum class ScreenEventKind : std::uint32_t {
     // The screen took no surface for the window (it has no room for another one of this
     // process, or as many as it takes): the window cannot be shown.
     surface_refused = 104,
+    // The display went on or off (display_on): every process's answer to a display power
+    // query follows it without asking the screen.
+    display_power = 105,
 };
 
 // ---- client -> server
@@ -481,11 +484,12 @@ struct Event {
     std::uint32_t hotkey_id = 0;
     std::uint32_t modifiers = 0;  // of a hot key; mod_keyup on its release
     bool input_panel_up = false;
+    bool display_on = false;  // of a display power event
     static constexpr auto fields() {
-        return std::tuple{field(&Event::serial), field(&Event::kind),      field(&Event::window),
-                          field(&Event::x),      field(&Event::y),         field(&Event::vk),
-                          field(&Event::character), field(&Event::wheel),  field(&Event::hotkey_id),
-                          field(&Event::modifiers), field(&Event::input_panel_up)};
+        return std::tuple{field(&Event::serial),    field(&Event::kind),           field(&Event::window),
+                          field(&Event::x),         field(&Event::y),              field(&Event::vk),
+                          field(&Event::character), field(&Event::wheel),          field(&Event::hotkey_id),
+                          field(&Event::modifiers), field(&Event::input_panel_up), field(&Event::display_on)};
     }
     bool valid() const { return character <= 0xFFFF; }
 };

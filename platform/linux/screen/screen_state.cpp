@@ -344,6 +344,13 @@ void ScreenState::set_display_on(bool on) {
     waking_stylus_ = false;
     waking_key_ = 0;
     if (on) compositor_.damage_all();
+    for (auto const& [id, link] : links_) {
+        if (link.role != Role::client) continue;
+        Event power;
+        power.kind = ScreenEventKind::display_power;
+        power.display_on = on;
+        send_event(id, power);
+    }
 }
 
 bool ScreenState::taken_by_wake_up(const display::InputEvent& event) {

@@ -1,14 +1,17 @@
 #include "platform/linux/user/input_state.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
 #include <string>
 
+#include "platform/device.h"
 #include "platform/linux/kernel/owned_folders.h"
 #include "platform/linux/kernel/run_folder.h"
 #include "platform/linux/user/message_queue.h"
@@ -124,10 +127,45 @@ bool still_there(HWND window) {
     return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
+// The folder of the foreground file, held open for the device and user it was opened for:
+// a form at rest asks whether it is in front every second, and a read from the folder held
+// costs no walk of the whole path.
+class ForegroundFolder {
+public:
+    int open_file(int flags) {
+        std::lock_guard guard(lock_);
+        std::string const device = platform::device_folder();
+        uid_t const user = ::geteuid();
+        if (folder_ < 0 || device != device_ || user != user_) {
+            if (folder_ >= 0) ::close(folder_);
+            folder_ = ::open(run_subfolder("input").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            device_ = device;
+            user_ = user;
+        }
+        return folder_ < 0 ? -1 : ::openat(folder_, "foreground", flags | O_NOFOLLOW | O_CLOEXEC);
+    }
+
+private:
+    std::mutex lock_;
+    int folder_ = -1;
+    std::string device_;
+    uid_t user_ = 0;
+};
+
+// A plain read, no stream.
 HWND read_foreground() {
-    std::ifstream in(foreground_file());
-    unsigned long long value = 0;
-    if (!(in >> value)) return nullptr;
+    static auto* const folder = new ForegroundFolder;  // lives to the process end
+    int const fd = folder->open_file(O_RDONLY);
+    if (fd < 0) return nullptr;
+    char text[32];
+    ssize_t const got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return nullptr;
+    text[got] = '\0';
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long const value = std::strtoull(text, &end, 10);
+    if (end == text || errno != 0 || (*end != '\n' && *end != '\0')) return nullptr;
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
 }
 

@@ -281,6 +281,7 @@ private:
             for (HWND top : top_level_windows()) PostMessageW(top, WM_SETTINGCHANGE, input_panel_setting, 0);
             break;
         case ScreenEventKind::surface_refused: end_without_screen(); break;
+        case ScreenEventKind::display_power: break;
         }
     }
 
@@ -483,7 +484,7 @@ bool set_screen_display_power(bool on) { return ScreenWindows::instance().client
 
 bool screen_display_power(bool& on) {
     std::uint32_t value = 0;
-    if (!ScreenWindows::instance().client().query(screen::query_display_power, value)) return false;
+    if (!ScreenWindows::instance().client().display_power(value)) return false;
     on = value == 1;
     return true;
 }

@@ -156,8 +156,15 @@ TEST(ScreenState, TheRingOfAHeldTapGoesWithTheProgramThatShowedIt) {
 TEST(ScreenState, WhileTheDisplayIsOffOnlyTheStartOfATapOrKeyCountsAndItOnlyWakes) {
     using platform::display::InputKind;
     int events = 0;
+    // What every process is told of the display's power, in order.
+    std::vector<bool> powers;
     ScreenState state({240, 320, 96}, [&](LinkId, std::string message) {
-        if (message.size() >= header_bytes && message[0] == static_cast<char>(MessageType::event)) ++events;
+        auto const header = platform::wire::read_header(reinterpret_cast<const unsigned char*>(message.data()));
+        auto const reply = decode_reply(header.type, std::string_view(message).substr(header_bytes));
+        if (!reply || !std::holds_alternative<Event>(*reply)) return true;
+        auto const& event = std::get<Event>(*reply);
+        if (event.kind == ScreenEventKind::display_power) powers.push_back(event.display_on);
+        else ++events;
         return true;
     });
     state.add_link(1, 1, Role::client);
@@ -188,6 +195,7 @@ TEST(ScreenState, WhileTheDisplayIsOffOnlyTheStartOfATapOrKeyCountsAndItOnlyWake
     ASSERT_TRUE(state.handle(1, power, nullptr));
     state.route({InputKind::stylus_down, 5, 5, 0, 0});
     EXPECT_EQ(events, 2);
+    EXPECT_EQ(powers, (std::vector<bool>{false, true, false, true})) << "off, woken by the key, off, on";
 }
 
 }  // namespace

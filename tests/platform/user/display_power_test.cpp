@@ -100,7 +100,8 @@ TEST_F(DisplayPowerTest, OffDarkensTheScreenUntilATapWhichGoesToNoWindow) {
     ASSERT_TRUE(screen.control().tap(120, 160));
     EXPECT_TRUE(testing_support::eventually([&] { return display_on(); }));
     EXPECT_TRUE(screen_shows(red)) << "the screen stayed dark";
-    EXPECT_EQ(power_state(), VideoPowerOn);
+    // The screen tells every process that it woke; the answer follows once that is heard.
+    EXPECT_TRUE(testing_support::eventually([] { return power_state() == VideoPowerOn; }));
     ASSERT_TRUE(screen.control().wait_idle(10000));
     testing_support::pump_messages_until([] { return false; }, 50);
     EXPECT_EQ(taps.load(), 0) << "the waking tap reached the window";

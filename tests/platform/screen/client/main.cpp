@@ -1,5 +1,5 @@
 // A process with windows on the device's screen, for the screen tests. It reads commands on
-// standard input, one a line, answers "ok" or "failed", and writes every event it gets:
+// standard input, one a line, answers "ok" or "failed", and writes every window event it gets:
 //   surface W L T R B RRGGBB   a visible surface for window W, filled and presented
 //   fill W RRGGBB              fills and presents the whole surface
 //   move W L T R B             moves (and resizes, filling with the last colour)
@@ -43,6 +43,8 @@ class Client {
 public:
     Client() {
         screen_.set_event_handler([](const ScreenEvent& event) {
+            // What the screen tells every process of the display's power is no window's event.
+            if (event.kind == platform::screen::ScreenEventKind::display_power) return;
             std::ostringstream line;
             line << "event " << static_cast<unsigned>(event.kind) << ' ' << reinterpret_cast<std::uintptr_t>(event.window)
                  << ' ' << event.point.x << ' ' << event.point.y << ' ' << event.vk << ' '
