@@ -99,9 +99,10 @@ TEST_F(DocumentStatus, TheRecordFollowsTheDocumentsState) {
             EXPECT_EQ(status.length, 4 * 11025 * 60);
             EXPECT_GE(status.length, status.position);
         } else {
-            // What the writer has written so far, both.
+            // What the writer has written so far, both, read one after the other: a writer
+            // still writing out what came before a pause may have written more for the second.
             EXPECT_GE(status.length, 0);
-            EXPECT_EQ(status.length, status.position);
+            EXPECT_LE(status.length, status.position);
         }
         document.stop();
     }
