@@ -567,9 +567,9 @@ TEST_F(ItemDrivesTheProgramTest, NamesHeldByAnotherUserKeepNothingFromTheDevices
 // device's folder: the program's link cannot be made.
 class UnreachableProgram {
 public:
-    UnreachableProgram(const std::string& program, const std::string& links_folder)
+    UnreachableProgram(const std::string& links_folder, const std::string& program, std::vector<std::string> arguments)
         // The shell waits for a line, then becomes the program (the same process id).
-        : process_("/bin/sh", {"-c", "read go; exec \"$0\" -hide", program}) {
+        : process_("/bin/sh", shell_arguments(program, std::move(arguments))) {
         std::filesystem::create_directories(links_folder);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -593,29 +593,49 @@ public:
     ChildProcess& process() { return process_; }
 
 private:
+    static std::vector<std::string> shell_arguments(const std::string& program, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-c", "read go; exec \"$0\" \"$@\"", program});
+        return arguments;
+    }
+
     ChildProcess process_;
     int holder_ = -1;
 };
 
 // A program whose window link cannot be made would run unreachable: it ends at once, and the
-// notice program says why on the screen until the box is answered.
+// notice program says why on the screen until the box is answered. The start screen and the
+// help viewer, which have no box of their own, end the same way.
 TEST_F(ItemDrivesTheProgramTest, AProgramThatCannotBeReachedSaysSoOnTheScreenAndEnds) {
-    UnreachableProgram program(device.host_path("Program Files/Sonbrix/Sonbrix.exe"), device.folder() + "/run/windows");
-    ASSERT_TRUE(program.link_taken());
-    program.start();
-    ASSERT_TRUE(eventually([&] { return message_boxes().size() == 1; })) << "no message on the screen";
-    EXPECT_TRUE(eventually([&] { return program.process().exit_code_if_ended().has_value(); }))
-        << "the program waits for the box";
-    EXPECT_EQ(program.process().exit_code_if_ended(), 1);
-    auto const boxes = message_boxes();
-    ASSERT_EQ(boxes.size(), 1u) << "the box is still on the screen";
-    EXPECT_NE(boxes[0].pid, program.process().pid());
-    EXPECT_EQ(boxes[0].title, "Sonbrix");
-    EXPECT_NE(command_line_of(boxes[0].pid).find("This program ends: the device's other programs could not reach it."),
-              std::string::npos);
-    ASSERT_TRUE(screen.wait_idle());
-    ASSERT_TRUE(screen.control().press(0x0D));
-    EXPECT_TRUE(eventually([&] { return message_boxes().empty(); })) << "the box is answered";
+    struct Case {
+        const char* name;
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    Case const cases[] = {
+        {"the program", device.host_path("Program Files/Sonbrix/Sonbrix.exe"), {"-hide"}},
+        {"the start screen", SONBRIX_TODAY_HOST, {}},
+        {"the help viewer", SONBRIX_HELP_VIEWER, {"\\Program Files\\Sonbrix\\Help.htm"}},
+    };
+    for (auto const& one : cases) {
+        SCOPED_TRACE(one.name);
+        UnreachableProgram program(device.folder() + "/run/windows", one.program, one.arguments);
+        ASSERT_TRUE(program.link_taken());
+        program.start();
+        ASSERT_TRUE(eventually([&] { return message_boxes().size() == 1; })) << "no message on the screen";
+        EXPECT_TRUE(eventually([&] { return program.process().exit_code_if_ended().has_value(); }))
+            << "the program waits for the box";
+        EXPECT_EQ(program.process().exit_code_if_ended(), 1);
+        auto const boxes = message_boxes();
+        ASSERT_EQ(boxes.size(), 1u) << "the box is still on the screen";
+        EXPECT_NE(boxes[0].pid, program.process().pid());
+        EXPECT_EQ(boxes[0].title, "Sonbrix");
+        EXPECT_NE(command_line_of(boxes[0].pid).find("This program ends: the device's other programs could not reach it."),
+                  std::string::npos);
+        ASSERT_TRUE(screen.wait_idle());
+        ASSERT_TRUE(screen.control().press(0x0D));
+        EXPECT_TRUE(eventually([&] { return message_boxes().empty(); })) << "the box is answered";
+        EXPECT_TRUE(eventually([&] { return has_ended(boxes[0].pid); })) << "the notice program ends once answered";
+    }
     EXPECT_FALSE(main_window()) << "the program runs on";
 }
 
@@ -638,8 +658,8 @@ TEST_F(ItemDrivesTheProgramTest, WithoutTheNoticeProgramTheUnreachableProgramSho
     for (auto const& one : cases) {
         SCOPED_TRACE(one.name);
         one.spoil(device.host_path("Windows/Notice.exe"));
-        UnreachableProgram program(device.host_path("Program Files/Sonbrix/Sonbrix.exe"),
-                                   device.folder() + "/run/windows");
+        UnreachableProgram program(device.folder() + "/run/windows",
+                                   device.host_path("Program Files/Sonbrix/Sonbrix.exe"), {"-hide"});
         ASSERT_TRUE(program.link_taken());
         program.start();
         ASSERT_TRUE(eventually([&] { return message_boxes().size() == 1; })) << "no message on the screen";

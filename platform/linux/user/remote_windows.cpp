@@ -14,11 +14,11 @@
 
 #include "platform/device.h"
 #include "platform/errors.h"
+#include "platform/linux/screen/screen_link.h"
 #include "platform/linux/user/activation.h"
 #include "platform/linux/user/message_box_hooks.h"
 #include "platform/linux/user/message_queue.h"
 #include "platform/linux/user/notice_program.h"
-#include "platform/linux/user/screen_windows.h"
 #include "platform/linux/user/window_link_socket.h"
 #include "platform/linux/user/window_links.h"
 #include "platform/linux/user/window_tree.h"
@@ -281,8 +281,9 @@ namespace {
 // A process that cannot be reached would run on unseen: later starts would find no program
 // and start another, and the start screen would wait for it. It ends at once, and says why;
 // its box on the screen is the notice program's, so that whoever waits for this process
-// (the start screen's item that started it) does not wait for the user's answer. Without
-// the notice program the box is this process's own, and it ends once the box is answered.
+// (the start screen's item that started it) does not wait for the user's answer. Without a
+// screen that runs, or without the notice program, the box is this process's own when it can
+// show one (it has the native controls), and it ends once the box is answered.
 [[noreturn]] void end_unreachable(const std::string& why) {
     std::fprintf(stderr,
                  "sonbrix: process %d ends: its window link cannot be made (%s), so the device's other programs "
@@ -292,7 +293,8 @@ namespace {
     std::u16string const text = utf8_to_utf16("This program ends: the device's other programs could not reach it. Its "
                                               "window link cannot be made (" + why + ").");
     std::u16string const caption = u"Sonbrix";
-    if (screen_reachable() && !start_notice(caption, text)) show_box_on_screen(text.c_str(), caption.c_str());
+    if (!platform::screen::screen_server_running() || !start_notice(caption, text))
+        show_box_on_screen(text.c_str(), caption.c_str());
     ::_exit(1);
 }
 
