@@ -562,9 +562,9 @@ TEST_F(ItemDrivesTheProgramTest, NamesHeldByAnotherUserKeepNothingFromTheDevices
     host_.reset();
 }
 
-// The installed program, started by the test once a process of another process-id name
-// space sharing the device (as it were) answers under the name of its window link in the
-// device's folder: the program's link cannot be made.
+// A program started by the test once a process of another process-id name space sharing the
+// device (as it were) answers under the name of its window link in the device's folder: the
+// program's link cannot be made.
 class UnreachableProgram {
 public:
     UnreachableProgram(const std::string& links_folder, const std::string& program, std::vector<std::string> arguments)
@@ -577,7 +577,8 @@ public:
         if (path.size() >= sizeof address.sun_path) return;
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         holder_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::bind(holder_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(holder_, 4) != 0) {
+        if (::bind(holder_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(holder_, 4) != 0) {
             ::close(holder_);
             holder_ = -1;
         }
@@ -629,8 +630,8 @@ TEST_F(ItemDrivesTheProgramTest, AProgramThatCannotBeReachedSaysSoOnTheScreenAnd
         ASSERT_EQ(boxes.size(), 1u) << "the box is still on the screen";
         EXPECT_NE(boxes[0].pid, program.process().pid());
         EXPECT_EQ(boxes[0].title, "Sonbrix");
-        EXPECT_NE(command_line_of(boxes[0].pid).find("This program ends: the device's other programs could not reach it."),
-                  std::string::npos);
+        std::string const said = "This program ends: the device's other programs could not reach it.";
+        EXPECT_NE(command_line_of(boxes[0].pid).find(said), std::string::npos);
         ASSERT_TRUE(screen.wait_idle());
         ASSERT_TRUE(screen.control().press(0x0D));
         EXPECT_TRUE(eventually([&] { return message_boxes().empty(); })) << "the box is answered";
@@ -652,7 +653,8 @@ TEST_F(ItemDrivesTheProgramTest, WithoutTheNoticeProgramTheUnreachableProgramSho
          [](const std::string& notice) {
              std::filesystem::remove(notice);
              testing_support::write_host_file(notice, "#!/bin/sh\n");
-             std::filesystem::permissions(notice, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+             using std::filesystem::perms;
+             std::filesystem::permissions(notice, perms::owner_read | perms::owner_write);
          }},
     };
     for (auto const& one : cases) {
@@ -697,6 +699,10 @@ TEST_F(ItemDrivesTheProgramTest, ATapOnAProgramThatCannotBeReachedDoesNotWaitFor
         return SendMessageTimeoutW(start_screen, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != FALSE;
     })) << "the start screen answers";
     EXPECT_FALSE(message_boxes().empty()) << "the box is still on the screen";
+    // It stops once the tap has been done (no program can start after it then).
+    EXPECT_EQ(quit_host(), 0);
+    EXPECT_EQ(host_->wait_for_exit(), 0);
+    host_.reset();
     // Each program that ended has its one box (the tap's steps may each have started one).
     EXPECT_TRUE(eventually([&] { return message_boxes().size() == count_of(errors.text(), " ends: "); }))
         << errors.text();
