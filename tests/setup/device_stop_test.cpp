@@ -1,7 +1,8 @@
 // The device stopped the two ways its user stops it: `today-host --quit`, and Ctrl+C where
 // scripts/run started it (which ends the start screen with SIGTERM). Every program of the
 // device ends with it: the program closes as on Exit (it saves its settings), the help viewer
-// closes, and then the screen server ends; no wake-up agent runs on with nothing scheduled.
+// and the notice program's box close, and then the screen server ends; no wake-up agent runs
+// on with nothing scheduled.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -71,6 +72,9 @@ protected:
         ASSERT_TRUE(eventually([&] { return window_shown("TodayScreen"); }));
         start(u"\\Program Files\\Sonbrix\\Sonbrix.exe", u"", "SkinnerClass_Sonbrix");
         start(u"\\Windows\\HelpViewer.exe", u"\\Program Files\\Sonbrix\\Help.htm", "HelpViewer");
+        // The box of a program that ended at once, shown by the notice program.
+        ChildProcess notice(device.host_path("Windows/Notice.exe"), {"Sonbrix", "This program ends."});
+        ASSERT_TRUE(eventually([&] { return window_shown("sonbrix_message_box"); }));
         std::string const settings = device.host_path("Program Files/Sonbrix/Sonbrix.xml");
         // The program keeps its start folder in its settings as it lists it: the file that
         // closing writes is a new one in its place.
@@ -90,6 +94,7 @@ protected:
             EXPECT_TRUE(GetExitCodeProcess(program.process, &exit_code));
             EXPECT_EQ(exit_code, 0u) << program.window_class << ": closed, not killed";
         }
+        EXPECT_EQ(notice.wait_for_exit(), 0) << "the notice: closed, not killed";
         EXPECT_TRUE(testing_support::host_file_exists(settings)) << "the program did not close as on Exit";
         EXPECT_NE(file_identity(settings), kept_before) << "the program did not close as on Exit";
 

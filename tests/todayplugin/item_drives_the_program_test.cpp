@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <cstdint>
@@ -23,8 +25,10 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "platform/message_timeout.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "tests/support/captured_errors.h"
 #include "tests/support/channel_peer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
@@ -40,6 +44,7 @@ namespace {
 
 using platform::screen::ScreenPicture;
 using platform::screen::ScreenWindow;
+using testing_support::CapturedErrors;
 using testing_support::ChildProcess;
 using testing_support::eventually;
 
@@ -56,6 +61,27 @@ struct Area {
     int left, top, right, bottom;
 };
 constexpr Area elapsed_time{40, 27, 96, 49};
+
+long read_number(const char* path) {
+    long value = 0;
+    if (FILE* file = std::fopen(path, "r")) {
+        if (std::fscanf(file, "%ld", &value) != 1) value = 0;
+        std::fclose(file);
+    }
+    return value;
+}
+
+// The process ids given out after that one, as the kernel gives them (upwards, starting
+// again low once past the highest).
+std::vector<long> process_ids_after(long pid, int count) {
+    long const highest = read_number("/proc/sys/kernel/pid_max");
+    std::vector<long> ids;
+    for (int i = 0; i < count; ++i) {
+        pid = pid + 1 >= highest ? 301 : pid + 1;
+        ids.push_back(pid);
+    }
+    return ids;
+}
 
 // Another user's process that holds the names the device's next processes could use for
 // their window links: the host-wide name that a link once had, for each of the next process
@@ -128,25 +154,10 @@ private:
         return 1;
     }
 
-    static long read_number(const char* path) {
-        long value = 0;
-        if (FILE* file = std::fopen(path, "r")) {
-            if (std::fscanf(file, "%ld", &value) != 1) value = 0;
-            std::fclose(file);
-        }
-        return value;
-    }
-
-    // The names of the process ids given out next, as the kernel gives them (upwards,
-    // starting again low once past the highest).
+    // The names of the process ids given out next.
     static int hold_next_names(int count) {
-        long const highest = read_number("/proc/sys/kernel/pid_max");
-        long pid = ::getpid();
         int held = 0;
-        for (int i = 0; i < count; ++i) {
-            pid = pid + 1 >= highest ? 301 : pid + 1;
-            held += hold(host_wide_address(pid));
-        }
+        for (long pid : process_ids_after(::getpid(), count)) held += hold(host_wide_address(pid));
         return held;
     }
 
@@ -154,6 +165,57 @@ private:
     int held_ = 0;
     int in_folder_ = 0;
 };
+
+// The window links of the device's next processes cannot be made while it lives: a folder
+// stands where each of them would prepare its link, for each of the process ids the kernel
+// gives out next (upwards, starting again low once past the highest).
+class LinksThatCannotBeMade {
+public:
+    LinksThatCannotBeMade(const std::string& links_folder, int count) {
+        std::filesystem::create_directories(links_folder);
+        long const last = read_number("/proc/sys/kernel/ns_last_pid");
+        for (long pid : process_ids_after(last > 0 ? last : ::getpid(), count)) {
+            std::string const place = links_folder + "/" + std::to_string(pid) + ".new";
+            if (std::filesystem::create_directory(place)) places_.push_back(place);
+        }
+    }
+    ~LinksThatCannotBeMade() {
+        for (auto const& place : places_) std::filesystem::remove(place);
+    }
+    LinksThatCannotBeMade(const LinksThatCannotBeMade&) = delete;
+    LinksThatCannotBeMade& operator=(const LinksThatCannotBeMade&) = delete;
+
+private:
+    std::vector<std::string> places_;
+};
+
+// The first process that said on standard error that it ends for want of its window link.
+std::optional<pid_t> first_ended_process(const std::string& errors) {
+    std::string const said = "sonbrix: process ";
+    std::size_t const at = errors.find(said);
+    if (at == std::string::npos || errors.find(" ends: ", at) == std::string::npos) return std::nullopt;
+    return static_cast<pid_t>(std::atol(errors.c_str() + at + said.size()));
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// Whether the process has ended (gone, or ended and not yet collected).
+bool has_ended(pid_t pid) {
+    std::string const status = testing_support::read_host_file("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t const after_name = status.rfind(')');
+    return after_name == std::string::npos || status.compare(after_name, 3, ") Z") == 0;
+}
+
+// The process's arguments, separated by spaces.
+std::string command_line_of(pid_t pid) {
+    std::string line = testing_support::read_host_file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    return line;
+}
 
 class ItemDrivesTheProgramTest : public testing_support::DeviceTest {
 protected:
@@ -170,12 +232,14 @@ protected:
         install_program();
     }
 
-    // As the package does: the program in its installation folder, which the registry names.
+    // As the package does: the program in its installation folder, which the registry names,
+    // and the notice program in the Windows folder.
     void install_program() {
         std::filesystem::path const installed = device.host_path("Program Files/Sonbrix/Sonbrix.exe");
         std::filesystem::create_directories(installed.parent_path());
         std::filesystem::create_symlink(SONBRIX_PROGRAM, installed);
         testing_support::set_installation_folder(u"\\Program Files\\Sonbrix");
+        std::filesystem::create_symlink(SONBRIX_NOTICE, device.host_path("Windows/Notice.exe"));
     }
 
     void TearDown() override {
@@ -236,6 +300,14 @@ protected:
     bool program_in_front() {
         auto const window = main_window();
         return window && window->visible && window->foreground;
+    }
+
+    std::vector<ScreenWindow> message_boxes() {
+        std::vector<ScreenWindow> boxes;
+        for (auto const& window : screen.windows()) {
+            if (window.class_name == "sonbrix_message_box" && window.visible) boxes.push_back(window);
+        }
+        return boxes;
     }
 
     std::optional<ScreenWindow> host_window() {
@@ -490,38 +562,151 @@ TEST_F(ItemDrivesTheProgramTest, NamesHeldByAnotherUserKeepNothingFromTheDevices
     host_.reset();
 }
 
-// A program whose window link cannot be made (its name in the device's folder answers for
-// another process, as one of another process-id name space sharing the device would) would
-// run unreachable: it says why on the screen and ends.
-TEST_F(ItemDrivesTheProgramTest, AProgramThatCannotBeReachedSaysSoOnTheScreenAndEnds) {
-    // The shell waits for a line, then becomes the program (the same process id).
-    ChildProcess program("/bin/sh", {"-c", "read go; exec \"$0\" -hide", device.host_path("Program Files/Sonbrix/Sonbrix.exe")});
-    std::string const links = device.folder() + "/run/windows";
-    std::filesystem::create_directories(links);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string const path = links + "/" + std::to_string(program.pid());
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int const other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(other, 4), 0);
-
-    program.write_line("go");
-    std::optional<ScreenWindow> box;
-    ASSERT_TRUE(eventually([&] {
-        for (auto const& window : screen.windows()) {
-            if (window.class_name == "sonbrix_message_box" && window.visible) box = window;
+// A program started by the test once a process of another process-id name space sharing the
+// device (as it were) answers under the name of its window link in the device's folder: the
+// program's link cannot be made.
+class UnreachableProgram {
+public:
+    UnreachableProgram(const std::string& links_folder, const std::string& program, std::vector<std::string> arguments)
+        // The shell waits for a line, then becomes the program (the same process id).
+        : process_("/bin/sh", shell_arguments(program, std::move(arguments))) {
+        std::filesystem::create_directories(links_folder);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string const path = links_folder + "/" + std::to_string(process_.pid());
+        if (path.size() >= sizeof address.sun_path) return;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        holder_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(holder_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(holder_, 4) != 0) {
+            ::close(holder_);
+            holder_ = -1;
         }
-        return box.has_value();
-    })) << "no message on the screen";
-    EXPECT_EQ(box->pid, program.pid());
-    EXPECT_EQ(box->title, "Sonbrix");
-    ASSERT_TRUE(screen.wait_idle());
-    ASSERT_TRUE(screen.control().press(0x0D));
-    EXPECT_EQ(program.wait_for_exit(), 1);
+    }
+    ~UnreachableProgram() {
+        if (holder_ >= 0) ::close(holder_);
+    }
+    UnreachableProgram(const UnreachableProgram&) = delete;
+    UnreachableProgram& operator=(const UnreachableProgram&) = delete;
+
+    bool link_taken() const { return holder_ >= 0; }
+    void start() { process_.write_line("go"); }
+    ChildProcess& process() { return process_; }
+
+private:
+    static std::vector<std::string> shell_arguments(const std::string& program, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-c", "read go; exec \"$0\" \"$@\"", program});
+        return arguments;
+    }
+
+    ChildProcess process_;
+    int holder_ = -1;
+};
+
+// A program whose window link cannot be made would run unreachable: it ends at once, and the
+// notice program says why on the screen until the box is answered. The start screen and the
+// help viewer, which have no box of their own, end the same way.
+TEST_F(ItemDrivesTheProgramTest, AProgramThatCannotBeReachedSaysSoOnTheScreenAndEnds) {
+    struct Case {
+        const char* name;
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    Case const cases[] = {
+        {"the program", device.host_path("Program Files/Sonbrix/Sonbrix.exe"), {"-hide"}},
+        {"the start screen", SONBRIX_TODAY_HOST, {}},
+        {"the help viewer", SONBRIX_HELP_VIEWER, {"\\Program Files\\Sonbrix\\Help.htm"}},
+    };
+    for (auto const& one : cases) {
+        SCOPED_TRACE(one.name);
+        UnreachableProgram program(device.folder() + "/run/windows", one.program, one.arguments);
+        ASSERT_TRUE(program.link_taken());
+        program.start();
+        ASSERT_TRUE(eventually([&] { return message_boxes().size() == 1; })) << "no message on the screen";
+        EXPECT_TRUE(eventually([&] { return program.process().exit_code_if_ended().has_value(); }))
+            << "the program waits for the box";
+        EXPECT_EQ(program.process().exit_code_if_ended(), 1);
+        auto const boxes = message_boxes();
+        ASSERT_EQ(boxes.size(), 1u) << "the box is still on the screen";
+        EXPECT_NE(boxes[0].pid, program.process().pid());
+        EXPECT_EQ(boxes[0].title, "Sonbrix");
+        std::string const said = "This program ends: the device's other programs could not reach it.";
+        EXPECT_NE(command_line_of(boxes[0].pid).find(said), std::string::npos);
+        ASSERT_TRUE(screen.wait_idle());
+        ASSERT_TRUE(screen.control().press(0x0D));
+        EXPECT_TRUE(eventually([&] { return message_boxes().empty(); })) << "the box is answered";
+        EXPECT_TRUE(eventually([&] { return has_ended(boxes[0].pid); })) << "the notice program ends once answered";
+    }
     EXPECT_FALSE(main_window()) << "the program runs on";
-    ::close(other);
+}
+
+// Without a notice program that starts, the program shows the box itself and ends once it is
+// answered: the message is not lost.
+TEST_F(ItemDrivesTheProgramTest, WithoutTheNoticeProgramTheUnreachableProgramShowsTheBoxItself) {
+    struct Case {
+        const char* name;
+        void (*spoil)(const std::string& notice);
+    };
+    Case const cases[] = {
+        {"missing", [](const std::string& notice) { std::filesystem::remove(notice); }},
+        {"not executable",
+         [](const std::string& notice) {
+             std::filesystem::remove(notice);
+             testing_support::write_host_file(notice, "#!/bin/sh\n");
+             using std::filesystem::perms;
+             std::filesystem::permissions(notice, perms::owner_read | perms::owner_write);
+         }},
+    };
+    for (auto const& one : cases) {
+        SCOPED_TRACE(one.name);
+        one.spoil(device.host_path("Windows/Notice.exe"));
+        UnreachableProgram program(device.folder() + "/run/windows",
+                                   device.host_path("Program Files/Sonbrix/Sonbrix.exe"), {"-hide"});
+        ASSERT_TRUE(program.link_taken());
+        program.start();
+        ASSERT_TRUE(eventually([&] { return message_boxes().size() == 1; })) << "no message on the screen";
+        EXPECT_EQ(message_boxes()[0].pid, program.process().pid());
+        EXPECT_EQ(message_boxes()[0].title, "Sonbrix");
+        ASSERT_TRUE(screen.wait_idle());
+        ASSERT_TRUE(screen.control().press(0x0D));
+        EXPECT_EQ(program.process().wait_for_exit(), 1);
+        EXPECT_TRUE(eventually([&] { return message_boxes().empty(); }));
+    }
+}
+
+// A tap that starts a program whose window link cannot be made: the program ends at once and
+// says why, and the start screen goes on while the box that says why is on the screen. The
+// notice program's own link cannot be made either: it shows its box all the same, and starts
+// no other notice.
+TEST_F(ItemDrivesTheProgramTest, ATapOnAProgramThatCannotBeReachedDoesNotWaitForItsBox) {
+    CapturedErrors errors(device.folder() + "/errors.txt");
+    start_host();
+    errors.restore();
+    LinksThatCannotBeMade const blocked(device.folder() + "/run/windows", 10000);
+
+    tap(record);
+    ASSERT_TRUE(eventually([&] { return !message_boxes().empty(); })) << "no message on the screen\n" << errors.text();
+    std::optional<pid_t> program;
+    ASSERT_TRUE(eventually([&] { return (program = first_ended_process(errors.text())).has_value(); }))
+        << errors.text();
+    EXPECT_TRUE(eventually([&] { return has_ended(*program); })) << "the program waits for its box";
+    EXPECT_FALSE(message_boxes().empty()) << "the box is still on the screen";
+
+    HWND const start_screen = FindWindowW(u"TodayScreen", nullptr);
+    ASSERT_NE(start_screen, nullptr);
+    EXPECT_TRUE(eventually([&] {
+        ULONG_PTR result = 0;
+        return SendMessageTimeoutW(start_screen, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != FALSE;
+    })) << "the start screen answers";
+    EXPECT_FALSE(message_boxes().empty()) << "the box is still on the screen";
+    // It stops once the tap has been done (no program can start after it then).
+    EXPECT_EQ(quit_host(), 0);
+    EXPECT_EQ(host_->wait_for_exit(), 0);
+    host_.reset();
+    // Each program that ended has its one box (the tap's steps may each have started one).
+    EXPECT_TRUE(eventually([&] { return message_boxes().size() == count_of(errors.text(), " ends: "); }))
+        << errors.text();
+    EXPECT_NE(errors.text().find("its notice is shown all the same"), std::string::npos) << errors.text();
 }
 
 // The senders start the installed program hidden and then deliver the request.

@@ -35,6 +35,7 @@ TEST_F(ToolArgumentsTest, EveryToolPrintsItsUsageForHelpWithoutADevice) {
         {SONBRIX_SKIN_COMPILER, "skin-compiler"},   {SONBRIX_HELP_VIEWER, "help-viewer"},
         {SONBRIX_PICTURE_SPLIT, "picture-split"},   {SONBRIX_TODAY_HOST, "today-host"},
         {SONBRIX_PLAY_RECORD, "play-record"},       {SONBRIX_OBEX_RECEIVE, "obex-receive"},
+        {SONBRIX_NOTICE, "notice"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,9 +14,11 @@
 
 #include "platform/device.h"
 #include "platform/errors.h"
+#include "platform/linux/screen/screen_link.h"
 #include "platform/linux/user/activation.h"
 #include "platform/linux/user/message_box_hooks.h"
 #include "platform/linux/user/message_queue.h"
+#include "platform/linux/user/notice_program.h"
 #include "platform/linux/user/window_link_socket.h"
 #include "platform/linux/user/window_links.h"
 #include "platform/linux/user/window_tree.h"
@@ -277,17 +279,32 @@ LRESULT unpack_text(const std::string& payload, WPARAM capacity, LPARAM buffer) 
 namespace {
 
 // A process that cannot be reached would run on unseen: later starts would find no program
-// and start another, and the start screen would wait for it. It ends, and says why.
+// and start another, and the start screen would wait for it. It ends at once, and says why;
+// its box on the screen is the notice program's, so that whoever waits for this process
+// (the start screen's item that started it) does not wait for the user's answer. Without a
+// screen that runs, or without the notice program, the box is this process's own when it can
+// show one (it has the native controls), and it ends once the box is answered.
 [[noreturn]] void end_unreachable(const std::string& why) {
     std::fprintf(stderr,
                  "sonbrix: process %d ends: its window link cannot be made (%s), so the device's other programs "
                  "could not reach it\n",
                  static_cast<int>(getpid()), why.c_str());
     std::fflush(stderr);
-    std::string const text = "This program ends: the device's other programs could not reach it. Its window link "
-                             "cannot be made (" + why + ").";
-    show_box_on_screen(utf8_to_utf16(text).c_str(), u"Sonbrix");
+    std::u16string const text = utf8_to_utf16("This program ends: the device's other programs could not reach it. Its "
+                                              "window link cannot be made (" + why + ").");
+    std::u16string const caption = u"Sonbrix";
+    if (!platform::screen::screen_server_running() || !start_notice(caption, text))
+        show_box_on_screen(text.c_str(), caption.c_str());
     ::_exit(1);
+}
+
+// The notice program shows its box all the same, out of reach, and starts no other notice.
+void say_the_notice_is_unlinked(const std::string& why) {
+    std::fprintf(stderr,
+                 "sonbrix: process %d: its window link cannot be made (%s); its notice is shown all the same, out of "
+                 "the device's other programs' reach\n",
+                 static_cast<int>(getpid()), why.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -298,8 +315,8 @@ void announce_windows() {
     {
         auto& a = announcements();
         std::lock_guard guard(a.lock);
-        // The windows of a process that is ending for want of its link (its message box)
-        // are not announced.
+        // Once its link could not be made, the process's windows are not announced: those
+        // of a process ending for want of it (its own box), and the notice program's.
         if (a.devices.count(device) || a.unreachable) return;
         failure = start_link_server(answer_request);
         if (!failure) {
@@ -308,7 +325,8 @@ void announce_windows() {
         }
         a.unreachable = true;
     }
-    end_unreachable(*failure);
+    if (!is_notice_program()) end_unreachable(*failure);
+    say_the_notice_is_unlinked(*failure);
 }
 
 namespace {

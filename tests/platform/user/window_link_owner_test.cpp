@@ -2,7 +2,6 @@
 // where no other user may make a name: another user who holds every name that process ids
 // can give elsewhere hides no process of ours. A name that a dead process left gives way to
 // the new process with its id; a process that cannot make its link at all ends and says why.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <poll.h>
@@ -18,12 +17,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/linux/user/window_link_socket.h"
 #include "platform/linux/user/window_links.h"
 #include "platform/windows.h"
+#include "tests/support/captured_errors.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/forked_run.h"
@@ -31,6 +30,7 @@
 
 namespace {
 
+using testing_support::CapturedErrors;
 using testing_support::ChildProcess;
 
 int listener_at(const sockaddr_un& address, socklen_t length) {
@@ -133,28 +133,6 @@ private:
     int counts_[2] = {-1, -1};
     bool listening_ = false;
     bool in_device_folder_ = false;
-};
-
-// Standard error of the children started while it lives goes to a file.
-class CapturedErrors {
-public:
-    explicit CapturedErrors(std::string path) : path_(std::move(path)), saved_(::dup(2)) {
-        int const file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(file, 2);
-        ::close(file);
-    }
-    ~CapturedErrors() { restore(); }
-    void restore() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    std::string text() const { return testing_support::read_host_file(path_); }
-
-private:
-    std::string path_;
-    int saved_;
 };
 
 class WindowLinkOwnerTest : public testing_support::DeviceTest {
