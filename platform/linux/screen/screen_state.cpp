@@ -344,13 +344,10 @@ void ScreenState::set_display_on(bool on) {
     waking_stylus_ = false;
     waking_key_ = 0;
     if (on) compositor_.damage_all();
-    for (auto const& [id, link] : links_) {
-        if (link.role != Role::client) continue;
-        Event power;
-        power.kind = ScreenEventKind::display_power;
-        power.display_on = on;
-        send_event(id, power);
-    }
+    Event power;
+    power.kind = ScreenEventKind::display_power;
+    power.display_on = on;
+    send_to_every_process(power);
 }
 
 bool ScreenState::taken_by_wake_up(const display::InputEvent& event) {
@@ -431,6 +428,12 @@ void ScreenState::send_input(const Surface& surface, const display::InputEvent& 
     event.character = input.character;
     event.wheel = input.wheel;
     send_event(surface.link, event);
+}
+
+void ScreenState::send_to_every_process(const Event& event) {
+    for (auto const& [id, link] : links_) {
+        if (link.role == Role::client) send_event(id, event);
+    }
 }
 
 bool ScreenState::send_event(LinkId id, Event event) {
@@ -551,13 +554,10 @@ void ScreenState::set_input_panel(bool up) {
     if (!chrome_.shown() || chrome_.input_panel_up() == up) return;
     chrome_.set_input_panel(up);
     damage_shell();
-    for (auto const& [id, link] : links_) {
-        if (link.role != Role::client) continue;
-        Event panel;
-        panel.kind = ScreenEventKind::input_panel;
-        panel.input_panel_up = up;
-        send_event(id, panel);
-    }
+    Event panel;
+    panel.kind = ScreenEventKind::input_panel;
+    panel.input_panel_up = up;
+    send_to_every_process(panel);
 }
 
 void ScreenState::refresh_shell() {

@@ -152,6 +152,8 @@ private:
     void send_input(const Surface& surface, const display::InputEvent& input);
     // Numbers the event in the link's count and queues it; false when dropped.
     bool send_event(LinkId link, Event event);
+    // To every process's link (not the control links).
+    void send_to_every_process(const Event& event);
     // True when the key went as a hot key (or is the release of one).
     bool route_hotkey(const display::InputEvent& event);
     // True when the input woke the display or is the rest of what woke it.
