@@ -24,12 +24,13 @@ RECT bounds_of(const std::vector<RECT>& rects) {
 PaintCopy::PaintCopy(std::shared_ptr<gdi::PixelSurface> surface, std::vector<RECT> visible)
     : surface_(std::move(surface)), visible_(std::move(visible)), bounds_(bounds_of(visible_)) {
     if (empty()) return;
-    pixels_.resize(static_cast<std::size_t>(width()) * static_cast<std::size_t>(height()));
+    pixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(width()) *
+                                                              static_cast<std::size_t>(height()));
     surface_->before_read();
     for (int y = 0; y < height(); ++y) {
         const std::uint32_t* const from =
             surface_->pixels() + static_cast<std::ptrdiff_t>(bounds_.top + y) * surface_->stride() + bounds_.left;
-        std::memcpy(pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width()), from,
+        std::memcpy(pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width()), from,
                     static_cast<std::size_t>(width()) * sizeof(std::uint32_t));
     }
 }
@@ -51,7 +52,7 @@ bool PaintCopy::put_back() {
         std::size_t const columns = static_cast<std::size_t>(rect.right - rect.left);
         for (LONG y = rect.top; y < rect.bottom; ++y) {
             std::uint32_t* const to = surface_->pixels() + static_cast<std::ptrdiff_t>(y) * surface_->stride() + rect.left;
-            const std::uint32_t* const from = pixels_.data() +
+            const std::uint32_t* const from = pixels_.get() +
                                               static_cast<std::size_t>(y - bounds_.top) * static_cast<std::size_t>(width()) +
                                               (rect.left - bounds_.left);
             if (std::equal(from, from + columns, to)) continue;

@@ -19,7 +19,7 @@ public:
     // A copy of the surface's pixels inside visible (surface coordinates, within the surface).
     PaintCopy(std::shared_ptr<gdi::PixelSurface> surface, std::vector<RECT> visible);
 
-    std::uint32_t* pixels() override { return pixels_.data(); }
+    std::uint32_t* pixels() override { return pixels_.get(); }
     int width() const override { return bounds_.right - bounds_.left; }
     int height() const override { return bounds_.bottom - bounds_.top; }
     int stride() const override { return width(); }
@@ -38,7 +38,7 @@ private:
     std::shared_ptr<gdi::PixelSurface> surface_;
     std::vector<RECT> visible_;
     RECT bounds_{};
-    std::vector<std::uint32_t> pixels_;
+    std::unique_ptr<std::uint32_t[]> pixels_;  // filled from the surface, so never cleared first
 };
 
 }  // namespace platform::detail
