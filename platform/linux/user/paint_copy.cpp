@@ -48,7 +48,11 @@ std::vector<RECT> PaintCopy::visible_here() const {
 bool PaintCopy::put_back() {
     bool changed = false;
     surface_->before_read();
-    for (auto const& rect : visible_) {
+    for (auto rect : visible_) {
+        // The window may have changed size during the paint: what lies outside it now goes.
+        rect.right = std::min<LONG>(rect.right, surface_->width());
+        rect.bottom = std::min<LONG>(rect.bottom, surface_->height());
+        if (rect.left >= rect.right || rect.top >= rect.bottom) continue;
         std::size_t const columns = static_cast<std::size_t>(rect.right - rect.left);
         for (LONG y = rect.top; y < rect.bottom; ++y) {
             std::uint32_t* const to = surface_->pixels() + static_cast<std::ptrdiff_t>(y) * surface_->stride() + rect.left;

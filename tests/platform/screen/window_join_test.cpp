@@ -375,6 +375,12 @@ TEST_F(WindowsOnScreen, AnotherProcessesWindowUnderOursIsRecomposedNotRepaintedW
     // Its first paint comes when its queue is empty, so a mark posted at once can overtake it.
     ASSERT_EQ(under.next("paint"), "paint");
     under.lines_until_mark();
+    // Its coming to the front travels on its own link, which the screen may read after ours:
+    // ours is made once the screen has it in front.
+    ASSERT_TRUE(testing_support::eventually([&] {
+        auto const windows = screen.windows();
+        return !windows.empty() && windows.front().window == reinterpret_cast<std::uintptr_t>(under.window());
+    }));
     HWND const over = make(u"JoinDouble", {60, 60, 160, 160});
     EXPECT_EQ(picture_difference(expected_picture(240, 320, 0, {{20, 20, 120, 120, 0xFF0000}, {60, 60, 160, 160, 0x0000FF}}),
                                  painted_picture()),

@@ -133,4 +133,15 @@ TEST_F(PaintPresentsTest, AWindowClosingDuringAPaintLeavesTheFinishedPaintOnTheS
     UnregisterClassW(u"PaintPresentsAbove", nullptr);
 }
 
+// A window made smaller while it paints takes what of the paint still fits it.
+TEST_F(PaintPresentsTest, AWindowMadeSmallerDuringItsPaintKeepsWhatStillFits) {
+    painted_colour = RGB(0, 0, 0xC0);
+    while_erased = [&] { MoveWindow(window_, 0, 0, 100, 100, FALSE); };
+    repaint(nullptr);
+    while_erased = nullptr;
+    EXPECT_TRUE(testing_support::pump_messages_until([&] { return screen.control().wait_idle(5); }));
+    EXPECT_EQ(screen.screenshot().at(50, 50), 0xFF0000C0u);
+    EXPECT_NE(shown(), 0xFF0000C0u) << "nothing is left where the window no longer is";
+}
+
 }  // namespace
