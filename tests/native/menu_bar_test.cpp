@@ -171,6 +171,11 @@ public:
         return std::nullopt;
     }
 
+    bool menu_on_screen() {
+        auto const windows = screen.windows();
+        return std::any_of(windows.begin(), windows.end(), [](const auto& w) { return w.class_name == menu_class; });
+    }
+
     // The open popup menu's rectangle, once it is on the screen.
     ScreenRect open_menu() {
         ScreenRect found{};
@@ -240,16 +245,16 @@ TEST_F(MenuBarTest, ADropDownButtonAnnouncesItsPopupAndSendsTheChosenItem) {
              t.open_menu();
              t.tap({200, 20});
              // Input goes where the stylus is held when it arrives: wait for the menu to go.
-             EXPECT_TRUE(testing_support::eventually([&] {
-                 auto const windows = t.screen.windows();
-                 return std::none_of(windows.begin(), windows.end(), [](const auto& w) { return w.class_name == menu_class; });
-             }));
+             EXPECT_TRUE(testing_support::eventually([&] { return !t.menu_on_screen(); }));
              t.tap(middle_of(bar, 0));
          },
          {{WM_INITMENUPOPUP, 0}, {WM_UNINITMENUPOPUP, 0}, {WM_COMMAND, file_id}}},
     };
     for (auto const& c : cases) {
         owner_messages.clear();
+        // The menu of the case before leaves the screen on its own link: gone before this
+        // case looks for its menu.
+        ASSERT_TRUE(testing_support::eventually([&] { return !menu_on_screen(); })) << c.name;
         std::thread user([&] {
             tap(middle_of(bar, 2));
             c.act(*this);
