@@ -86,8 +86,9 @@ TEST_F(StartDeviceTest, ACommandLineOrASetupOnlyRunSaysWhatBecomesOfIt) {
         EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
         EXPECT_EQ(fs::exists(device.folder() + "/installed"), c.installed);
         if (c.opened) {
-            EXPECT_TRUE(testing_support::eventually([&] { return fs::exists(opened); }));
-            EXPECT_EQ(testing_support::read_host_file(opened), file);
+            // The program writes the file after the shell has made it: wait for its words.
+            EXPECT_TRUE(testing_support::eventually([&] { return testing_support::read_host_file(opened) == file; }))
+                << testing_support::read_host_file(opened);
         } else {
             EXPECT_FALSE(fs::exists(opened));
         }
