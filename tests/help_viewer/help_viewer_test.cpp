@@ -72,6 +72,15 @@ protected:
         return found;
     }
 
+    // A page of sixty paragraphs, "Long", far taller than the screen, open in the viewer.
+    ScreenWindow open_long_page() {
+        std::string page = "<title>Long</title><h1>Long page</h1>";
+        for (int i = 1; i <= 60; ++i) page += "<p>Paragraph " + std::to_string(i) + " of the long page.</p>";
+        write_host_file(device.host_path("My Documents/long.htm"), page);
+        open_page(u"\\My Documents\\long.htm");
+        return viewer_titled("Long");
+    }
+
     // The viewer's window once it is shown with that title, drawn.
     ScreenWindow viewer_titled(const std::string& title) {
         ScreenWindow shown;
@@ -140,11 +149,7 @@ TEST_P(HelpViewerTest, APageShownFollowsTheScreensSize) {
 
 // The page follows the pen; Home, End and the arrow keys move it, never past its ends.
 TEST_P(HelpViewerTest, ThePageScrollsWithTheStylusAndKeys) {
-    std::string page = "<title>Long</title><h1>Long page</h1>";
-    for (int i = 1; i <= 60; ++i) page += "<p>Paragraph " + std::to_string(i) + " of the long page.</p>";
-    write_host_file(device.host_path("My Documents/long.htm"), page);
-    open_page(u"\\My Documents\\long.htm");
-    ScreenWindow const viewer = viewer_titled("Long");
+    ScreenWindow const viewer = open_long_page();
     ScreenPicture const top = picture_of(viewer);
 
     int const moved = 100;
@@ -175,11 +180,7 @@ TEST_P(HelpViewerTest, ThePageScrollsWithTheStylusAndKeys) {
 // As a list: a notch of the wheel moves the page three lines, parts of a notch add up, and
 // the page never goes past its top. Two notches are the six lines of three Down keys.
 TEST_P(HelpViewerTest, TheWheelScrollsThePageAsItScrollsAList) {
-    std::string page = "<title>Long</title><h1>Long page</h1>";
-    for (int i = 1; i <= 60; ++i) page += "<p>Paragraph " + std::to_string(i) + " of the long page.</p>";
-    write_host_file(device.host_path("My Documents/long.htm"), page);
-    open_page(u"\\My Documents\\long.htm");
-    ScreenWindow const viewer = viewer_titled("Long");
+    ScreenWindow const viewer = open_long_page();
     ScreenPicture const top = picture_of(viewer);
     int const x = (viewer.rect.left + viewer.rect.right) / 2;
     int const y = (viewer.rect.top + viewer.rect.bottom) / 2;
