@@ -418,16 +418,16 @@ ScreenClient::Surface* ScreenClient::find(HWND window) {
     return nullptr;
 }
 
-gdi::PixelSurface* ScreenClient::create_surface(HWND window, const SurfaceSettings& settings) {
+std::shared_ptr<gdi::PixelSurface> ScreenClient::create_surface(HWND window, const SurfaceSettings& settings) {
     if (key(window) <= place_bottom || !fits_screen(settings.rect) || !connect()) return nullptr;
     std::lock_guard lock(mutex_);
     if (find(window)) return nullptr;
     auto memory = SharedPixels::create(width_of(settings.rect), height_of(settings.rect));
     if (!memory) return nullptr;
-    auto surface = std::make_unique<Surface>(window, settings, std::move(memory));
+    auto surface = std::make_shared<Surface>(window, settings, std::move(memory));
     if (!send(surface->create_message(), surface->fd())) return nullptr;
-    surfaces_.push_back(std::move(surface));
-    return surfaces_.back().get();
+    surfaces_.push_back(surface);
+    return surface;
 }
 
 gdi::PixelSurface* ScreenClient::surface(HWND window) {

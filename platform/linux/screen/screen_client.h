@@ -71,7 +71,9 @@ public:
 
     // The surface of a top-level window: pixels the screen shows at rect once presented.
     // Null when refused (no screen, a size over 4096 a side).
-    gdi::PixelSurface* create_surface(HWND window, const SurfaceSettings& settings);
+    // Whoever still holds it after destroy_surface (a paint under way) keeps pixels the
+    // screen no longer shows.
+    std::shared_ptr<gdi::PixelSurface> create_surface(HWND window, const SurfaceSettings& settings);
     gdi::PixelSurface* surface(HWND window);
     // A new size keeps the pixels of the overlap and gives new memory: device contexts on
     // the surface must be retargeted (gdi::retarget_surface_dc).
@@ -154,7 +156,7 @@ private:
     std::unique_ptr<Link> link_;
     // Links that broke; their threads are joined at the end.
     std::vector<std::unique_ptr<Link>> retired_;
-    std::vector<std::unique_ptr<Surface>> surfaces_;
+    std::vector<std::shared_ptr<Surface>> surfaces_;
     std::uint32_t cursor_ = 0;
     // Guards the handler and the busy state, which the link's thread reads.
     std::mutex events_mutex_;

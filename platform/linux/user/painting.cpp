@@ -224,11 +224,14 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
     if (!paint || !paint->hdc) return TRUE;
     auto const copy = take_paint_copy(paint->hdc);
     DeleteDC(paint->hdc);
-    bool const changed = copy && copy->put_back();
     POINT origin{};
     auto const surface = is_own_window(window) ? surface_for(window, origin) : nullptr;
+    // A window destroyed during its paint, or made a child or given a new surface, keeps
+    // nothing of it: the copy is of pixels the window no longer shows there.
+    bool const same_surface = copy && copy->surface() == surface;
+    bool const changed = same_surface && copy->put_back();
     // What the screen shows changes only when the paint changed a pixel of the surface it shows.
-    if (surface && (changed || !copy || copy->surface() != surface)) {
+    if (surface && (changed || !copy || !same_surface)) {
         RECT const& painted = paint->rcPaint;
         present_screen_window(top_level_of(window), {RECT{painted.left + origin.x, painted.top + origin.y,
                                                           painted.right + origin.x, painted.bottom + origin.y}});

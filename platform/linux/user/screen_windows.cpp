@@ -215,16 +215,14 @@ private:
         auto const flags = shell_flags_.find(window);
         if (flags != shell_flags_.end()) settings.shell_flags = flags->second;
         if (!client_.connect()) end_without_screen();
-        auto* const surface = client_.create_surface(window, settings);
+        auto surface = client_.create_surface(window, settings);
         if (!surface) return;
         known_[window] = settings;
         {
             std::lock_guard input_lock(input_mutex_);
             on_screen_.insert(window);
         }
-        // The surface lives as long as the window has it on the screen; the tree keeps a
-        // reference that does not own it.
-        set_window_surface(window, std::shared_ptr<gdi::PixelSurface>(surface, [](gdi::PixelSurface*) {}));
+        set_window_surface(window, std::move(surface));
         invalidate_window(window, nullptr, true);
         wake_window_thread(window);
     }

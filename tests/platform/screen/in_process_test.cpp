@@ -28,7 +28,7 @@ TEST_F(ScreenTest, ADeviceContextOnASurfaceDrawsOnTheScreen) {
     platform::screen::SurfaceSettings settings;
     settings.rect = {40, 50, 140, 110};
     settings.visible = true;
-    auto* surface = client.create_surface(window_of(0x51), settings);
+    auto const surface = client.create_surface(window_of(0x51), settings);
     ASSERT_NE(surface, nullptr);
     HDC dc = platform::gdi::create_surface_dc(*surface, {0, 0}, {RECT{0, 0, 100, 60}});
     fill(dc, {0, 0, 100, 60}, RGB(255, 255, 255));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "platform/gdi.h"
 #include "platform/messages.h"
@@ -66,7 +67,7 @@ protected:
     }
     void TearDown() override {
         while_erased = nullptr;
-        DestroyWindow(window_);
+        if (IsWindow(window_)) DestroyWindow(window_);
         UnregisterClassW(u"PaintPresents", nullptr);
     }
 
@@ -142,6 +143,66 @@ TEST_F(PaintPresentsTest, AWindowMadeSmallerDuringItsPaintKeepsWhatStillFits) {
     EXPECT_TRUE(testing_support::pump_messages_until([&] { return screen.control().wait_idle(5); }));
     EXPECT_EQ(screen.screenshot().at(50, 50), 0xFF0000C0u);
     EXPECT_NE(shown(), 0xFF0000C0u) << "nothing is left where the window no longer is";
+}
+
+// A window may be destroyed during its own paint, or lose its own surface, as a nested loop
+// or a message sent inside the paint may do: the paint's end then touches nothing of the
+// pixels the window had, and the screen goes on showing the rest.
+TEST_F(PaintPresentsTest, APaintOutlivingItsWindowsSurfaceEndsHarmlessly) {
+    WNDCLASSW child_class{};
+    child_class.lpfnWndProc = filling_procedure;
+    child_class.lpszClassName = u"PaintPresentsChild";
+    RegisterClassW(&child_class);
+    WNDCLASSW other_class{};
+    other_class.lpfnWndProc = green_procedure;
+    other_class.lpszClassName = u"PaintPresentsOther";
+    RegisterClassW(&other_class);
+
+    struct Case {
+        const char* what;
+        bool child_paints;  // else the top-level window paints
+        std::function<void(HWND top, HWND other)> during_paint;
+    };
+    Case const cases[] = {
+        {"the window destroys itself", false, [](HWND top, HWND) { DestroyWindow(top); }},
+        {"a child's top-level window is destroyed", true, [](HWND top, HWND) { DestroyWindow(top); }},
+        {"the window is made another's child", false, [](HWND top, HWND other) { SetParent(top, other); }},
+    };
+    for (auto const& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (!IsWindow(window_)) {
+            window_ = CreateWindowExW(0, u"PaintPresents", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                                      nullptr);
+        }
+        HWND const other = CreateWindowExW(0, u"PaintPresentsOther", u"", WS_VISIBLE, 0, 200, 240, 120, nullptr,
+                                           nullptr, nullptr, nullptr);
+        ASSERT_NE(other, nullptr);
+        HWND const child = each.child_paints ? CreateWindowExW(0, u"PaintPresentsChild", u"", WS_CHILD | WS_VISIBLE, 20,
+                                                                20, 100, 100, window_, nullptr, nullptr, nullptr)
+                                             : nullptr;
+        ASSERT_TRUE(testing_support::pump_messages_until(
+            [&] { return screen.screenshot().at(120, 260) == 0xFF00C000u && shown() == 0xFFC00000u; }));
+
+        HWND const top = window_;
+        painted_colour = RGB(0, 0, 0xC0);
+        bool done = false;
+        while_erased = [&] {
+            if (!std::exchange(done, true)) each.during_paint(top, other);
+        };
+        HWND const painting = child ? child : top;
+        InvalidateRect(painting, nullptr, FALSE);
+        UpdateWindow(painting);
+        while_erased = nullptr;
+        painted_colour = RGB(0xC0, 0, 0);
+        EXPECT_TRUE(testing_support::pump_messages_until([&] { return screen.control().wait_idle(5); }));
+
+        // The process lives on and its other window is still shown whole.
+        EXPECT_EQ(screen.screenshot().at(120, 300), 0xFF00C000u);
+        if (IsWindow(top)) DestroyWindow(top);
+        DestroyWindow(other);
+    }
+    UnregisterClassW(u"PaintPresentsChild", nullptr);
+    UnregisterClassW(u"PaintPresentsOther", nullptr);
 }
 
 }  // namespace
