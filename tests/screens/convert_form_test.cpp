@@ -17,6 +17,7 @@
 #include "screens/convert_form.h"
 #include "skin/controls/progress.h"
 #include "tests/screens/dialog_fixture.h"
+#include "tests/screens/still_convert_form.h"
 #include "tests/support/shell_tools.h"
 
 namespace dialog_test {
@@ -146,10 +147,12 @@ TEST_F(ConvertFormTest, AFileThatCannotBeWrittenWholeIsReportedAndGetsNoBookmark
 
 TEST_F(ConvertFormTest, TheProgressFormLooks) {
     std::u16string const source = make_wav("long.wav", 120);
-    ConvertForm form(nullptr, dialogs.get(), source, u"\\My Documents\\long.mp3");
+    StillConvertForm form(nullptr, dialogs.get(), source, u"\\My Documents\\long.mp3");
     post_action([&] {
-        bar_of(form).set_progress(0.4);  // not left to the worker, for a picture that stays the same
+        form.held = true;  // not left to the worker, for a picture that stays the same
+        bar_of(form).set_progress(0.4);
         expect_looks_like("convert_progress");
+        form.held = false;
         PostMessageW(form.get_window(), WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(form.execute(), ConvertForm::Outcome::cancelled);

@@ -18,6 +18,7 @@
 #include "screens/id3_tag_form.h"
 #include "screens/message_forms.h"
 #include "tests/screens/dialog_fixture.h"
+#include "tests/screens/still_convert_form.h"
 
 namespace dialog_test {
 namespace {
@@ -73,10 +74,12 @@ TEST_F(DialogLooks480x640Test, TheConvertProgress) {
     std::string const host = device.host_path("My Documents/long.wav");
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());
     ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + host + "' synth 120 sine 440 2>/dev/null").c_str()), 0);
-    screens::ConvertForm form(nullptr, dialogs.get(), u"\\My Documents\\long.wav", u"\\My Documents\\long.mp3");
+    StillConvertForm form(nullptr, dialogs.get(), u"\\My Documents\\long.wav", u"\\My Documents\\long.mp3");
     post_action([&] {
+        form.held = true;  // not left to the worker, for a picture that stays the same
         dynamic_cast<skinner::ControlProgress&>(*form.find_control(u"pbProgress")).set_progress(0.4);
         expect_looks_like("convert_progress_480x640");
+        form.held = false;
         PostMessageW(form.get_window(), WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(form.execute(), screens::ConvertForm::Outcome::cancelled);
