@@ -5,10 +5,19 @@
 // on with nothing scheduled.
 #include <gtest/gtest.h>
 
+#include <linux/sched.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +30,7 @@
 #include "platform/windows.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
+#include "tests/support/forked_run.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
 
@@ -30,6 +40,50 @@ using testing_support::ChildProcess;
 using testing_support::eventually;
 
 enum class Stop { quit, interrupt };
+
+// Starts `sleep` as another user (uid and gid 65534) with the given process id, as a stranger's
+// process that took the id of one that ended and was collected; a child of this process. -1
+// with errno when the id cannot be chosen: EPERM without the capability to choose ids,
+// EEXIST when another process took it first.
+pid_t start_strangers_process_with_id(pid_t id) {
+    char program[] = "/bin/sleep";
+    char duration[] = "600";
+    char* arguments[] = {program, duration, nullptr};
+    char* environment[] = {nullptr};
+    clone_args clone{};
+    clone.exit_signal = SIGCHLD;
+    clone.set_tid = reinterpret_cast<std::uintptr_t>(&id);
+    clone.set_tid_size = 1;
+    long const child = ::syscall(SYS_clone3, &clone, sizeof clone);
+    if (child != 0) return static_cast<pid_t>(child);
+    // The copy of a process with threads: system calls alone, no library code that may wait
+    // for a lock or for the other threads.
+    long const other = testing_support::other_user_id;
+    if (::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setresgid, other, other, other) == 0 &&
+        ::syscall(SYS_setresuid, other, other, other) == 0)
+        ::syscall(SYS_execve, program, arguments, environment);
+    ::syscall(SYS_exit_group, 127);
+    return -1;
+}
+
+// A child process of this test's, ended and collected when the test ends.
+class OwnChild {
+public:
+    explicit OwnChild(pid_t pid) : pid_(pid) {}
+    ~OwnChild() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);  // not collected yet: the id is still this child's
+        ::waitpid(pid_, nullptr, 0);
+    }
+    OwnChild(const OwnChild&) = delete;
+    OwnChild& operator=(const OwnChild&) = delete;
+
+    // Whether it still runs, not signalled by anyone else.
+    bool runs() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_;
+};
 
 class DeviceStopTest : public testing_support::DeviceTest {
 protected:
@@ -52,9 +106,9 @@ protected:
         return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
     }
 
-    bool window_shown(const std::string& class_name) {
+    bool window_shown(const std::string& class_name, pid_t by = 0) {
         for (auto const& window : screen->windows())
-            if (window.class_name == class_name && window.visible) return true;
+            if (window.class_name == class_name && window.visible && (by == 0 || window.pid == by)) return true;
         return false;
     }
 
@@ -141,6 +195,83 @@ TEST_F(DeviceStopTest, AStoppedProgramEndsWithTheDevice) {
     EXPECT_EQ(quit.wait_for_exit(), 0);
     EXPECT_EQ(host.wait_for_exit(), 0);
     EXPECT_TRUE(eventually([&] { return WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0; }));
+}
+
+// A program that ends while the start screen waits for the device's programs to end leaves
+// its process id free, and the next process started may take it, another user's too: the
+// stop ends the processes it found, never one that took the id of one of them.
+TEST_F(DeviceStopTest, TheStopSparesAStrangersProcessThatTookTheIdOfAnEndedProgram) {
+    if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "runs a process as another user: needs root";
+    ChildProcess host(SONBRIX_TODAY_HOST, {});
+    ASSERT_TRUE(eventually([&] { return window_shown("TodayScreen"); }));
+    // A program that does not close when asked, which the stop waits for (one without windows:
+    // a stopped one with windows would hold up the box's closing as well), and a box that
+    // closes when asked.
+    std::string const hung_program = device.host_path("Windows/hung");
+    std::filesystem::copy_file("/bin/sleep", hung_program);
+    ChildProcess hung(hung_program, {"600"});
+    ChildProcess closing(device.host_path("Windows/Notice.exe"), {"Sonbrix", "This box closes."});
+    ASSERT_TRUE(eventually([&] { return window_shown("sonbrix_message_box", closing.pid()); }));
+
+    ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
+    // The box closed when asked (the start screen had found it) and was collected; a
+    // stranger's process takes its id while the start screen waits for the hung program.
+    ASSERT_TRUE(eventually([&] { return closing.exit_code_if_ended().has_value(); }));
+    pid_t const stranger_id = start_strangers_process_with_id(closing.pid());
+    int const error = errno;
+    OwnChild const stranger(stranger_id);
+    if (stranger_id < 0 && error == EPERM)
+        GTEST_SKIP() << "choosing a process id needs CAP_SYS_ADMIN or CAP_CHECKPOINT_RESTORE";
+    ASSERT_EQ(stranger_id, closing.pid()) << "the stranger could not take the id: " << std::strerror(error);
+
+    EXPECT_EQ(host.wait_for_exit(), 0);
+    EXPECT_TRUE(eventually([&] { return hung.exit_code_if_ended().has_value(); })) << "the hung program stays";
+    EXPECT_TRUE(stranger.runs()) << "the stop signalled the stranger's process";
+}
+
+// However the device's folder is named, it is the same device: its programs end with it.
+TEST_F(DeviceStopTest, AProgramNamingTheDeviceAnotherWayEndsWithTheDevice) {
+    std::filesystem::path const folder = device.folder();
+    // A link of the user's to the device, in a folder of the test's own.
+    struct Folder {
+        std::string path = (std::filesystem::temp_directory_path() / "sonbrix-links-XXXXXX").string();
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } links_folder;
+    ASSERT_NE(::mkdtemp(links_folder.path.data()), nullptr);
+    std::string const links = links_folder.path;
+    std::filesystem::create_directory_symlink(folder, links + "/device");
+    struct Naming {
+        char const* what;
+        std::string device;
+        std::string working_folder = "/";
+    };
+    std::vector<Naming> const namings = {
+        {"a trailing slash", folder.string() + "/"},
+        {"a double slash", folder.string() + "//"},
+        {"a dot", folder.string() + "/."},
+        {"a link of the user's", links + "/device"},
+        {"a name relative to the program's working folder", folder.filename().string(), folder.parent_path().string()},
+    };
+    for (auto const& naming : namings) {
+        SCOPED_TRACE(naming.what);
+        ChildProcess host(SONBRIX_TODAY_HOST, {});
+        ASSERT_TRUE(eventually([&] { return window_shown("TodayScreen"); }));
+        ChildProcess notice("/usr/bin/env", {"-C", naming.working_folder, "SONBRIX_DEVICE=" + naming.device,
+                                             device.host_path("Windows/Notice.exe"), "Sonbrix", "A box."});
+        ASSERT_TRUE(eventually([&] { return window_shown("sonbrix_message_box", notice.pid()); }));
+
+        ChildProcess quit(SONBRIX_TODAY_HOST, {"--quit"});
+        EXPECT_EQ(quit.wait_for_exit(), 0);
+        EXPECT_EQ(host.wait_for_exit(), 0);
+        EXPECT_TRUE(eventually([&] { return notice.exit_code_if_ended().has_value(); })) << "the box stays";
+        EXPECT_EQ(notice.exit_code_if_ended(), 0) << "the box: closed, not killed";
+    }
+    // The screen server ends once the last window and this test's own link are gone.
+    screen.reset();
+    EXPECT_TRUE(eventually([&] { return testing_support::processes_on_device(device.folder()).empty(); }));
 }
 
 }  // namespace

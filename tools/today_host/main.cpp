@@ -7,7 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/errors.h"
 #include "platform/gdi.h"
+#include "platform/message_timeout.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "tools/today_host/host_log.h"
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
+constexpr DWORD start_screen_search_ms = 500;
 
 constexpr char const* usage_text =
     "usage: today-host [--log FILE] [--text-colour RRGGBB] [--refresh-ms N]\n"
@@ -44,15 +47,27 @@ bool parse_colour(const std::string& text, COLORREF& colour) {
     return true;
 }
 
+// The start screen's window. A stopped or hung program of the device is not waited for the
+// whole link time-out at every look: a look that misses the window while a process did not
+// answer in time looks again at full length, as the start screen may be the one that is slow.
+HWND find_start_screen() {
+    {
+        platform::ShortWindowSearch const short_search(start_screen_search_ms);
+        HWND const found = FindWindowW(today_host::host_class_name, nullptr);
+        if (found || GetLastError() != ERROR_TIMEOUT) return found;
+    }
+    return FindWindowW(today_host::host_class_name, nullptr);
+}
+
 int quit_running_host() {
-    HWND const running = FindWindowW(today_host::host_class_name, nullptr);
+    HWND const running = find_start_screen();
     if (!running) {
         std::fprintf(stderr, "today-host: no start screen runs\n");
         return exit_failure;
     }
     PostMessageW(running, WM_CLOSE, 0, 0);
     auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (FindWindowW(today_host::host_class_name, nullptr)) {
+    while (find_start_screen()) {
         if (std::chrono::steady_clock::now() > limit) {
             std::fprintf(stderr, "today-host: the start screen did not close\n");
             return exit_failure;
