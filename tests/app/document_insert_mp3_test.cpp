@@ -124,10 +124,12 @@ TEST_F(DocumentInsertMP3, TheSplicedFileDecodesCleanlyAndTheSoundRunsOnOverBothS
         EXPECT_TRUE(joined(spliced, resumed + 2, spliced_end) == joined(original, split + 2, original_end));
         // The recording's sound follows the original's, and the original's the recording's,
         // with no more than a frame of silence between.
-        if (split > 0)
-            EXPECT_LE(longest_silence(joined(spliced, split - 1, split + 3)), c.frame_samples) << "where the insert begins";
-        if (resumed < spliced_end)
+        if (split > 0) {
+            EXPECT_LE(longest_silence(joined(spliced, split - 1, split + 3)), c.frame_samples) << "where it begins";
+        }
+        if (resumed < spliced_end) {
             EXPECT_LE(longest_silence(joined(spliced, resumed - 3, resumed + 2)), c.frame_samples) << "where it ends";
+        }
         auto const offset_of = [&](std::ptrdiff_t frame) {
             return frame < spliced_end ? static_cast<std::int32_t>(spliced[static_cast<std::size_t>(frame)].offset)
                                        : static_cast<std::int32_t>(std::filesystem::file_size(mp3));

@@ -134,7 +134,9 @@ TEST_F(MP3SpliceTest, FramesAfterAJoinFindTheirMainDataAsInTheirOwnFile) {
         for (std::size_t i = 1; i < 3; ++i)
             EXPECT_TRUE(main_data_of(output[c.frames - 3 + i], output_areas) == main_data_of(seconds[i], second_areas))
                 << "b" << i;
-        if (c.frames == 5) EXPECT_EQ(output[2].main_data.bytes, 0u) << "the frame put in holds no sound";
+        if (c.frames == 5) {
+            EXPECT_EQ(output[2].main_data.bytes, 0u) << "the frame put in holds no sound";
+        }
     }
 }
 
