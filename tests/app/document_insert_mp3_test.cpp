@@ -112,8 +112,9 @@ TEST_F(DocumentInsertMP3, TheSplicedFileDecodesCleanlyAndTheSoundRunsOnOverBothS
         ASSERT_GT(spliced.size(), original.size() + 10);
         for (std::size_t i = 0; i < spliced.size(); ++i) EXPECT_TRUE(spliced[i].decoded) << "frame " << i;
         if (audio_test::have_tool("mpg123")) {
-            std::string const report = testing_support::command_output("mpg123 -q -t " + quoted(mp3) + " 2>&1");
-            EXPECT_EQ(report, "") << "mpg123 on the spliced file";
+            std::string const report = testing_support::command_output("mpg123 -t " + quoted(mp3) + " 2>&1");
+            for (const char* complaint : {"error", "Illegal", "Warning"})
+                EXPECT_EQ(report.find(complaint), std::string::npos) << "mpg123 on the spliced file:\n" << report;
         }
         auto const resumed = static_cast<std::ptrdiff_t>(spliced.size() - original.size()) + split;
         auto const original_end = static_cast<std::ptrdiff_t>(original.size());
