@@ -1,11 +1,15 @@
 // Recording into files: new recordings, re-recording and appending in a file's format,
 // insert recordings and their splice.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/document.h"
 #include "app/text_utils.h"
+#include "audio/encoder_mp3.h"
+#include "audio/file_reader_mp3.h"
 #include "audio/format_keys.h"
+#include "audio/mp3_splice.h"
 #include "audio/play_chain.h"
 #include "audio/record_chain.h"
 #include "foundation/file.h"
@@ -49,6 +53,56 @@ bool holds_sound(const std::u16string& recording) {
     if (!file.exists() || file.get_size() == 0) return false;
     auto const chain = audio::create_play_chain(recording, nullptr);
     return !chain || !chain->get_reader()->is_valid() || chain->get_reader()->get_size() > 0;
+}
+
+// Where the recording went in the output of a splice: it begins at `begin`, and the target
+// goes on at `end`, its places after the insert moved by `moved`.
+struct SplicedParts {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    std::int32_t moved = 0;
+};
+
+// The target's blocks up to the position, all of the recording's, then the rest of the
+// target's, copied unchanged.
+std::optional<SplicedParts> copy_blocks(audio::PlayChain& target, audio::PlayChain& recording,
+                                        audio::RecordChain& output, std::uint32_t position) {
+    audio::FileReader& t = *target.get_reader();
+    audio::FileReader& r = *recording.get_reader();
+    std::uint32_t const inserted = r.get_size();
+    if (!target.link_to_record_chain(&output)) return std::nullopt;
+    t.set_position(0);
+    t.read_block(position);
+    if (!recording.link_to_record_chain(&output)) return std::nullopt;
+    r.read_block(inserted);
+    std::uint32_t const end_of_insert = output.get_file_writer()->get_position();
+    target.link_to_record_chain(&output);
+    t.read_block(t.get_size() - t.get_position());
+    return SplicedParts{position, end_of_insert, static_cast<std::int32_t>(inserted)};
+}
+
+// MP3 frames take part of their data from the frames before them: at each join the splice
+// puts that data where they look for it. The recording's first frames that hold only the
+// encoder's delay are left out, so that the sound runs on over the join.
+std::optional<SplicedParts> splice_mp3_frames(audio::PlayChain& target, audio::PlayChain& recording,
+                                              audio::RecordChain& output, std::uint32_t position) {
+    auto* const t = dynamic_cast<audio::FileReaderMP3*>(target.get_reader());
+    auto* const r = dynamic_cast<audio::FileReaderMP3*>(recording.get_reader());
+    audio::MP3Splice splice;
+    if (t == nullptr || r == nullptr || !output.link_mp3_frames(&splice)) return std::nullopt;
+    audio::MP3Splice::Source original(*t);
+    audio::MP3Splice::Source inserted(*r);
+    t->set_position(0);
+    splice.copy(original, position);
+    SplicedParts parts;
+    parts.begin = splice.copy(inserted, r->get_size(),
+                              audio::EncoderMP3::frames_before_sound(r->get_reference_header().samples_per_frame));
+    std::uint32_t const resumed_from = t->get_position();
+    parts.end = splice.copy(original, t->get_size());
+    splice.finish();
+    audio::connect<audio::MP3Data>(&splice, nullptr);
+    parts.moved = static_cast<std::int32_t>(std::int64_t{parts.end} - resumed_from);
+    return parts;
 }
 
 void remove_with_bookmarks(const std::u16string& recording) {
@@ -324,20 +378,14 @@ bool Document::copy_spliced(audio::PlayChain& target, audio::PlayChain& recordin
     if (!t.is_valid() || !r.is_valid()) return false;
     // The position came from another process, maybe for another state of the file.
     std::uint32_t const position = std::min(insert_position, t.get_size());
-    std::uint32_t const inserted = r.get_size();
-    if (!target.link_to_record_chain(&output)) return false;
-    t.set_position(0);
-    t.read_block(position);
-    if (!recording.link_to_record_chain(&output)) return false;
-    r.read_block(inserted);
-    std::uint32_t const end_of_insert = output.get_file_writer()->get_position();
-    target.link_to_record_chain(&output);
-    t.read_block(t.get_size() - t.get_position());
-    if (!output.get_file_writer()->is_open()) return false;
+    std::optional<SplicedParts> const parts = target.get_name() == audio::key_mp3
+                                                  ? splice_mp3_frames(target, recording, output, position)
+                                                  : copy_blocks(target, recording, output, position);
+    if (!parts || !output.get_file_writer()->is_open()) return false;
     // The recording's own bookmark file: a playback started meanwhile replaced the ones in memory.
     Bookmarks const made(get_bookmark_file_path(recording_path));
-    merged.splice(static_cast<std::int32_t>(position), static_cast<std::int32_t>(inserted), made.get_records());
-    merged.add(static_cast<std::int32_t>(position), u"Bookmark");
-    merged.add(static_cast<std::int32_t>(end_of_insert), u"Bookmark");
+    merged.splice(static_cast<std::int32_t>(position), parts->moved, made.get_records());
+    merged.add(static_cast<std::int32_t>(parts->begin), u"Bookmark");
+    merged.add(static_cast<std::int32_t>(parts->end), u"Bookmark");
     return true;
 }

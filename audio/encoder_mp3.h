@@ -36,8 +36,16 @@ public:
     MP3Data get_data(std::uint32_t) override { return MP3Data(); }
     std::uint32_t get_bit_rate() override { return bit_rate_; }
 
+    // The whole frames at the start of every stream made here that hold no sound: the
+    // encoder's delay (576 samples) and a decoder's (529) come before the first sample.
+    static std::uint32_t frames_before_sound(std::uint32_t samples_per_frame) {
+        return samples_per_frame == 0 ? 0 : (encoder_delay + decoder_delay) / samples_per_frame;
+    }
+
 private:
     static constexpr std::uint32_t max_frame_samples = 1152;
+    static constexpr std::uint32_t encoder_delay = 576;
+    static constexpr std::uint32_t decoder_delay = 529;
     // The worst case of one encoding call as the encoder documents it, which also covers
     // the last frames.
     static constexpr std::uint32_t output_size = max_frame_samples * 5 / 4 + 7200;

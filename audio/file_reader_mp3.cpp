@@ -136,12 +136,13 @@ void FileReaderMP3::note_frame(std::int64_t looked_from, std::int64_t at, std::u
     indexed_end_ = at + length;
 }
 
-// Walks the frames from the end of the index, as get_data would hand them out, until the
-// index reaches past the position. The reader's place is left anywhere: callers set it.
-void FileReaderMP3::index_up_to(std::int64_t target) {
-    if (index_complete_ || reference_.sample_rate == 0 || indexed_end_ > target) return;
+// Walks the frames from the end of the index, as get_data would hand them out, while the
+// condition holds. The reader's place is left anywhere: callers set it.
+template <class More>
+void FileReaderMP3::index_while(More more) {
+    if (!can_index_on() || !more()) return;
     restart_at(static_cast<std::uint32_t>(std::min<std::int64_t>(indexed_end_, file_size_)));
-    while (indexed_end_ <= target && frame_offsets_.size() < max_indexed_frames) {
+    while (more() && frame_offsets_.size() < max_indexed_frames) {
         MP3FrameHeader found;
         if (!find_frame(found)) break;
         std::int32_t const length = static_cast<std::int32_t>(found.frame_length);
@@ -152,7 +153,22 @@ void FileReaderMP3::index_up_to(std::int64_t target) {
         frame_offsets_.push_back(static_cast<std::uint32_t>(at));
         indexed_end_ = at + length;
     }
-    if (indexed_end_ <= target && frame_offsets_.size() < max_indexed_frames) index_complete_ = true;
+    if (more() && frame_offsets_.size() < max_indexed_frames) index_complete_ = true;
+}
+
+// Until the index reaches past the position.
+void FileReaderMP3::index_up_to(std::int64_t target) {
+    index_while([&] { return indexed_end_ <= target; });
+}
+
+// Times and places asked past the index come from the frames too: the index is walked as
+// far as the question goes, and the reader goes on from where it was.
+template <class More>
+void FileReaderMP3::index_keeping_place(More more) {
+    if (!valid_ || !can_index_on() || !more()) return;
+    std::int64_t const place = std::clamp<std::int64_t>(position(), 0, file_size_);
+    index_while(more);
+    restart_at(static_cast<std::uint32_t>(place));
 }
 
 // The bytes from there on stay (a frame header may begin in them) and the buffer is filled
@@ -269,11 +285,13 @@ std::uint32_t FileReaderMP3::to_bytes(double seconds) const {
 
 std::uint32_t FileReaderMP3::time_to_bytes(double seconds) {
     std::lock_guard<liba::CriticalSection> guard(lock_);
+    index_keeping_place([&] { return indexed_seconds() <= seconds; });
     return to_bytes(seconds);
 }
 
 double FileReaderMP3::bytes_to_time(std::uint32_t bytes) {
     std::lock_guard<liba::CriticalSection> guard(lock_);
+    index_keeping_place([&] { return indexed_end_ < bytes; });
     return to_time(bytes);
 }
 

@@ -23,9 +23,10 @@ namespace audio {
 // Times come from the frames: the time of a position is the duration of the sound frames
 // before it (within a frame, its share of the frame's bytes). The frames' places are
 // indexed as far as the file has been read, walked through: at opening up to a bound, as
-// blocks are handed out, and up to the place a seek goes to. Past the index, the rest of
-// the file is spread evenly over the rest of the length, which the encoder's tag (frame
-// count, and bytes) gives, or else the mean bit rate of the frames indexed.
+// blocks are handed out, up to the place a seek goes to, and as far as a time or a place
+// asked of the reader lies. Only the length is told without reading on: past the index,
+// the rest of the file is spread evenly over the rest of the length, which the encoder's
+// tag (frame count, and bytes) gives, or else the mean bit rate of the frames indexed.
 class FileReaderMP3 : public Provider<MP3Data>, public FileReader {
 public:
     // File bytes from the stream's start that opening indexes.
@@ -46,6 +47,8 @@ public:
     std::uint32_t get_sample_rate() override { return reference_.sample_rate; }
     // Of the first frame: a variable bit rate is not followed.
     std::uint32_t get_bit_rate() override { return reference_.bit_rate * 1000; }
+    // Both walk the frames as far as the time or the place asked when the index does not
+    // reach there yet; the reader then goes on from where it was.
     std::uint32_t time_to_bytes(double seconds) override;
     double bytes_to_time(std::uint32_t bytes) override;
     // Without reading on: exact once the index reaches the last frame.
@@ -82,7 +85,14 @@ private:
     bool find_frame(MP3FrameHeader& found);
     MP3Data take_frame(const MP3FrameHeader& found);
     void note_frame(std::int64_t looked_from, std::int64_t at, std::uint32_t length);
+    bool can_index_on() const {
+        return !index_complete_ && reference_.sample_rate != 0 && frame_offsets_.size() < max_indexed_frames;
+    }
+    template <class More>
+    void index_while(More more);
     void index_up_to(std::int64_t position);
+    template <class More>
+    void index_keeping_place(More more);
     void restart_at(std::uint32_t bytes);
     bool is_cut_frame(const std::uint8_t* bytes, std::uint32_t count) const;
     double frame_seconds() const;

@@ -25,6 +25,11 @@ public:
     // The encoder's tag frame goes into the place at the start of the stream.
     ~RecordChainMP3() override { writer().end_stream(encoder().end_stream()); }
     bool link_reader_mp3(FileReaderMP3* reader) override { return link(reader); }
+    bool link_mp3_frames(Provider<MP3Data>* frames) override {
+        if (frames == nullptr) return false;
+        connect(frames, &writer());
+        return true;
+    }
 };
 
 class RecordChainADPCM : public RecordChainBase<EncoderADPCM, FileWriterWAVADPCM, FileReaderWAVADPCM> {
@@ -51,6 +56,7 @@ bool RecordChain::link_reader_wav_gsm(FileReaderWAVGSM*) { return false; }
 bool RecordChain::link_reader_wav_adpcm(FileReaderWAVADPCM*) { return false; }
 bool RecordChain::link_reader_wav_pcm(FileReaderWAVPCM*) { return false; }
 bool RecordChain::link_reader_mp3(FileReaderMP3*) { return false; }
+bool RecordChain::link_mp3_frames(Provider<MP3Data>*) { return false; }
 
 RecordChainWAV::RecordChainWAV(const std::u16string& path, bool append)
     : writer_(std::make_unique<FileWriterWAVPCM>(path, append)) {}

@@ -39,6 +39,8 @@ public:
     virtual bool link_reader_wav_adpcm(FileReaderWAVADPCM* reader);
     virtual bool link_reader_wav_pcm(FileReaderWAVPCM* reader);
     virtual bool link_reader_mp3(FileReaderMP3* reader);
+    // Links any provider of whole MP3 frames (a splice of several files) to the writer.
+    virtual bool link_mp3_frames(Provider<MP3Data>* frames);
 
 protected:
     RecordChain() = default;

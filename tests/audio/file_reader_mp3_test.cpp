@@ -212,7 +212,7 @@ std::string be32(std::uint32_t value) {
 }
 
 // Past what opening indexes, the rest of the length is told by the encoder's tag, or else
-// by the mean rate of the frames indexed; once read to the end, the frames tell it.
+// by the mean rate of the frames indexed; once read or asked to the end, the frames tell it.
 TEST_F(FileReaderMP3Test, PastTheIndexTheLengthComesFromTheEncoderTagOrTheMeanRate) {
     int const count = 3000;
     std::vector<std::uint32_t> offsets;
@@ -248,7 +248,8 @@ TEST_F(FileReaderMP3Test, PastTheIndexTheLengthComesFromTheEncoderTagOrTheMeanRa
         ASSERT_TRUE(reader.is_valid());
         double const length = c.frames * frame_seconds;
         EXPECT_NEAR(reader.get_duration(), length, 0.05);
-        EXPECT_NEAR(reader.bytes_to_time(reader.get_size()), reader.get_duration(), 1e-9);
+        EXPECT_NEAR(reader.bytes_to_time(reader.get_size()), length, 1e-9) << "counted over the frames";
+        EXPECT_NEAR(reader.get_duration(), length, 1e-9) << "known once counted";
         for (double const at : {0.5, seconds - 5.0}) {
             EXPECT_NEAR(reader.bytes_to_time(reader.time_to_bytes(at)), at, 0.001) << at << " s";
         }

@@ -66,6 +66,38 @@ inline bool run_tool(const std::string& command) {
 
 using testing_support::have_tool;
 
+// A variable-bit-rate LAME file (44100 Hz stereo) whose bit rate changes much: the seconds
+// of noise (the highest rate) lie between seconds of silence (the lowest). Without the tag,
+// the encoder's Xing frame is left out.
+inline bool make_uneven_vbr_mp3(const std::string& path, double silence_before, double noise, double silence_after,
+                                bool tagged) {
+    std::string const wav = path + ".wav";
+    std::string effects;
+    auto const silence = [&](double seconds) {
+        if (seconds > 0) effects += " trim 0 " + std::to_string(seconds) + " :";
+    };
+    silence(silence_before);
+    effects += " synth " + std::to_string(noise) + " whitenoise whitenoise gain -6 :";
+    silence(silence_after);
+    effects.pop_back();
+    return run_tool("sox -D -n -r 44100 -c 2 -b 16 " + quoted(wav) + effects) &&
+           run_tool(std::string("lame --quiet -V 0 ") + (tagged ? "" : "-t ") + quoted(wav) + " " + quoted(path));
+}
+
+// The offsets of the sound frames of a file that begins with a frame, the encoder's tag
+// frame left out.
+inline std::vector<std::size_t> sound_frame_offsets(const std::string& file) {
+    std::vector<std::size_t> offsets;
+    audio::MP3FrameHeader header;
+    for (std::size_t at = 0; at + 4 <= file.size(); at += header.frame_length) {
+        auto const* bytes = reinterpret_cast<const std::uint8_t*>(file.data() + at);
+        if (!audio::mp3_header_parse(bytes, header) || at + header.frame_length > file.size()) break;
+        if (at > 0 || !audio::mp3_is_info_frame(bytes, static_cast<std::uint32_t>(file.size() - at), header))
+            offsets.push_back(at);
+    }
+    return offsets;
+}
+
 // A raw file of interleaved 16-bit samples.
 inline std::vector<std::int16_t> read_raw(const std::string& path) {
     return samples_of_bytes(testing_support::read_host_file(path));

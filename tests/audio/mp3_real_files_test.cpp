@@ -94,3 +94,52 @@ TEST_F(MP3RealFiles, SharedSampleFilesOpenAndPlayOrAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Far into a file whose bit rate changes, the time of a place is that of the frames before
+// it, with or without the encoder's tag, also asked of a reader that has read nothing yet;
+// so is the place of a time. Asking moves nothing: the reader still plays from its start.
+TEST_F(MP3RealFiles, TimesFarIntoAVariableBitRateFileAreCountedFromItsFrames) {
+    if (!audio_test::have_tool("lame") || !audio_test::have_tool("sox")) GTEST_SKIP() << "lame or sox missing";
+    struct Case {
+        const char* what;
+        double silence_before, noise, silence_after;
+        bool tagged;
+        double asked;  // seconds into the file
+    };
+    Case const cases[] = {
+        {"Xing", 0, 40, 40, true, 60},
+        {"no Xing", 0, 40, 40, false, 60},
+        {"a long silence first", 100, 40, 20, true, 150},
+    };
+    double const frame_seconds = 1152.0 / 44100;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const host = device.host_path("uneven.mp3");
+        fs::create_directories(fs::path(host).parent_path());
+        ASSERT_TRUE(audio_test::make_uneven_vbr_mp3(host, c.silence_before, c.noise, c.silence_after, c.tagged));
+        std::vector<std::size_t> const frames = audio_test::sound_frame_offsets(testing_support::read_host_file(host));
+        auto const frame = static_cast<std::size_t>(c.asked / frame_seconds);
+        ASSERT_LT(frame, frames.size());
+        auto const place = static_cast<std::uint32_t>(frames[frame] + 100);
+        ASSERT_GT(place, frames.front() + audio::FileReaderMP3::indexed_at_opening) << "past what opening reads";
+        double const counted = frame * frame_seconds;
+        {
+            audio::FileReaderMP3 reader(u"\\uneven.mp3");
+            ASSERT_TRUE(reader.is_valid());
+            EXPECT_NEAR(reader.bytes_to_time(place), counted, frame_seconds);
+            EXPECT_EQ(reader.get_position(), 0u);
+            EXPECT_FALSE(reader.get_data(1).is_empty());
+            EXPECT_EQ(reader.get_position(), frames[1]) << "the first sound frame comes first";
+        }
+        {
+            audio::FileReaderMP3 reader(u"\\uneven.mp3");
+            std::uint32_t const found = reader.time_to_bytes(counted);
+            EXPECT_GE(found, frames[frame]);
+            EXPECT_LT(found, frames[frame + 1]);
+        }
+    }
+}
+
+}  // namespace

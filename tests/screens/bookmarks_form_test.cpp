@@ -10,12 +10,14 @@
 #include <string>
 
 #include "audio/bookmarks.h"
+#include "audio/file_reader_mp3.h"
 #include "audio/file_reader_wav_pcm.h"
 #include "audio/play_chain_factory.h"
 #include "platform/messages.h"
 #include "platform/shell_ui.h"
 #include "platform/windows.h"
 #include "screens/bookmarks_form.h"
+#include "tests/audio/mp3_fixture.h"
 #include "tests/screens/dialog_fixture.h"
 
 namespace dialog_test {
@@ -304,6 +306,40 @@ TEST_F(BookmarksFormTest, ButtonsPressedWithoutASelectionOrAtTheEndsChangeNothin
     });
     EXPECT_EQ(form.run(marks), -1);
     EXPECT_EQ(marks.size(), 4);
+}
+
+// The seconds a range time shows (within the hour).
+double shown_seconds(const std::u16string& text) {
+    auto const number = [&](std::size_t at) { return (text[at] - u'0') * 10 + (text[at + 1] - u'0'); };
+    return number(0) * 60 + number(3) + number(6) / 100.0;
+}
+
+// Far into an MP3 whose bit rate changes, a range starts and ends at the time of the frames
+// before its place, not at a time reckoned from the bit rate.
+TEST_F(BookmarksFormTest, RangesFarIntoAVariableBitRateMP3ShowTheTimesOfTheirFrames) {
+    if (!audio_test::have_tool("lame")) GTEST_SKIP() << "lame missing";
+    std::string const host = device.host_path("My Documents/uneven.mp3");
+    ASSERT_TRUE(audio_test::make_uneven_vbr_mp3(host, 0, 40, 40, true));
+    std::vector<std::size_t> const frames = audio_test::sound_frame_offsets(testing_support::read_host_file(host));
+    double const frame_seconds = 1152.0 / 44100;
+    auto const frame = static_cast<std::size_t>(60 / frame_seconds);
+    ASSERT_LT(frame, frames.size());
+    auto const place = static_cast<std::int32_t>(frames[frame] + 100);
+    ASSERT_GT(place, audio::FileReaderMP3::indexed_at_opening);
+    audio::FileReaderMP3 mp3(u"\\My Documents\\uneven.mp3");
+    Bookmarks marks;
+    marks.insert(place, u"Far", false);
+    BookmarksForm form(nullptr, main_skin.get(), u"Bookmarks", mp3, u"\\My Documents\\uneven.mp3");
+    post_action([&] {
+        std::vector<RangeMark> const& rows = form.get_grid().get_rows();
+        ASSERT_EQ(names(form), (std::vector<std::u16string>{u"Start", u"Far"}));
+        // The text cuts to hundredths: up to a hundredth less than the frame's time.
+        EXPECT_NEAR(shown_seconds(rows[1].start_text), frame * frame_seconds, frame_seconds + 0.01);
+        EXPECT_EQ(rows[0].end_text, rows[1].start_text);
+        EXPECT_NEAR(shown_seconds(rows[1].end_text), static_cast<double>(frames.size()) * frame_seconds, 0.01);
+        tap_button(form, u"btnOk");
+    });
+    form.run(marks);
 }
 
 }  // namespace
