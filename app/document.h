@@ -258,6 +258,8 @@ private:
     // Ends the playback and the recording; false when neither ran.
     bool stop_everything(DrainListener* owner);
     bool pause_recording();
+    // Links the record level meter to the time meter, or cuts it for a pause.
+    void link_time_meter(bool linked);
     void add_recording_bookmark();
 
     std::list<View*> views;
