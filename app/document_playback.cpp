@@ -128,6 +128,8 @@ void Document::on_timer() {
             bool const silent = level_meter_record.is_silence_too_long();
             if (silent && !is_record_paused()) {
                 pause_recording();
+                // The bookmark goes where the pause cuts, after the sound the pause handed on.
+                wait_until_written();
                 add_recording_bookmark();
             } else if (!silent && is_record_paused()) {
                 mark_state_changed();

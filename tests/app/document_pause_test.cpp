@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/text_utils.h"
 #include "audio/adpcm.h"
+#include "audio/bookmarks.h"
 #include "audio/play_chain_factory.h"
 #include "platform/device.h"
 #include "platform/wave_testing.h"
@@ -192,6 +194,33 @@ TEST_F(DocumentPause, AnInsertPausedBeforeTheDevicesFirstBufferKeepsWhatWasRecor
     std::string const data = wav_data(read_host_file(device.host_path("Music/t.wav")));
     EXPECT_EQ(data.size(), target_data.size() + 2 * 2400);
     EXPECT_TRUE(data == target_data.substr(0, 600) + captured(0, 2400) + target_data.substr(600));
+}
+
+// Voice activation pauses after two seconds of silence and marks the place: the sound up to
+// the pause is written, and the bookmark is where it ends.
+TEST_F(DocumentPause, AVoiceActivatedPauseKeepsTheSoundBeforeItAndMarksWhereItEnds) {
+    std::string const loud_then_quiet = input.substr(0, 2 * 2400) + std::string(2 * 6 * rate, '\0');
+    std::string const path_of_input = device.host_path("quiet.wav");
+    write_host_file(path_of_input, wav_fixture::pcm_file(1, 16, rate, loud_then_quiet));
+    platform::set_virtual_wave_input(path_of_input);
+    Document document;
+    use_format(document, u"PCM");
+    document.set_vas_on(true);
+    document.set_vas_threshold(0.05);
+    std::u16string const path = start_recording(document);
+    ASSERT_FALSE(path.empty());
+    platform::set_virtual_wave_input_limit(6 * rate);
+    ASSERT_TRUE(wait_until([&] {
+        document.on_timer();
+        return document.is_paused();
+    }));
+    ASSERT_TRUE(document.stop());
+    std::string const data = wav_data(read_host_file(host_file(path)));
+    EXPECT_GT(data.size(), 2u * 2 * rate) << "two seconds of silence come before the pause";
+    EXPECT_TRUE(data == loud_then_quiet.substr(0, data.size()));
+    auto const marks = Bookmarks(get_bookmark_file_path(path)).get_records();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].position, static_cast<std::int32_t>(data.size()));
 }
 
 // Record and at once Pause and Stop, or Stop, before the device captured a sample: what
