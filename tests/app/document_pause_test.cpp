@@ -14,7 +14,6 @@
 #include "app/text_utils.h"
 #include "audio/adpcm.h"
 #include "audio/bookmarks.h"
-#include "audio/play_chain_factory.h"
 #include "platform/device.h"
 #include "platform/wave_testing.h"
 #include "tests/app/document_fixture.h"
@@ -98,14 +97,14 @@ protected:
         return audio_test::samples_of_bytes(read_host_file(raw));
     }
 
-    // The input's first frames, as bytes of 16-bit samples.
+    // The input's frames from..to, as bytes of 16-bit samples.
     std::string captured(std::uint64_t from, std::uint64_t to) const { return input.substr(from * 2, (to - from) * 2); }
 
     std::string input;
 };
 
-// At 8000 Hz the device hands over a buffer each 0.625 s: a pause or stop comes before,
-// at or after the end of one, and the part of the buffer filled by then is kept.
+// At 8000 Hz the device hands over a buffer each 0.625 s: a pause or stop comes within the
+// first or the second one, and the part of it filled by then is kept.
 TEST_F(DocumentPause, EverythingCapturedBeforeAPauseOrAStopIsInTheFile) {
     if (std::system("command -v ffmpeg >/dev/null") != 0) FAIL() << "ffmpeg is needed (scripts/packages.txt)";
     struct Format {
@@ -164,7 +163,7 @@ TEST_F(DocumentPause, EverythingCapturedBeforeAPauseOrAStopIsInTheFile) {
 TEST_F(DocumentPause, WhatIsCapturedDuringAPauseIsLeftOut) {
     Document document;
     use_format(document, u"PCM");
-    // Paused within the first buffer, resumed within the second, stopped in the third.
+    // Each action comes while the device's buffer of 5000 frames is partly filled.
     std::uint64_t const paused = 2400, resumed = 7000, stopped = 11000;
     std::u16string const path = start_recording(document);
     ASSERT_FALSE(path.empty());
@@ -223,27 +222,20 @@ TEST_F(DocumentPause, AVoiceActivatedPauseKeepsTheSoundBeforeItAndMarksWhereItEn
     EXPECT_EQ(marks[0].position, static_cast<std::int32_t>(data.size()));
 }
 
-// Record and at once Pause and Stop, or Stop, before the device captured a sample: what
-// is left in the folder opens in the program and elsewhere.
-TEST_F(DocumentPause, ARecordingThatHoldsNoSoundLeavesNoFileThatCannotBeOpened) {
-    if (std::system("command -v ffmpeg >/dev/null") != 0) FAIL() << "ffmpeg is needed (scripts/packages.txt)";
+// Record and at once Pause and Stop, or Stop, before the device captured a sample: no
+// empty file, which no reader opens, is left in the list.
+TEST_F(DocumentPause, ARecordingThatHoldsNoSoundLeavesNoFile) {
     Document document;
     for (std::u16string const codec : {u"PCM", u"ADPCM", u"GSM", u"mp3"}) {
         for (bool const paused : {true, false}) {
             SCOPED_TRACE(testing::Message() << std::string(codec.begin(), codec.end())
                                             << (paused ? " paused" : " stopped"));
             use_format(document, codec);
-            std::u16string const path = start_recording(document);
-            ASSERT_FALSE(path.empty());
+            ASSERT_FALSE(start_recording(document).empty());
             if (paused) ASSERT_TRUE(document.pause());
             ASSERT_TRUE(document.stop());
-            for (auto const& file : std::filesystem::directory_iterator(device.host_path("Recordings"))) {
-                std::u16string const name = u"\\Recordings\\" + file.path().filename().u16string();
-                auto const chain = audio::create_play_chain(name, nullptr);
-                EXPECT_TRUE(chain && chain->get_reader()->is_valid()) << file.path().filename();
-                std::string const command = "ffmpeg -nostdin -v error -i '" + file.path().string() + "' -f null - </dev/null";
-                EXPECT_EQ(std::system(command.c_str()), 0) << file.path().filename() << " of " << file.file_size() << " bytes";
-            }
+            for (auto const& file : std::filesystem::directory_iterator(device.host_path("Recordings")))
+                ADD_FAILURE() << file.path().filename() << " of " << file.file_size() << " bytes is left";
         }
     }
 }
