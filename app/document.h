@@ -229,6 +229,8 @@ private:
     void announce();
     void apply_settings_to_graph();
     void wait_for_drain(DrainListener* owner);
+    // Until the record chain has taken every block handed to the active buffer.
+    void wait_until_written();
     os::DateTime now() const { return clock(); }
     void cut_play_chain();
     // Every play stage forgets the sound it holds, so that none of it follows a seek or
@@ -258,6 +260,8 @@ private:
     // Ends the playback and the recording; false when neither ran.
     bool stop_everything(DrainListener* owner);
     bool pause_recording();
+    // Links the record level meter to the time meter, or cuts it for a pause.
+    void link_time_meter(bool linked);
     void add_recording_bookmark();
 
     std::list<View*> views;

@@ -128,10 +128,12 @@ void Document::on_timer() {
             bool const silent = level_meter_record.is_silence_too_long();
             if (silent && !is_record_paused()) {
                 pause_recording();
+                // The bookmark goes where the pause cuts, after the sound the pause handed on.
+                wait_until_written();
                 add_recording_bookmark();
             } else if (!silent && is_record_paused()) {
                 mark_state_changed();
-                audio::connect<audio::PCMData>(&level_meter_record, &time_meter);
+                link_time_meter(true);
             }
         }
         if (!(stop_time == os::DateTime()) && now() > stop_time) {
@@ -162,8 +164,17 @@ bool Document::pause() {
 bool Document::pause_recording() {
     if (!is_recording() || is_record_paused()) return false;
     mark_state_changed();
-    audio::connect<audio::PCMData>(&level_meter_record, nullptr);
+    link_time_meter(false);
     return true;
+}
+
+// The device keeps filling its buffer until it is full; stopped first, it hands on the part
+// filled so far, so that the sound up to a pause is written and none of the pause's is.
+void Document::link_time_meter(bool linked) {
+    bool const capturing = !recorder->is_stopped();
+    recorder->stop();
+    audio::connect<audio::PCMData>(&level_meter_record, linked ? &time_meter : nullptr);
+    if (capturing && !recorder->start()) os::get_log() << "record: the sound device did not start again\n";
 }
 
 bool Document::resume() {
@@ -172,7 +183,7 @@ bool Document::resume() {
     mark_state_changed();
     if (play_chain) return play_chain->is_pcm_output() ? player.play() : play_chain->set_pause_state(false);
     if (is_recording()) {
-        audio::connect<audio::PCMData>(&level_meter_record, &time_meter);
+        if (is_record_paused()) link_time_meter(true);
         return true;
     }
     return false;
@@ -340,7 +351,7 @@ std::u16string Document::get_current_file() const {
 bool Document::is_stream_ok() {
     // A writer that failed (a full card) ends the recording as a failing device does.
     if (is_recording()) {
-        return recorder->is_recording() && active_buffer.is_buffering() && record_chain &&
+        return recorder->is_recording() && !recorder->is_stopped() && active_buffer.is_buffering() && record_chain &&
                record_chain->get_file_writer()->is_open();
     }
     if (play_chain) return play_chain->get_reader()->is_valid();

@@ -38,6 +38,10 @@ void Document::wait_for_drain(DrainListener* owner) {
     }
     HCURSOR const previous = GetCursor();
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    while (active_buffer.get_block_count() != 0) Sleep(10);
+    wait_until_written();
     SetCursor(previous);
+}
+
+void Document::wait_until_written() {
+    while (active_buffer.get_block_count() != 0) Sleep(10);
 }

@@ -39,12 +39,6 @@ bool can_write_file(const std::u16string& path) {
     return writable;
 }
 
-// A recording that never started leaves no empty file behind.
-void remove_if_empty(const std::u16string& path) {
-    os::FileInfo made(path);
-    if (made.exists() && !made.is_directory() && made.get_size() == 0) made.remove();
-}
-
 // Whether a recording holds any sound. One paused or stopped before its first block reached
 // the writer has no file (the WAV writers make theirs at the first block) or an empty one.
 // A file that holds bytes but cannot be read counts as sound: it is kept for the user.
@@ -110,6 +104,14 @@ void remove_with_bookmarks(const std::u16string& recording) {
     if (file.exists()) file.remove();
     os::FileInfo bookmarks_of_recording(get_bookmark_file_path(recording));
     if (bookmarks_of_recording.exists()) bookmarks_of_recording.remove();
+}
+
+// A recording that never started, or that ended before any sound reached its writer, leaves
+// no empty file behind (the one made for its name, or an MP3 writer's): no reader opens it.
+// The bookmarks a pause for silence set in it go with it.
+void remove_if_empty(const std::u16string& path) {
+    os::FileInfo const made(path);
+    if (made.exists() && !made.is_directory() && made.get_size() == 0) remove_with_bookmarks(path);
 }
 
 }  // namespace
@@ -298,6 +300,7 @@ bool Document::finish_recording(DrainListener* owner) {
     record_chain.reset();
     play_sound(end_sound);
     if (!insert_target.empty()) return splice_insert();
+    remove_if_empty(record_file);
     return true;
 }
 

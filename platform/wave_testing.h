@@ -33,6 +33,12 @@ void set_virtual_wave_speed(double multiple);
 // open device and followed by silence; an empty path returns to the tone. Replaces
 // SONBRIX_AUDIO_INPUT ("tone:FREQUENCY" or a WAV file's host path).
 void set_virtual_wave_input(const std::string& wav_host_path);
+// Each input captures at most that many sample frames of its sound, counted from its open,
+// and then nothing (it goes on waiting as the sound would come) until the limit is moved on;
+// so a test knows exactly what the device had captured when it acts. Lifted by reset.
+void set_virtual_wave_input_limit(std::uint64_t frames);
+// The sample frames that the input opened last has captured (0 before any).
+std::uint64_t virtual_wave_frames_captured();
 // Opens (of either direction) and buffer preparations fail while set.
 void set_virtual_wave_refusals(bool refuse_open, bool refuse_prepare);
 // Forgets the outputs seen and every setting made above.

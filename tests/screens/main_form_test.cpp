@@ -384,13 +384,12 @@ namespace {
 
 // Insert, pause at once, stop: nothing was recorded, so nothing is inserted, the target stays
 // as it was, no error is told and no temporary file is left, in both kinds of target. The
-// device runs slowly here, so that not one of the recorder's buffers is filled before the
-// pause.
+// device captures no sound here before the pause.
 TEST_F(MainFormTest, AnInsertPausedBeforeAnySoundWasRecordedChangesNothingAndReportsNoFailure) {
-    struct SlowDevice {
-        SlowDevice() { platform::set_virtual_wave_speed(0.1); }
-        ~SlowDevice() { platform::reset_virtual_wave(); }
-    } const slow;
+    struct DeviceWithoutSound {
+        DeviceWithoutSound() { platform::set_virtual_wave_input_limit(0); }
+        ~DeviceWithoutSound() { platform::reset_virtual_wave(); }
+    } const without_sound;
     make_form();
     answer_error_forms();
     std::filesystem::create_directories(device.host_path("My Documents"));

@@ -11,6 +11,7 @@
 #include "app/play_order.h"
 #include "app/settings.h"
 #include "foundation/date_time.h"
+#include "platform/kernel.h"
 #include "platform/windows.h"
 #include "tests/audio/wav_fixture.h"
 #include "tests/screens/program_fixture.h"
@@ -134,6 +135,40 @@ TEST_F(ProgramTest, RecordsWithTheRecordButtonAndPlaysItBack) {
         device.host_path("My Documents/" + std::string(recording.begin() + 14, recording.end()));
     EXPECT_TRUE(eventually([&] { return testing_support::host_file_exists(host_recording + ".bm"); }));
 
+    ASSERT_TRUE(exit_by_menu());
+    EXPECT_EQ(program->wait_for_exit(), 0);
+}
+
+// At 8000 Hz the device hands over its first buffer after 0.625 s of sound: a pause before
+// then still keeps what was recorded, and the file in the list plays. The device runs at a
+// quarter of real time, so that the taps come before that buffer however slow the machine.
+TEST_F(ProgramTest, ARecordingPausedBeforeTheDevicesFirstBufferKeepsItsSoundAndPlays) {
+    testing_support::ScopedEnvironment const slow_sound("SONBRIX_AUDIO_SPEED", "0.25");
+    Settings settings;
+    settings.record.codec = u"PCM";
+    settings.record.samples = 8000;
+    settings.play.mode = play_single_repeat;
+    ASSERT_TRUE(settings.save(settings_file));
+    auto program = start();
+    ASSERT_TRUE(wait_for_main_window(true));
+
+    ASSERT_TRUE(tap(record_x, transport_y));
+    ASSERT_TRUE(wait_for_state(3));
+    std::u16string const recording = file_of(*status());
+    Sleep(300);  // the user's pause comes a moment later; the device captures meanwhile
+    ASSERT_TRUE(tap(record_x, transport_y));  // pause
+    ASSERT_TRUE(wait_for_state(5));
+    ASSERT_TRUE(tap(stop_x, transport_y));
+    ASSERT_TRUE(wait_for_state(1));
+
+    ASSERT_TRUE(tap(play_x, transport_y));  // the recording, selected in the list
+    ASSERT_TRUE(wait_for_state(2));
+    auto const playing = status();
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(file_of(*playing), recording);
+    EXPECT_GT(playing->length, 0) << "the recording holds no sound";
+    ASSERT_TRUE(tap(stop_x, transport_y));
+    ASSERT_TRUE(wait_for_state(1));
     ASSERT_TRUE(exit_by_menu());
     EXPECT_EQ(program->wait_for_exit(), 0);
 }

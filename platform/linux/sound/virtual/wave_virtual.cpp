@@ -35,6 +35,10 @@ struct VirtualState {
     std::optional<std::string> input;
     bool refuse_open = false;
     bool refuse_prepare = false;
+    std::optional<std::uint64_t> input_limit;
+    std::uint64_t last_input = 0;  // the number of the input opened last; 0: none since the reset
+    std::uint64_t inputs_opened = 0;
+    std::uint64_t last_input_captured = 0;
 };
 
 VirtualState& state() {
@@ -161,21 +165,40 @@ private:
 class VirtualInput : public WaveInput {
 public:
     VirtualInput(const WaveFormat& format, std::optional<PcmSource> source, double tone)
-        : format_(format), pacer_(format.rate, current_speed()), source_(std::move(source)), tone_(tone) {}
+        : format_(format), pacer_(format.rate, current_speed()), source_(std::move(source)), tone_(tone) {
+        std::lock_guard guard(state().lock);
+        number_ = ++state().inputs_opened;
+        state().last_input = number_;
+        state().last_input_captured = 0;
+    }
 
     void start() override { pacer_.restart(); }
 
+    // A piece of sound takes its time whether or not a test's limit lets it be captured.
     std::uint32_t capture(std::uint8_t* bytes, std::uint32_t size) override {
-        std::uint32_t const frames = std::min(size / format_.frame_bytes(), piece_frames(format_));
-        pacer_.wait(frames);
+        std::uint32_t const piece = std::min(size / format_.frame_bytes(), piece_frames(format_));
+        pacer_.wait(piece);
+        std::uint32_t const frames = frames_allowed(piece);
         std::uint8_t* out = bytes;
         for (std::uint32_t i = 0; i < frames; ++i, ++position_)
             for (std::uint32_t channel = 0; channel < format_.channels; ++channel)
                 put_sample(out, sample(channel), format_.bits);
+        note_captured();
         return frames * format_.frame_bytes();
     }
 
 private:
+    std::uint32_t frames_allowed(std::uint32_t wanted) const {
+        std::lock_guard guard(state().lock);
+        if (!state().input_limit) return wanted;
+        std::uint64_t const limit = *state().input_limit;
+        return limit <= position_ ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, limit - position_));
+    }
+    void note_captured() const {
+        std::lock_guard guard(state().lock);
+        if (state().last_input == number_) state().last_input_captured = position_;
+    }
+
     int sample(std::uint32_t channel) const {
         if (!source_) {
             double const phase = 2 * std::numbers::pi * tone_ * static_cast<double>(position_) / format_.rate;
@@ -198,6 +221,7 @@ private:
     std::optional<PcmSource> source_;
     double tone_;
     std::uint64_t position_ = 0;
+    std::uint64_t number_ = 0;
 };
 
 // A setting of the environment that names no speed or no input opens no device, so that a
@@ -319,6 +343,16 @@ void set_virtual_wave_input(const std::string& wav_host_path) {
     detail::state().input = wav_host_path;
 }
 
+void set_virtual_wave_input_limit(std::uint64_t frames) {
+    std::lock_guard guard(detail::state().lock);
+    detail::state().input_limit = frames;
+}
+
+std::uint64_t virtual_wave_frames_captured() {
+    std::lock_guard guard(detail::state().lock);
+    return detail::state().last_input_captured;
+}
+
 void set_virtual_wave_refusals(bool refuse_open, bool refuse_prepare) {
     std::lock_guard guard(detail::state().lock);
     detail::state().refuse_open = refuse_open;
@@ -333,6 +367,9 @@ void reset_virtual_wave() {
     s.input.reset();
     s.refuse_open = false;
     s.refuse_prepare = false;
+    s.input_limit.reset();
+    s.last_input = 0;
+    s.last_input_captured = 0;
 }
 
 }  // namespace platform

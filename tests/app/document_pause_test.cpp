@@ -1,0 +1,244 @@
+// What a recording keeps around Pause, Resume and Stop: the file holds every sample the
+// device captured before the Pause or the Stop, and none of those captured while paused.
+// The virtual device's input is held at chosen sample counts, so each action lands at a
+// known place in the captured sound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/text_utils.h"
+#include "audio/adpcm.h"
+#include "audio/bookmarks.h"
+#include "platform/device.h"
+#include "platform/wave_testing.h"
+#include "tests/app/document_fixture.h"
+#include "tests/audio/speech_signal.h"
+#include "tests/audio/wav_fixture.h"
+
+namespace {
+namespace pause_test {
+
+using testing_support::read_host_file;
+using testing_support::write_host_file;
+
+constexpr std::uint32_t rate = 8000;
+
+// The data chunk of a WAV file written by the program.
+std::string wav_data(const std::string& file) {
+    auto const at = file.find("data");
+    if (at == std::string::npos) return {};
+    return file.substr(at + 8);
+}
+
+double rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+    double energy = 0;
+    for (std::size_t i = from; i < to; ++i) energy += double(samples[i]) * samples[i];
+    return to > from ? std::sqrt(energy / double(to - from)) : 0.0;
+}
+
+class DocumentPause : public testing_support::DocumentFixture {
+protected:
+    DocumentPause() {
+        std::filesystem::create_directories(device.host_path("Recordings"));
+        // Speech-like sound that never repeats itself, so that a gap or a shift shows.
+        input = audio_test::bytes_of_samples(audio_test::speech_like(6 * rate, 1, rate));
+        std::string const path = device.host_path("input.wav");
+        write_host_file(path, wav_fixture::pcm_file(1, 16, rate, input));
+        platform::set_virtual_wave_input(path);
+    }
+
+    static void use_format(Document& document, const std::u16string& codec) {
+        Settings settings = document.get_settings();
+        settings.record.codec = codec;
+        settings.record.samples = static_cast<int>(rate);
+        settings.record.channels = 1;
+        settings.record.bits = 16;
+        settings.record.bitrate = 32000;
+        settings.record.vas_on = false;
+        settings.record.prefix = u"";
+        settings.record.default_folder = false;
+        settings.record.include_date = false;
+        document.set_settings(settings);
+    }
+
+    // Lets the device capture its sound up to that many frames and waits until it has,
+    // running the document's timer step as the main form does meanwhile.
+    static void capture_until(Document& document, std::uint64_t frames) {
+        platform::set_virtual_wave_input_limit(frames);
+        ASSERT_TRUE(wait_until([&] {
+            document.on_timer();
+            return platform::virtual_wave_frames_captured() == frames;
+        })) << "captured " << platform::virtual_wave_frames_captured() << " of " << frames;
+    }
+
+    // A new recording whose device has captured nothing yet.
+    static std::u16string start_recording(Document& document) {
+        platform::set_virtual_wave_input_limit(0);
+        if (!document.record_new_file(u"\\Recordings")) return {};
+        return document.get_record_file();
+    }
+
+    std::string host_file(const std::u16string& path) const {
+        return platform::host_path(path).value_or(std::string());
+    }
+
+    // The file as an independent decoder (ffmpeg) reads it: 16-bit mono samples at 8000 Hz.
+    std::vector<std::int16_t> decoded(const std::u16string& path) {
+        std::string const raw = device.host_path("decoded.raw");
+        std::filesystem::remove(raw);
+        std::string const command = "ffmpeg -nostdin -v error -y -i '" + host_file(path) +
+                                    "' -f s16le -ac 1 -ar 8000 -acodec pcm_s16le '" + raw + "' </dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return audio_test::samples_of_bytes(read_host_file(raw));
+    }
+
+    // The input's frames from..to, as bytes of 16-bit samples.
+    std::string captured(std::uint64_t from, std::uint64_t to) const { return input.substr(from * 2, (to - from) * 2); }
+
+    std::string input;
+};
+
+// At 8000 Hz the device hands over a buffer each 0.625 s: a pause or stop comes within the
+// first or the second one, and the part of it filled by then is kept.
+TEST_F(DocumentPause, EverythingCapturedBeforeAPauseOrAStopIsInTheFile) {
+    if (std::system("command -v ffmpeg >/dev/null") != 0) FAIL() << "ffmpeg is needed (scripts/packages.txt)";
+    struct Format {
+        std::u16string codec;
+        const char* name;
+        std::uint32_t unit;  // sample frames of the codec's smallest piece
+    };
+    Format const formats[] = {
+        {u"PCM", "PCM", 1},
+        {u"ADPCM", "ADPCM", audio::adpcm::samples_per_block(audio::adpcm::block_align_for(rate, 1), 1)},
+        {u"GSM", "GSM", 320},
+        {u"mp3", "mp3", 576},
+    };
+    struct Moment {
+        double seconds;
+        bool paused;  // paused there and stopped a second later, or stopped there
+    };
+    Moment const moments[] = {{0.3, true},  {0.5, true},  {0.7, true},  {0.8, true}, {1.0, true},
+                              {0.3, false}, {0.5, false}, {0.7, false}, {1.0, false}};
+    Document document;
+    for (Format const& format : formats) {
+        use_format(document, format.codec);
+        for (Moment const& moment : moments) {
+            SCOPED_TRACE(testing::Message() << format.name << (moment.paused ? " paused at " : " stopped at ")
+                                            << moment.seconds << " s");
+            auto const frames = static_cast<std::uint64_t>(moment.seconds * rate);
+            std::u16string const path = start_recording(document);
+            ASSERT_FALSE(path.empty());
+            capture_until(document, frames);
+            if (moment.paused) {
+                ASSERT_TRUE(document.pause());
+                capture_until(document, frames + rate);
+            }
+            ASSERT_TRUE(document.stop());
+
+            if (format.codec == u"PCM") {
+                EXPECT_TRUE(wav_data(read_host_file(host_file(path))) == captured(0, frames))
+                    << "the file holds " << wav_data(read_host_file(host_file(path))).size() / 2 << " samples of "
+                    << frames;
+                continue;
+            }
+            std::vector<std::int16_t> const sound = decoded(path);
+            // The codec fills its last piece; a frame more or less where MP3's decoder delay is cut.
+            EXPECT_GE(sound.size() + (format.codec == u"mp3" ? format.unit : 0), frames);
+            EXPECT_LE(sound.size(), frames + format.unit);
+            // The last twentieth of a second before the pause or stop is there, as loud as it was.
+            std::size_t const end = std::min<std::size_t>(frames, sound.size());
+            std::vector<std::int16_t> const original = audio_test::samples_of_bytes(captured(0, frames));
+            double const kept = rms(sound, end - 400, end), heard = rms(original, frames - 400, frames);
+            EXPECT_GT(kept, heard / 3) << kept << " against " << heard;
+            EXPECT_LT(kept, heard * 3) << kept << " against " << heard;
+        }
+    }
+}
+
+TEST_F(DocumentPause, WhatIsCapturedDuringAPauseIsLeftOut) {
+    Document document;
+    use_format(document, u"PCM");
+    // Each action comes while the device's buffer of 5000 frames is partly filled.
+    std::uint64_t const paused = 2400, resumed = 7000, stopped = 11000;
+    std::u16string const path = start_recording(document);
+    ASSERT_FALSE(path.empty());
+    capture_until(document, paused);
+    ASSERT_TRUE(document.pause());
+    capture_until(document, resumed);
+    ASSERT_TRUE(document.resume());
+    capture_until(document, stopped);
+    ASSERT_TRUE(document.stop());
+    std::string const data = wav_data(read_host_file(host_file(path)));
+    EXPECT_EQ(data.size() / 2, paused + stopped - resumed);
+    EXPECT_TRUE(data == captured(0, paused) + captured(resumed, stopped));
+}
+
+TEST_F(DocumentPause, AnInsertPausedBeforeTheDevicesFirstBufferKeepsWhatWasRecorded) {
+    std::string target_data;
+    for (int i = 0; i < 1000; ++i) target_data += wav_fixture::le16(static_cast<std::uint32_t>(i * 7));
+    std::filesystem::create_directories(device.host_path("Music"));
+    write_host_file(device.host_path("Music/t.wav"), wav_fixture::pcm_file(1, 16, rate, target_data));
+    Document document;
+    platform::set_virtual_wave_input_limit(0);
+    ASSERT_TRUE(document.start_insert_recording(u"\\Music\\t.wav", 600));
+    capture_until(document, 2400);
+    ASSERT_TRUE(document.pause());
+    capture_until(document, 2400 + rate);
+    ASSERT_TRUE(document.stop());
+    std::string const data = wav_data(read_host_file(device.host_path("Music/t.wav")));
+    EXPECT_EQ(data.size(), target_data.size() + 2 * 2400);
+    EXPECT_TRUE(data == target_data.substr(0, 600) + captured(0, 2400) + target_data.substr(600));
+}
+
+// Voice activation pauses after two seconds of silence and marks the place: the sound up to
+// the pause is written, and the bookmark is where it ends.
+TEST_F(DocumentPause, AVoiceActivatedPauseKeepsTheSoundBeforeItAndMarksWhereItEnds) {
+    std::string const loud_then_quiet = input.substr(0, 2 * 2400) + std::string(2 * 6 * rate, '\0');
+    std::string const path_of_input = device.host_path("quiet.wav");
+    write_host_file(path_of_input, wav_fixture::pcm_file(1, 16, rate, loud_then_quiet));
+    platform::set_virtual_wave_input(path_of_input);
+    Document document;
+    use_format(document, u"PCM");
+    document.set_vas_on(true);
+    document.set_vas_threshold(0.05);
+    std::u16string const path = start_recording(document);
+    ASSERT_FALSE(path.empty());
+    platform::set_virtual_wave_input_limit(6 * rate);
+    ASSERT_TRUE(wait_until([&] {
+        document.on_timer();
+        return document.is_paused();
+    }));
+    ASSERT_TRUE(document.stop());
+    std::string const data = wav_data(read_host_file(host_file(path)));
+    EXPECT_GT(data.size(), 2u * 2 * rate) << "two seconds of silence come before the pause";
+    EXPECT_TRUE(data == loud_then_quiet.substr(0, data.size()));
+    auto const marks = Bookmarks(get_bookmark_file_path(path)).get_records();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].position, static_cast<std::int32_t>(data.size()));
+}
+
+// Record and at once Pause and Stop, or Stop, before the device captured a sample: no
+// empty file, which no reader opens, is left in the list.
+TEST_F(DocumentPause, ARecordingThatHoldsNoSoundLeavesNoFile) {
+    Document document;
+    for (std::u16string const codec : {u"PCM", u"ADPCM", u"GSM", u"mp3"}) {
+        for (bool const paused : {true, false}) {
+            SCOPED_TRACE(testing::Message() << std::string(codec.begin(), codec.end())
+                                            << (paused ? " paused" : " stopped"));
+            use_format(document, codec);
+            ASSERT_FALSE(start_recording(document).empty());
+            if (paused) ASSERT_TRUE(document.pause());
+            ASSERT_TRUE(document.stop());
+            for (auto const& file : std::filesystem::directory_iterator(device.host_path("Recordings")))
+                ADD_FAILURE() << file.path().filename() << " of " << file.file_size() << " bytes is left";
+        }
+    }
+}
+
+}  // namespace pause_test
+}  // namespace
