@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/linux/kernel/group_members.h"
 
 namespace platform::detail {
 namespace {
@@ -29,12 +30,24 @@ std::string user_text(uid_t uid) { return "user " + std::to_string(uid); }
 
 bool owner_may_be_trusted(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
+// Who besides this user (and the superuser) may write the folder, in words for a message;
+// nullopt when no one. The members of its group may when the group has any member but
+// this user: a group-writable folder in a private group of the user alone is the user's own.
+std::optional<std::string> other_writers(const struct stat& status) {
+    if (status.st_mode & S_IWOTH) return std::string("every user");
+    if ((status.st_mode & S_IWGRP) && !group_is_users_alone(status.st_gid, ::geteuid()))
+        return "the members of group " + std::to_string(status.st_gid);
+    return std::nullopt;
+}
+
 // Walks a path one entry at a time from an opened folder, never through a link it has not
 // judged, checking each entry as OpenSSH's StrictModes judges a path: no entry on the way
-// belongs to another user (the superuser aside), and none may be written by every user
-// unless it is sticky (as the shared temporary folder is, where another user cannot move
-// or replace an entry of ours). A link is followed only when it is ours or the superuser's
-// (its folder was judged already), and then every entry on its way is judged in turn.
+// belongs to another user (the superuser aside), and none may be written by another user,
+// through its group or as every user, unless it is sticky (as the shared temporary folder
+// is, where another user cannot move or replace an entry of ours). A link is followed only
+// when it is ours or the superuser's (its folder was judged already), and then every entry
+// on its way is judged in turn. A folder missing on the way is made only once the folder
+// it goes in was judged, so a way that is refused gets nothing made.
 class FolderWalk {
 public:
     FolderWalk() = default;
@@ -77,7 +90,7 @@ public:
         }
         if (last_.st_uid != ::geteuid())
             return "belongs to " + user_text(last_.st_uid) + ", not to " + user_text(::geteuid());
-        if (last_.st_mode & S_IWOTH) return std::string("may be written by every user");
+        if (auto const writers = other_writers(last_)) return "may be written by " + *writers;
         return std::nullopt;
     }
 
@@ -95,8 +108,9 @@ private:
     std::optional<std::string> judge_folder(const std::string& shown) const {
         if (!owner_may_be_trusted(last_.st_uid))
             return "passes through " + shown + ", which belongs to " + user_text(last_.st_uid);
-        if ((last_.st_mode & S_IWOTH) && !(last_.st_mode & S_ISVTX) && !pending_.empty())
-            return "passes through " + shown + ", which every user may write";
+        if ((last_.st_mode & S_ISVTX) || pending_.empty()) return std::nullopt;
+        if (auto const writers = other_writers(last_))
+            return "passes through " + shown + ", which " + *writers + " may write";
         return std::nullopt;
     }
 
@@ -167,15 +181,12 @@ CheckedFolders& checked_folders() {
     ::_exit(1);
 }
 
-// The device folder, made (0700) when missing and judged with every folder on its way, once
-// per process and user; the folder held open.
+// The device folder, judged with every folder on its way (those missing made, 0700, each
+// once the folder it goes in was judged), once per process and user; the folder held open.
 int checked_device(const std::string& device) {
     auto& checked = checked_folders();
     auto const key = std::make_pair(device, ::geteuid());
     if (auto const found = checked.devices.find(key); found != checked.devices.end()) return found->second;
-    std::error_code ignored;
-    auto const parent = std::filesystem::path(device).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
     FolderWalk walk;
     auto why = walk.start(device);
     if (!why) why = walk.finish(true);

@@ -4,7 +4,9 @@
 // their files or talk to a stranger. So they are used only when they belong to this user
 // and no other user may write them, and when no other user can change the way to them
 // either: no folder on the way belongs to another user (the superuser aside) or may be
-// written by every user without being sticky, and no link on the way is another user's.
+// written by another user without being sticky, and no link on the way is another user's.
+// Another user may write what every user may, and what its group may unless that group is
+// this user's alone (group_members.h).
 #pragma once
 
 #include <optional>
@@ -12,15 +14,16 @@
 
 namespace platform::detail {
 
-// Why the folder is refused (it is not a folder, it belongs to another user, every user may
-// write it, the way to it passes through a link or a folder that another user may change),
-// or nullopt when it may be used.
+// Why the folder is refused (it is not a folder, it belongs to another user, another user
+// may write it, the way to it passes through a link or a folder that another user may
+// change), or nullopt when it may be used.
 std::optional<std::string> folder_refusal(const std::string& folder);
 
 // The device folder's subfolder of that relative name ("run", "run/screen", "registry"),
-// every folder on the way from the device folder made (mode 0700) where missing. A device
-// folder or subfolder that is refused ends the process with exit code 1 and a line on
-// standard error that names the folder and says why: nothing of the device is touched then.
+// every folder on the way made (mode 0700) where missing, the device folder and its parents
+// too, each only once the folder it goes in was found sound. A device folder or subfolder
+// that is refused ends the process with exit code 1 and a line on standard error that
+// names the folder and says why: nothing of the device is touched then, and nothing made.
 // The device folder is judged once per process and held open: the path returned leads
 // through it (/proc/self/fd/N/name), so that a link swapped in on its way later is not
 // followed, and it stays short whatever the device folder's length (socket addresses).

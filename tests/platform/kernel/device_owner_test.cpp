@@ -1,7 +1,9 @@
 // The device folder belongs to one user. Another user who made the folder, or may write it,
 // could plant links that make this user's processes overwrite their own files, or serve a
 // screen that receives their windows: such a folder is refused before anything is touched,
-// and nothing in the run and registry folders is written through a link.
+// and nothing in the run and registry folders is written through a link. Another user may
+// write what its group may, unless the group is the device's user's alone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,12 +14,16 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/mutex.h"
 #include "platform/registry.h"
+#include "platform/linux/kernel/group_members.h"
 #include "platform/linux/screen/screen_client.h"
 #include "platform/linux/screen/screen_link.h"
 #include "platform/linux/screen/screen_server.h"
@@ -202,7 +208,21 @@ const WayCase way_cases[] = {
          return link;
      },
      false},
+    {"MissingFoldersBehindALinkOfAnotherUser",
+     [](const std::string& shared, const std::string& target) {
+         std::string const link = sticky_folder(shared) + "/dev";
+         as_other_user([&] { ::symlink(target.c_str(), link.c_str()); });
+         return link + "/sub/dev2";
+     },
+     true},
 };
+
+// Every entry below the folder, links not followed.
+std::set<std::string> entries_below(const std::string& folder) {
+    std::set<std::string> entries;
+    for (auto const& entry : fs::recursive_directory_iterator(folder)) entries.insert(entry.path().string());
+    return entries;
+}
 
 class DeviceFolderWayTest : public testing_support::DeviceTest, public testing::WithParamInterface<WayCase> {};
 
@@ -216,6 +236,7 @@ TEST_P(DeviceFolderWayTest, AWayThatAnotherUserCanChangeIsRefused) {
     ::mkdir(ours.c_str(), 0700);
     std::string const device_path = GetParam().lay_out(shared, ours);
     std::string const written = device_path + "/fs/Program Files/a.exe";
+    auto const entries_before = entries_below(shared);
 
     testing_support::ScopedEnvironment on_the_way("SONBRIX_DEVICE", device_path.c_str());
     auto const used = run_forked(write_a_file);
@@ -224,6 +245,7 @@ TEST_P(DeviceFolderWayTest, AWayThatAnotherUserCanChangeIsRefused) {
         EXPECT_NE(used.error_output.find("refused"), std::string::npos) << used.error_output;
         EXPECT_NE(used.error_output.find(device_path), std::string::npos) << used.error_output;
         EXPECT_FALSE(fs::exists(written)) << "written through the way";
+        EXPECT_EQ(entries_below(shared), entries_before) << "made on a refused way";
     } else {
         EXPECT_EQ(used.exit_code, 0) << used.error_output;
         EXPECT_EQ(read_host_file(written), "MZ");
@@ -232,6 +254,231 @@ TEST_P(DeviceFolderWayTest, AWayThatAnotherUserCanChangeIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DeviceFolderWayTest, testing::ValuesIn(way_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using platform::detail::GroupEntry;
+using platform::detail::UserEntry;
+
+// User and group databases of a test's own, for the groups a test cannot add to the host.
+class UserDatabaseFixture : public platform::detail::UserDatabase {
+public:
+    UserDatabaseFixture(std::vector<GroupEntry> groups, std::vector<UserEntry> users, bool users_readable = true)
+        : groups_(std::move(groups)), users_(std::move(users)), users_readable_(users_readable) {}
+
+    std::optional<GroupEntry> group_with_id(gid_t id) const override {
+        for (auto const& group : groups_)
+            if (group.id == id) return group;
+        return std::nullopt;
+    }
+    std::optional<std::vector<UserEntry>> users_of_primary_group(gid_t id) const override {
+        if (!users_readable_) return std::nullopt;
+        std::vector<UserEntry> found;
+        for (auto const& user : users_)
+            if (user.group == id) found.push_back(user);
+        return found;
+    }
+    std::optional<UserEntry> user_named(const std::string& name) const override {
+        for (auto const& user : users_)
+            if (user.name == name) return user;
+        return std::nullopt;
+    }
+    std::optional<UserEntry> user_with_id(uid_t id) const override {
+        for (auto const& user : users_)
+            if (user.id == id) return user;
+        return std::nullopt;
+    }
+
+private:
+    std::vector<GroupEntry> groups_;
+    std::vector<UserEntry> users_;
+    bool users_readable_;
+};
+
+// Reads the databases given for a scope (the host's when nullptr), and the host's again after.
+class ChosenUserDatabase {
+public:
+    explicit ChosenUserDatabase(const platform::detail::UserDatabase* database)
+        : previous_(platform::detail::use_user_database(database)) {}
+    ~ChosenUserDatabase() { platform::detail::use_user_database(previous_); }
+    ChosenUserDatabase(const ChosenUserDatabase&) = delete;
+    ChosenUserDatabase& operator=(const ChosenUserDatabase&) = delete;
+
+private:
+    const platform::detail::UserDatabase* previous_;
+};
+
+// Who belongs to a group, for alice (1000), whose private group is 1000.
+struct MembershipCase {
+    const char* name;
+    gid_t group;
+    bool users_readable;
+    bool alone;
+};
+
+const MembershipCase membership_cases[] = {
+    {"HerPrimaryGroupWithNoOneElse", 1000, true, true},
+    {"AGroupListingHerAlone", 2000, true, true},
+    {"AGroupListingAnotherUserToo", 2001, true, false},
+    {"AGroupListingHerThatIsAnotherUsersPrimaryGroup", 3000, true, false},
+    {"AGroupListingANameNoUserHas", 4000, true, false},
+    {"AGroupWithoutMembers", 5000, true, false},
+    {"AnotherUsersPrivateGroup", 1001, true, false},
+    {"AGroupTheDatabaseLacks", 6000, true, false},
+    {"HerPrimaryGroupWhenTheUsersCannotBeReadWhole", 1000, false, false},
+};
+
+class GroupOfTheUserAloneTest : public testing::TestWithParam<MembershipCase> {};
+
+TEST_P(GroupOfTheUserAloneTest, OnlyAGroupNoOtherUserBelongsToIsHers) {
+    UserDatabaseFixture const database({{1000, {}},
+                                        {1001, {}},
+                                        {2000, {"alice"}},
+                                        {2001, {"alice", "bob"}},
+                                        {3000, {"alice"}},
+                                        {4000, {"alice", "nobody-here"}},
+                                        {5000, {}}},
+                                       {{"alice", 1000, 1000}, {"bob", 1001, 1001}, {"carol", 1002, 3000}},
+                                       GetParam().users_readable);
+    ChosenUserDatabase const chosen(&database);
+    EXPECT_EQ(platform::detail::group_is_users_alone(GetParam().group, 1000), GetParam().alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, GroupOfTheUserAloneTest, testing::ValuesIn(membership_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The group of another user's (nogroup, which the other user has) and a private group of
+// the device's user (the superuser here) alone, as the test's own databases tell.
+constexpr gid_t their_group = testing_support::other_user_id;
+constexpr gid_t private_group = 4242;
+
+UserDatabaseFixture const private_group_database({{0, {}}, {their_group, {}}, {private_group, {"root"}}},
+                                                 {{"root", 0, 0}, {"nobody", testing_support::other_user_id, their_group}});
+
+constexpr const char* their_words = "the other user's program";
+
+// A program file of the other user's, planted in a file folder of theirs where they can.
+void plant_program(const std::string& file_folder) {
+    ::mkdir(file_folder.c_str(), 0755);
+    ::mkdir((file_folder + "/Program Files").c_str(), 0755);
+    int const file = ::open((file_folder + "/Program Files/a.exe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+    if (file < 0) return;
+    (void)!::write(file, their_words, std::strlen(their_words));
+    ::close(file);
+}
+
+// The program file as the device's process reads it.
+std::string read_the_program_file() {
+    HANDLE const file = CreateFileW(u"\\Program Files\\a.exe", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "";
+    char buffer[64];
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+    CloseHandle(file);
+    return std::string(buffer, read);
+}
+
+// A folder with its owner, group and mode (set after it is made, whatever the umask).
+std::string folder_of(const std::string& path, gid_t group, mode_t mode) {
+    ::mkdir(path.c_str(), 0700);
+    (void)!::chown(path.c_str(), 0, group);
+    ::chmod(path.c_str(), mode);
+    return path;
+}
+
+// A group-writable folder on the way to the device, or the device folder or its file folder
+// so: a member of its group moves the device's files aside and puts their own in place while
+// a process of the device runs, which would then take their program for its own.
+struct GroupWayCase {
+    const char* name;
+    // Makes the folders in shared (the superuser's); the device path.
+    std::string (*lay_out)(const std::string& shared);
+    // What the other user, a member of their_group, does to the device of that path.
+    void (*move)(const std::string& device);
+    bool private_group_known;
+    bool refused;
+};
+
+void move_the_file_folder(const std::string& device) {
+    ::rename((device + "/fs").c_str(), (device + "/fs-aside").c_str());
+    plant_program(device + "/fs");
+}
+
+void move_the_device_folder(const std::string& device) {
+    ::rename(device.c_str(), (device + "-aside").c_str());
+    ::mkdir(device.c_str(), 0755);
+    plant_program(device + "/fs");
+}
+
+void move_the_program_folder(const std::string& device) {
+    ::rename((device + "/fs/Program Files").c_str(), (device + "/fs/aside").c_str());
+    plant_program(device + "/fs");
+}
+
+const GroupWayCase group_way_cases[] = {
+    {"DeviceFolderItsGroupMayWrite",
+     [](const std::string& shared) { return folder_of(shared + "/dev", their_group, 0770); }, move_the_file_folder,
+     false, true},
+    {"FolderItsGroupMayWriteOnTheWay",
+     [](const std::string& shared) {
+         return folder_of(folder_of(shared + "/way", their_group, 0775) + "/dev", 0, 0700);
+     },
+     move_the_device_folder, false, true},
+    {"FileFolderItsGroupMayWrite",
+     [](const std::string& shared) {
+         std::string const device = folder_of(shared + "/dev", 0, 0755);
+         folder_of(device + "/fs", their_group, 0770);
+         return device;
+     },
+     move_the_program_folder, false, true},
+    {"StickyFolderItsGroupMayWriteOnTheWay",
+     [](const std::string& shared) {
+         return folder_of(folder_of(shared + "/way", their_group, 01775) + "/dev", 0, 0700);
+     },
+     move_the_device_folder, false, false},
+    {"FolderOfTheUsersPrivateGroupOnTheWay",
+     [](const std::string& shared) {
+         return folder_of(folder_of(shared + "/way", private_group, 0775) + "/dev", 0, 0700);
+     },
+     move_the_device_folder, true, false},
+    {"DeviceFolderOfTheUsersPrivateGroup",
+     [](const std::string& shared) { return folder_of(shared + "/dev", private_group, 0770); }, move_the_file_folder,
+     true, false},
+};
+
+class GroupWritableWayTest : public testing_support::DeviceTest, public testing::WithParamInterface<GroupWayCase> {};
+
+TEST_P(GroupWritableWayTest, AFolderAnotherMemberOfItsGroupMayWriteIsRefused) {
+    if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "needs the superuser, to run as another user";
+    std::string const shared = device.folder() + "-group";
+    fs::remove_all(shared);
+    ::mkdir(shared.c_str(), 0755);
+    ChosenUserDatabase const chosen(GetParam().private_group_known ? &private_group_database : nullptr);
+    std::string const device_path = GetParam().lay_out(shared);
+    auto const move = GetParam().move;
+
+    testing_support::ScopedEnvironment on_the_way("SONBRIX_DEVICE", device_path.c_str());
+    // A process of the device that runs on (as the start screen's host does) writes its
+    // program, the other user acts meanwhile, and the process then reads the program back.
+    auto const used = run_forked([&] {
+        write_a_file();
+        run_forked([&] { move(device_path); }, true);
+        std::string const read = read_the_program_file();
+        ::_exit(read == "MZ" ? 0 : read == their_words ? 3 : 4);
+    });
+    if (GetParam().refused) {
+        EXPECT_EQ(used.exit_code, 1) << "3: took the other user's program";
+        EXPECT_NE(used.error_output.find("refused"), std::string::npos) << used.error_output;
+        EXPECT_NE(used.error_output.find(device_path), std::string::npos) << used.error_output;
+        EXPECT_NE(used.error_output.find("group " + std::to_string(their_group)), std::string::npos)
+            << used.error_output;
+    } else {
+        EXPECT_EQ(used.exit_code, 0) << used.error_output;
+    }
+    fs::remove_all(shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, GroupWritableWayTest, testing::ValuesIn(group_way_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class OwnDeviceFolderTest : public testing_support::DeviceTest {};
@@ -256,13 +503,13 @@ TEST_F(OwnDeviceFolderTest, LinksInItsFoldersAreNotWrittenThrough) {
 }
 
 TEST_F(OwnDeviceFolderTest, ANewDeviceFolderIsTheUsersAlone) {
-    std::string const fresh = device.folder() + "/new-device";
+    std::string const fresh = device.folder() + "/missing/new-device";
     testing_support::ScopedEnvironment on_fresh("SONBRIX_DEVICE", fresh.c_str());
     BYTE const value[] = {1, 0, 0, 0};
     ASSERT_EQ(RegSetValueExW(HKEY_CURRENT_USER, u"Probe", 0, REG_DWORD, value, sizeof value), ERROR_SUCCESS);
-    for (auto const* folder : {"", "/registry"}) {
+    for (auto const& folder : {device.folder() + "/missing", fresh, fresh + "/registry"}) {
         struct stat status;
-        ASSERT_EQ(::stat((fresh + folder).c_str(), &status), 0);
+        ASSERT_EQ(::stat(folder.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
     }
 }
