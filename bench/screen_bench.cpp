@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,7 @@ constexpr int screen_height = 640;
 HWND bench_window() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x100)); }
 
 // The surface of a visible window as large as the screen.
-auto* full_screen_surface(ScreenClient& client, HWND window) {
+std::shared_ptr<platform::gdi::PixelSurface> full_screen_surface(ScreenClient& client, HWND window) {
     SurfaceSettings settings;
     settings.rect = {0, 0, screen_width, screen_height};
     settings.visible = true;
@@ -71,7 +72,7 @@ void ScreenTapToComposedFrame(benchmark::State& state) {
     bench::BenchDevice device;
     ScreenClient client;
     HWND const window = bench_window();
-    auto* surface = full_screen_surface(client, window);
+    auto const surface = full_screen_surface(client, window);
     ScreenControl control;
     if (!surface || !control.connect()) {
         state.SkipWithError("the screen does not answer");
@@ -128,7 +129,7 @@ void ScreenFullScreenPresent(benchmark::State& state) {
     bench::BenchDevice device;
     ScreenClient client;
     HWND const window = bench_window();
-    auto* surface = full_screen_surface(client, window);
+    auto const surface = full_screen_surface(client, window);
     ScreenControl control;
     if (!surface || !control.connect()) {
         state.SkipWithError("the screen does not answer");

@@ -26,6 +26,13 @@ public:
     std::vector<Change> changes;
 };
 
+// The data chunk of a WAV file written by the program.
+inline std::string wav_data(const std::string& file) {
+    auto const at = file.find("data");
+    if (at == std::string::npos) return {};
+    return file.substr(at + 8);
+}
+
 class DocumentFixture : public VirtualWaveTest {
 protected:
     DocumentFixture() { std::filesystem::create_directories(device.host_path("Program Files/Sonbrix")); }

@@ -24,16 +24,10 @@ namespace {
 namespace pause_test {
 
 using testing_support::read_host_file;
+using testing_support::wav_data;
 using testing_support::write_host_file;
 
 constexpr std::uint32_t rate = 8000;
-
-// The data chunk of a WAV file written by the program.
-std::string wav_data(const std::string& file) {
-    auto const at = file.find("data");
-    if (at == std::string::npos) return {};
-    return file.substr(at + 8);
-}
 
 double rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
     double energy = 0;

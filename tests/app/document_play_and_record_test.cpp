@@ -20,14 +20,8 @@ namespace {
 
 using testing_support::read_host_file;
 using testing_support::RecordingView;
+using testing_support::wav_data;
 using testing_support::write_host_file;
-
-// The data chunk of a WAV file written by the program.
-std::string wav_data(const std::string& file) {
-    auto const at = file.find("data");
-    if (at == std::string::npos) return {};
-    return file.substr(at + 8);
-}
 
 class DocumentPlayAndRecord : public testing_support::DocumentFixture {
 protected:

@@ -25,19 +25,13 @@ namespace {
 
 using testing_support::read_host_file;
 using testing_support::RecordingView;
+using testing_support::wav_data;
 using testing_support::write_host_file;
 
 std::vector<std::int16_t> samples_of(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::int16_t> samples(bytes.size() / 2);
     if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
-}
-
-// The data chunk of a WAV file written by the program.
-std::string wav_data(const std::string& file) {
-    auto const at = file.find("data");
-    if (at == std::string::npos) return {};
-    return file.substr(at + 8);
 }
 
 class DocumentRecording : public testing_support::DocumentFixture {
