@@ -84,9 +84,31 @@ bool answered_at(const sockaddr_un& address) {
 
 std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// How often a link is made again when its half-made socket was taken away meanwhile.
+constexpr int link_making_tries = 5;
+
+// A listening socket made at `preparing` and renamed to `path`; -1 with errno when it
+// cannot be made.
+int listen_and_rename(const sockaddr_un& address, const std::string& preparing, const std::string& path) {
+    int const server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (server < 0) return -1;
+    ::unlink(preparing.c_str());
+    if (::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(server, 64) != 0 ||
+        ::rename(preparing.c_str(), path.c_str()) != 0) {
+        int const error = errno;
+        ::close(server);
+        errno = error;
+        return -1;
+    }
+    return server;
+}
+
 // A listening socket at the path; -1 with the reason when it cannot be made. It listens
 // before it appears under its name, where it takes the place of what a process that died
 // left (its process id, now ours): an asker never finds it there before it takes links.
+// A sweeper that took the half-made socket for a dead process's (this id's last holder
+// died making it, dead_links.h) may take it away or put it back at any moment: then it is
+// made again.
 int listen_at(const std::string& path, const std::string& shown, std::string& why) {
     std::string const preparing = path + ".new";
     sockaddr_un address, place;
@@ -98,20 +120,15 @@ int listen_at(const std::string& path, const std::string& shown, std::string& wh
         why = shown + " answers for another process";
         return -1;
     }
-    int const server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (server < 0) {
-        why = failure("no socket");
-        return -1;
+    for (int tries = 1;; ++tries) {
+        int const server = listen_and_rename(address, preparing, path);
+        if (server >= 0) return server;
+        bool const taken_away = errno == ENOENT || errno == EADDRINUSE;
+        if (!taken_away || tries == link_making_tries) break;
     }
+    why = failure(shown);
     ::unlink(preparing.c_str());
-    if (::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(server, 64) != 0 ||
-        ::rename(preparing.c_str(), path.c_str()) != 0) {
-        why = failure(shown);
-        ::close(server);
-        ::unlink(preparing.c_str());
-        return -1;
-    }
-    return server;
+    return -1;
 }
 
 }  // namespace

@@ -13,12 +13,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/linux/user/dead_links.h"
 #include "platform/linux/user/window_link_socket.h"
 #include "platform/linux/user/window_links.h"
 #include "platform/windows.h"
@@ -227,15 +231,21 @@ std::vector<std::string> threads_in(pid_t pid, long call) {
     return found;
 }
 
-// A process that does nothing but listen for window links (in a forked child of the test).
+// A process that does nothing but listen for window links (in a forked child of the test),
+// from its start or from when it is told to (make_link).
 class LinkListener {
 public:
-    LinkListener() {
+    enum Start { at_once, when_told };
+
+    explicit LinkListener(Start start = at_once) {
         int ready[2];
-        if (::pipe(ready) != 0) return;
+        if (::pipe(ready) != 0 || ::pipe(cue_) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ready[0]);
+            ::close(cue_[1]);
+            char go = 0;
+            if (start == when_told && ::read(cue_[0], &go, 1) != 1) ::_exit(0);
             auto const failure = platform::detail::start_link_server(
                 [](const platform::detail::LinkRequest&, platform::detail::LinkReply& reply, std::function<void()>&) {
                     reply.ok = true;
@@ -244,11 +254,13 @@ public:
             for (;;) ::pause();
         }
         ::close(ready[1]);
-        char byte = 0;
-        listening_ = ::read(ready[0], &byte, 1) == 1 && byte == 'r';
-        ::close(ready[0]);
+        ::close(cue_[0]);
+        ready_ = ready[0];
+        if (start == at_once) listening_ = made();
     }
     ~LinkListener() {
+        ::close(ready_);
+        ::close(cue_[1]);
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -256,8 +268,21 @@ public:
     pid_t pid() const { return pid_; }
     bool listening() const { return listening_; }
 
+    // Makes the link now; true once it is made.
+    bool make_link() {
+        listening_ = ::write(cue_[1], "g", 1) == 1 && made();
+        return listening_;
+    }
+
 private:
+    bool made() {
+        char byte = 0;
+        return ::read(ready_, &byte, 1) == 1 && byte == 'r';
+    }
+
     pid_t pid_ = -1;
+    int cue_[2] = {-1, -1};
+    int ready_ = -1;
     bool listening_ = false;
 };
 
@@ -277,6 +302,112 @@ bool answered(int link) {
     char answer[64];
     return ::send(link, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
            ::recv(link, answer, sizeof answer, 0) > 0;
+}
+
+// Whether the process answers at its link.
+bool reachable(pid_t pid) {
+    int const fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    bool const reached = platform::detail::link_address(platform::detail::link_path(pid), address) &&
+                         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                         answered(fd);
+    ::close(fd);
+    return reached;
+}
+
+// The id of a process that has ended (and been collected).
+pid_t id_of_a_dead_process() {
+    pid_t const pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+void leave_unanswered_socket(const std::string& path) {
+    sockaddr_un address;
+    ASSERT_TRUE(platform::detail::link_address(path, address));
+    int const listener = listener_at(address, sizeof address);
+    ASSERT_GE(listener, 0);
+    ::close(listener);
+}
+
+std::set<std::string> names_in(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder, error)) names.insert(entry.path().filename());
+    return names;
+}
+
+// A process looks for windows; what dead processes left in the folder of links is swept then.
+void ask_for_windows() { FindWindowW(u"NoSuchWindowClass", nullptr); }
+
+// What a process that died while making its link left ("<pid>.new") goes at the next look
+// for windows; the half-made link of a process that runs may be being made, and stays.
+TEST_F(WindowLinkOwnerTest, HalfMadeLinksOfProcessesThatDiedGoWhenWindowsAreAskedFor) {
+    LinkListener running(LinkListener::when_told);
+    struct Case {
+        const char* what;
+        pid_t pid;
+        bool socket;
+        bool stays;
+    };
+    Case const cases[] = {
+        {"a socket of a dead process", id_of_a_dead_process(), true, false},
+        {"a file of a dead process", id_of_a_dead_process(), false, false},
+        {"a socket of a process that runs", running.pid(), true, true},
+    };
+    std::string const folder = device.folder() + "/run/windows";
+    std::filesystem::create_directories(folder);
+    for (auto const& one : cases) {
+        std::string const path = link_of(one.pid) + ".new";
+        if (one.socket) leave_unanswered_socket(path);
+        else testing_support::write_host_file(path, "");
+    }
+    ask_for_windows();
+    for (auto const& one : cases)
+        EXPECT_EQ(std::filesystem::exists(link_of(one.pid) + ".new"), one.stays) << one.what;
+    EXPECT_EQ(names_in(folder).size(), 1u) << "something was left set aside";
+}
+
+// A sweeper sets what it judges aside under a name of its own; one that died meanwhile left
+// it there: once it no longer runs, what is dead goes and a live link goes back.
+TEST_F(WindowLinkOwnerTest, WhatASweeperThatDiedSetAsideGoesOrGoesBack) {
+    LinkListener live;
+    ASSERT_TRUE(live.listening());
+    std::string const folder = device.folder() + "/run/windows";
+    std::string const sweeper = std::to_string(id_of_a_dead_process());
+    pid_t const dead = id_of_a_dead_process();
+    std::string const live_aside = link_of(live.pid()) + ".set-aside-" + sweeper + "-0123456789abcdef";
+    std::string const dead_aside = link_of(dead) + ".new.set-aside-" + sweeper + "-fedcba9876543210";
+    ASSERT_EQ(::rename(link_of(live.pid()).c_str(), live_aside.c_str()), 0);
+    leave_unanswered_socket(dead_aside);
+
+    ask_for_windows();
+    EXPECT_EQ(names_in(folder), std::set<std::string>{std::to_string(live.pid())});
+    EXPECT_TRUE(reachable(live.pid()));
+}
+
+// A new process with a dead one's id puts its link over the dead link just as the process
+// that found it dead removes it: the new link stays, and the new process is reached. (The
+// moment between the look and the removal cannot be met from outside: the test is told of
+// it by the removal's test hook.)
+TEST_F(WindowLinkOwnerTest, ALinkPutOverADeadOneAsItIsRemovedStays) {
+    LinkListener newcomer(LinkListener::when_told);
+    std::string const folder = device.folder() + "/run/windows";
+    std::filesystem::create_directories(folder);
+    leave_unanswered_socket(link_of(newcomer.pid()));
+    bool made = false;
+    platform::detail::set_dead_link_removal_hook([&](const std::string& name) {
+        if (name == std::to_string(newcomer.pid())) made = newcomer.make_link();
+    });
+    struct Unhook {
+        ~Unhook() { platform::detail::set_dead_link_removal_hook(nullptr); }
+    } const unhook;
+
+    ask_for_windows();
+    ASSERT_TRUE(made) << "the dead link was not found dead";
+    EXPECT_TRUE(reachable(newcomer.pid())) << "the new link was removed";
+    EXPECT_EQ(names_in(folder), std::set<std::string>{std::to_string(newcomer.pid())});
 }
 
 // A process out of descriptors cannot take a link that waits: its listener pauses between
