@@ -37,10 +37,13 @@ namespace {
 using testing_support::CapturedErrors;
 using testing_support::ChildProcess;
 
+// -1 with errno when the name cannot be taken.
 int listener_at(const sockaddr_un& address, socklen_t length) {
     int const listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(listener, 8) != 0) {
+        int const error = errno;
         ::close(listener);
+        errno = error;
         return -1;
     }
     return listener;
@@ -57,8 +60,9 @@ sockaddr_un host_wide_name(pid_t pid, socklen_t& length) {
 }
 
 // Another user's process that holds every name of a process of ours that it can: the
-// host-wide one, and the one in the device's folder if it could make it. It writes on a
-// pipe how many bytes it has received so far, at every arrival.
+// host-wide one (unless another process holds it already: the host is shared), and the one
+// in the device's folder if it could make it. It writes on a pipe how many bytes it has
+// received so far, at every arrival.
 class Squatter {
 public:
     Squatter(pid_t victim, const std::string& device_folder_name) {
@@ -73,8 +77,9 @@ public:
                 ::_exit(125);
             socklen_t length;
             sockaddr_un const host_wide = host_wide_name(victim, length);
-            int const listeners[2] = {listener_at(host_wide, length), listen_at_path(device_folder_name)};
-            if (listeners[0] < 0) ::_exit(126);
+            int const host_wide_listener = listener_at(host_wide, length);
+            if (host_wide_listener < 0 && errno != EADDRINUSE) ::_exit(126);
+            int const listeners[2] = {host_wide_listener, listen_at_path(device_folder_name)};
             (void)!::write(ready[1], listeners[1] >= 0 ? "d" : "h", 1);
             count_arrivals(listeners);
         }
@@ -93,6 +98,7 @@ public:
         ::close(counts_[0]);
     }
 
+    // Whether the host-wide name is held, by this process or another one.
     bool listening() const { return listening_; }
     bool in_device_folder() const { return in_device_folder_; }
 
@@ -118,7 +124,7 @@ private:
         long total = 0;
         for (;;) {
             pollfd waiting[2] = {{listeners[0], POLLIN, 0}, {listeners[1], POLLIN, 0}};
-            if (::poll(waiting, listeners[1] >= 0 ? 2 : 1, -1) <= 0) continue;
+            if (::poll(waiting, 2, -1) <= 0) continue;
             for (auto const& one : waiting) {
                 if (!(one.revents & POLLIN)) continue;
                 int const link = ::accept(one.fd, nullptr, nullptr);
@@ -144,19 +150,30 @@ protected:
     std::string link_of(pid_t pid) const { return device.folder() + "/run/windows/" + std::to_string(pid); }
 };
 
+// The test's own squatter takes the names, or finds the host-wide one held already by
+// another process of that user (as on a host where someone holds every such name).
 TEST_F(WindowLinkOwnerTest, AnotherUserHoldingTheProcessesNamesHidesNothing) {
     if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "needs the superuser, to run as another user";
-    ChildProcess victim({"later-window", "SquattedVictim"});
-    ASSERT_EQ(victim.read_line(), "waiting");
-    Squatter squatter(victim.pid(), link_of(victim.pid()));
-    ASSERT_TRUE(squatter.listening());
-    EXPECT_FALSE(squatter.in_device_folder()) << "another user made a name in the device's folder";
-    victim.write_line("go");
-    ASSERT_EQ(victim.read_line().rfind("ready ", 0), 0u);
+    for (bool const held_before : {false, true}) {
+        SCOPED_TRACE(held_before ? "the host-wide name held before" : "the host-wide name free");
+        ChildProcess victim({"later-window", "SquattedVictim"});
+        ASSERT_EQ(victim.read_line(), "waiting");
+        std::optional<Squatter> earlier;
+        if (held_before) {
+            earlier.emplace(victim.pid(), link_of(victim.pid()));
+            ASSERT_TRUE(earlier->listening());
+        }
+        Squatter squatter(victim.pid(), link_of(victim.pid()));
+        ASSERT_TRUE(squatter.listening());
+        EXPECT_FALSE(squatter.in_device_folder()) << "another user made a name in the device's folder";
+        victim.write_line("go");
+        ASSERT_EQ(victim.read_line().rfind("ready ", 0), 0u);
 
-    EXPECT_NE(FindWindowW(u"SquattedVictim", nullptr), nullptr) << "the process's windows were hidden";
-    EXPECT_EQ(squatter.received(), "") << "another user was told something";
-    victim.kill_hard();
+        EXPECT_NE(FindWindowW(u"SquattedVictim", nullptr), nullptr) << "the process's windows were hidden";
+        EXPECT_EQ(squatter.received(), "") << "another user was told something";
+        if (earlier) EXPECT_EQ(earlier->received(), "") << "another user was told something";
+        victim.kill_hard();
+    }
 }
 
 // What a process that died may leave under the process id that a new process now has.
