@@ -171,7 +171,9 @@ TEST_F(WindowLinkOwnerTest, AnotherUserHoldingTheProcessesNamesHidesNothing) {
 
         EXPECT_NE(FindWindowW(u"SquattedVictim", nullptr), nullptr) << "the process's windows were hidden";
         EXPECT_EQ(squatter.received(), "") << "another user was told something";
-        if (earlier) EXPECT_EQ(earlier->received(), "") << "another user was told something";
+        if (earlier) {
+            EXPECT_EQ(earlier->received(), "") << "another user was told something";
+        }
         victim.kill_hard();
     }
 }
