@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/comm/comm_channel.h"
 #include "app/comm/comm_identifiers.h"
@@ -15,6 +17,7 @@
 #include "platform/windows.h"
 #include "tests/audio/wav_fixture.h"
 #include "tests/screens/program_fixture.h"
+#include "tests/support/captured_errors.h"
 #include "tests/support/eventually.h"
 #include "tests/support/foreign_messages.h"
 #include "tests/support/system_time.h"
@@ -306,6 +309,28 @@ TEST_F(ProgramTest, WithoutAUsableSkinItWarnsAndEnds) {
     EXPECT_FALSE(main_window());
     ASSERT_TRUE(screen_->control().press(0x0D));  // VK_RETURN: OK
     EXPECT_EQ(program->wait_for_exit(), 0);
+}
+
+// A screen that serves its most links already answers the program's greeting so: the
+// program says at once that the screen is full and ends, instead of greeting it again and
+// again before it gives up.
+TEST_F(ProgramTest, AProgramFacingAFullScreenSaysSoAndEnds) {
+    std::vector<std::unique_ptr<platform::screen::ScreenControl>> links;
+    for (int tries = 0; tries < 64; ++tries) {
+        links.push_back(std::make_unique<platform::screen::ScreenControl>());
+        if (!links.back()->connect_if_running()) break;
+    }
+    ASSERT_TRUE(links.back()->screen_full()) << "the screen took " << links.size() << " links";
+
+    testing_support::CapturedErrors errors(device.folder() + "/errors.txt");
+    auto program = start();
+    errors.restore();
+    EXPECT_EQ(program->wait_for_exit(), 1);
+    EXPECT_NE(errors.text().find("sonbrix: the device's screen (" + device.folder() +
+                                 "/run/screen/socket) is full: it serves its most programs and tools already"),
+              std::string::npos)
+        << errors.text();
+    EXPECT_FALSE(main_window());
 }
 
 // A held tap on a file row opens that row's context menu where the stylus is, so lifting the

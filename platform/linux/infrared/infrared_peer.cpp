@@ -91,10 +91,12 @@ std::unique_ptr<InfraredPeer> InfraredPeer::start(const DeviceId& id, const std:
                                                   const std::vector<InfraredService>& services,
                                                   std::string& error) {
     std::string const folder = infrared_device_folder(id);
+    // Messages name the device's folder, not the way this process reaches it.
+    std::string const shown = detail::shown_infrared_device_folder(id);
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
     if (failure) {
-        error = "cannot make " + folder + ": " + failure.message();
+        error = "cannot make " + shown + ": " + failure.message();
         return nullptr;
     }
     // The lock comes first: a second peer with the same id stops here, before it touches
@@ -102,11 +104,11 @@ std::unique_ptr<InfraredPeer> InfraredPeer::start(const DeviceId& id, const std:
     std::string const name_path = folder + "/" + detail::infrared_name_file;
     int const name_descriptor = open(name_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (name_descriptor < 0) {
-        error = errno_text("cannot open " + name_path);
+        error = errno_text("cannot open " + shown + "/" + detail::infrared_name_file);
         return nullptr;
     }
     if (flock(name_descriptor, LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK ? "a running peer already uses this device id" : errno_text("cannot lock " + name_path);
+        error = errno == EWOULDBLOCK ? "a running peer already uses this device id" : errno_text("cannot lock " + shown + "/" + detail::infrared_name_file);
         ::close(name_descriptor);
         return nullptr;
     }
@@ -115,18 +117,18 @@ std::unique_ptr<InfraredPeer> InfraredPeer::start(const DeviceId& id, const std:
         std::string const path = folder + "/" + detail::lsap_service_name(service.lsap_selector);
         int const descriptor = detail::listen_unix_socket(path);
         if (descriptor < 0) {
-            error = errno_text("cannot listen on " + path);
+            error = errno_text("cannot listen on " + shown + "/" + detail::lsap_service_name(service.lsap_selector));
             return nullptr;
         }
         peer->listeners_.push_back({path, descriptor});
     }
     std::string const ias_path = folder + "/" + detail::infrared_ias_file;
     if (!write_whole_file(ias_path + ".new", ias_text(services)) || rename((ias_path + ".new").c_str(), ias_path.c_str()) != 0) {
-        error = errno_text("cannot write " + ias_path);
+        error = errno_text("cannot write " + shown + "/" + detail::infrared_ias_file);
         return nullptr;
     }
     if (ftruncate(name_descriptor, 0) != 0 || pwrite(name_descriptor, name.data(), name.size(), 0) != static_cast<ssize_t>(name.size())) {
-        error = errno_text("cannot write " + name_path);
+        error = errno_text("cannot write " + shown + "/" + detail::infrared_name_file);
         return nullptr;
     }
     return peer;

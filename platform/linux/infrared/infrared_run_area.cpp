@@ -109,10 +109,22 @@ int with_unix_address(const std::string& path, const std::function<int(const soc
 
 std::string infrared_run_folder() { return owned_device_subfolder("run") + "/irda"; }
 
-std::string infrared_device_folder(const InfraredDeviceId& id) {
+namespace {
+
+std::string infrared_device_folder_name(const InfraredDeviceId& id) {
     char name[9];
     std::snprintf(name, sizeof name, "%02x%02x%02x%02x", id[0], id[1], id[2], id[3]);
-    return infrared_run_folder() + "/" + name;
+    return name;
+}
+
+}  // namespace
+
+std::string infrared_device_folder(const InfraredDeviceId& id) {
+    return infrared_run_folder() + "/" + infrared_device_folder_name(id);
+}
+
+std::string shown_infrared_device_folder(const InfraredDeviceId& id) {
+    return platform::device_folder() + "/run/irda/" + infrared_device_folder_name(id);
 }
 
 std::string lsap_service_name(int selector) { return lsap_prefix + std::to_string(selector); }

@@ -23,6 +23,8 @@ inline constexpr char lsap_attribute[] = "IrDA:TinyTP:LsapSel";
 
 std::string infrared_run_folder();
 std::string infrared_device_folder(const InfraredDeviceId& id);
+// The same as a user knows it, under the device folder's own name, for messages.
+std::string shown_infrared_device_folder(const InfraredDeviceId& id);
 std::string lsap_service_name(int selector);
 
 struct InfraredDeviceEntry {

@@ -20,8 +20,8 @@ namespace platform::screen {
 namespace {
 
 constexpr int welcome_timeout_ms = 5000;
-// How long a screen that closes the link before its welcome (it is ending, or it has all
-// the links it takes) is asked again.
+// How long a screen that closes the link before its welcome (it is ending) is asked again.
+// One that says it has all the links it takes is not asked again.
 constexpr auto welcome_retry_limit = std::chrono::seconds(10);
 
 std::uint64_t key(HWND window) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(window)); }
@@ -32,6 +32,13 @@ int height_of(const RECT& rect) { return rect.bottom - rect.top; }
 
 bool fits_screen(const RECT& rect) {
     return valid_rect(screen_rect(rect)) && width_of(rect) <= max_surface_side && height_of(rect) <= max_surface_side;
+}
+
+// The screen's answer to a hello when it serves its most links already.
+bool refused_as_full(const MessageHeader& header, const std::string& payload) {
+    auto const reply = decode_reply(header.type, payload);
+    auto const* result = reply ? std::get_if<Result>(&*reply) : nullptr;
+    return result && result->value == hello_refused_screen_full;
 }
 
 ScreenMetrics metrics_of(const Metrics& sent) { return {sent.width, sent.height, sent.dpi, sent.bar}; }
@@ -161,8 +168,14 @@ bool ScreenClient::connect() {
     return connect_locked();
 }
 
+bool ScreenClient::screen_full() {
+    std::lock_guard lock(mutex_);
+    return full_;
+}
+
 bool ScreenClient::connect_locked() {
     if (link_ && link_->usable()) return true;
+    full_ = false;
     if (link_) {
         ::shutdown(link_->socket.get(), SHUT_RDWR);
         retired_.push_back(std::move(link_));
@@ -184,6 +197,10 @@ bool ScreenClient::connect_locked() {
         UniqueFd passed;
         if (read_message(link->socket.get(), header, payload, passed, max_reply_payload, false) != ReadResult::message)
             continue;
+        if (refused_as_full(header, payload)) {
+            full_ = true;
+            return false;
+        }
         auto const welcome = wire::decode<Welcome>(payload);
         if (header.type != wire::type_code<Welcome>() || !welcome) continue;
         link->metrics = metrics_of(welcome->metrics);

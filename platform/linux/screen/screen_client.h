@@ -65,6 +65,9 @@ public:
     // Links to the device's screen, starting its server when none runs; calls below link
     // on demand too. False when the screen cannot be reached.
     bool connect();
+    // Whether the last try to link was refused because the screen serves its most links
+    // already; such a try gives up at once.
+    bool screen_full();
     ScreenMetrics metrics();
     // The metrics of the link there is now, without linking; false when there is none.
     bool linked_metrics(ScreenMetrics& metrics);
@@ -158,6 +161,7 @@ private:
     std::vector<std::unique_ptr<Link>> retired_;
     std::vector<std::shared_ptr<Surface>> surfaces_;
     std::uint32_t cursor_ = 0;
+    bool full_ = false;
     // Guards the handler and the busy state, which the link's thread reads.
     std::mutex events_mutex_;
     EventHandler handler_;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/device.h"
 #include "platform/linux/kernel/run_folder.h"
 #include "platform/linux/screen/screen_server.h"
 
@@ -103,7 +104,8 @@ UniqueFd open_screen_socket() {
         int const socket = connect_to(path);
         if (socket >= 0) return UniqueFd(socket);
         if (socket == foreign_server) {
-            std::fprintf(stderr, "sonbrix: the screen at %s is served by another user: refused\n", path.c_str());
+            std::fprintf(stderr, "sonbrix: the screen at %s is served by another user: refused\n",
+                         shown_screen_socket_path().c_str());
             return UniqueFd();
         }
         auto const now = std::chrono::steady_clock::now();
@@ -132,6 +134,7 @@ bool screen_server_running() {
 
 std::string screen_socket_path() { return platform::detail::run_subfolder("screen") + "/socket"; }
 std::string screen_lock_path() { return platform::detail::run_subfolder("screen") + "/server.lock"; }
+std::string shown_screen_socket_path() { return platform::device_folder() + "/run/screen/socket"; }
 
 bool send_message(int socket, const std::string& message, int pass_fd) {
     char const* bytes = message.data();

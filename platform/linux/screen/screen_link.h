@@ -10,9 +10,12 @@
 
 namespace platform::screen {
 
-// <device>/run/screen/socket and the lock its server holds while it lives.
+// <device>/run/screen/socket and the lock its server holds while it lives, as this process
+// reaches them (through the device folder it holds open).
 std::string screen_socket_path();
 std::string screen_lock_path();
+// The socket's path as a user knows it, under the device folder's own name, for messages.
+std::string shown_screen_socket_path();
 
 // A socket to the device's screen server, starting the server when none runs; empty when
 // none answers within ten seconds.

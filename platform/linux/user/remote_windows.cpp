@@ -1,6 +1,5 @@
 #include "platform/linux/user/remote_windows.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/linux/screen/screen_link.h"
 #include "platform/linux/user/activation.h"
+#include "platform/linux/user/dead_links.h"
 #include "platform/linux/user/message_box_hooks.h"
 #include "platform/linux/user/message_queue.h"
 #include "platform/linux/user/notice_program.h"
@@ -186,46 +186,6 @@ LinkRequest request_for(LinkOperation operation, HWND window = nullptr, UINT mes
 
 bool is_remote_window(HWND window) { return window && !is_local_window(window) && process_of(window) > 0; }
 
-// A link in the folder as it was found: a link that a new process (with the same, recycled
-// process id) put in place of a dead one's meanwhile is not the one found dead.
-struct Announcement {
-    pid_t pid = 0;
-    ino_t inode = 0;
-    timespec changed{};
-};
-
-std::optional<Announcement> announcement_at(const std::string& folder, pid_t pid) {
-    struct stat status;
-    if (::lstat((folder + "/" + std::to_string(pid)).c_str(), &status) != 0) return std::nullopt;
-    return Announcement{pid, status.st_ino, status.st_ctim};
-}
-
-std::vector<Announcement> announced_processes() {
-    std::vector<Announcement> result;
-    std::string const folder = link_folder();
-    std::error_code error;
-    std::filesystem::directory_iterator links(folder, error);
-    if (error) return result;
-    for (auto const& link : links) {
-        std::string const name = link.path().filename().string();
-        if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        pid_t const pid = static_cast<pid_t>(std::stol(name));
-        if (pid <= 0 || pid == getpid()) continue;
-        if (auto const found = announcement_at(folder, pid)) result.push_back(*found);
-    }
-    return result;
-}
-
-// Removes the link of a process found dead, unless another has taken its place since.
-void remove_dead_link(const Announcement& dead) {
-    std::string const folder = link_folder();
-    auto const now = announcement_at(folder, dead.pid);
-    if (!now || now->inode != dead.inode || now->changed.tv_sec != dead.changed.tv_sec ||
-        now->changed.tv_nsec != dead.changed.tv_nsec)
-        return;
-    ::unlink((folder + "/" + std::to_string(dead.pid)).c_str());
-}
-
 // The payload that carries a sent message's by-value argument; false when it cannot cross.
 bool pack_send(UINT message, WPARAM wparam, LPARAM lparam, std::string& payload) {
     if (message == WM_COPYDATA) {
@@ -351,10 +311,12 @@ std::vector<LinkAnswer> ask_every_peer(const std::vector<pid_t>& pids, const Lin
 
 RemoteWindowList remote_top_level_window_list() {
     RemoteWindowList list;
-    std::vector<Announcement> const announced = announced_processes();
+    std::string const folder = link_folder();
+    FolderOfLinks const found = read_folder_of_links(folder);
     std::vector<pid_t> pids;
-    for (auto const& announcement : announced) pids.push_back(announcement.pid);
+    for (auto const& link : found.links) pids.push_back(link.pid);
     std::vector<LinkAnswer> const answers = ask_every_peer(pids, request_for(LinkOperation::list), link_timeout_ms());
+    sweep_leftovers(folder, found);
     for (std::size_t i = 0; i < pids.size(); ++i) {
         LinkAnswer const& answer = answers[i];
         if (answer.timed_out) {  // stopped or hung: taken as gone for this list
@@ -364,7 +326,7 @@ RemoteWindowList remote_top_level_window_list() {
         if (!answer.reached || !answer.reply.ok) {
             // A link closed without an answer may be one that a busy process turned away.
             bool const dead = answer.gone || answer.reached;
-            if (dead) remove_dead_link(announced[i]);
+            if (dead) remove_dead_link(folder, found.links[i]);
             continue;
         }
         LinkReader reader(answer.reply.payload);

@@ -1,8 +1,8 @@
 // Windows of the device's other processes (inside the Linux back end only). A process
 // with top-level windows listens for window links (window_links.h) on a socket named by its
 // process id in <device>/run/windows/, which announces it; others ask it for its windows, read a
-// window's class and state, and post or send to it. Sockets of processes that no longer
-// listen are removed by the first process that finds them dead. Messages whose
+// window's class and state, and post or send to it. What processes that died left there
+// (dead_links.h) is removed by the first process that asks for windows. Messages whose
 // parameters point into the sender's memory cross only where they are carried by value
 // (WM_COPYDATA, WM_SETTEXT, WM_GETTEXT); others fail.
 #pragma once

@@ -214,7 +214,10 @@ private:
         if (facts.ex_style & WS_EX_NOACTIVATE) shell_flags_[window] |= screen::shell_no_activate;
         auto const flags = shell_flags_.find(window);
         if (flags != shell_flags_.end()) settings.shell_flags = flags->second;
-        if (!client_.connect()) end_without_screen();
+        if (!client_.connect()) {
+            if (client_.screen_full()) end_without_screen("is full: it serves its most programs and tools already");
+            end_without_screen();
+        }
         auto surface = client_.create_surface(window, settings);
         if (!surface) return;
         known_[window] = settings;
@@ -228,10 +231,11 @@ private:
     }
 
     // A program whose windows the screen does not take would live on unseen, and later
-    // starts would hand it their command lines.
-    [[noreturn]] static void end_without_screen() {
-        std::fprintf(stderr, "sonbrix: the device's screen (%s) did not take this program's window: ending\n",
-                     screen::screen_socket_path().c_str());
+    // starts would hand it their command lines. One line says why; no box does, for the
+    // screen that takes none of this program's windows would take no notice's either.
+    [[noreturn]] static void end_without_screen(const char* why = "did not take this program's window") {
+        std::fprintf(stderr, "sonbrix: the device's screen (%s) %s: ending\n", screen::shown_screen_socket_path().c_str(),
+                     why);
         std::fflush(stderr);
         ::_exit(1);
     }

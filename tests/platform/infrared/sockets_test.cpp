@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -214,6 +215,16 @@ TEST_F(InfraredDiscovery, AnIdIsTakenByOneRunningPeerOnly) {
     std::string error;
     EXPECT_FALSE(InfraredPeer::start(first_id, "Two", {}, error));
     EXPECT_FALSE(error.empty());
+}
+
+// What a user reads names the peer's file in the device's folder, not the way this process
+// reaches it.
+TEST_F(InfraredDiscovery, APeerThatCannotStartNamesItsFileInTheDevice) {
+    std::string const folder = device.folder() + "/run/irda/01020304";
+    std::filesystem::create_directories(folder + "/name");  // a folder where the name file goes
+    std::string error;
+    EXPECT_FALSE(InfraredPeer::start(first_id, "Blocked", {}, error));
+    EXPECT_EQ(error.rfind("cannot open " + folder + "/name: ", 0), 0u) << error;
 }
 
 TEST_F(InfraredDiscovery, ThePeerLeavesRangeWhenItEnds) {

@@ -27,6 +27,7 @@
 #include "platform/linux/screen/screen_client.h"
 #include "platform/linux/screen/screen_link.h"
 #include "platform/linux/screen/screen_server.h"
+#include "tests/support/captured_errors.h"
 #include "tests/support/forked_run.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
@@ -543,7 +544,13 @@ TEST_F(OwnDeviceFolderTest, AScreenServedByAnotherUserGetsNothing) {
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
 
     platform::screen::ScreenClient client;
+    testing_support::CapturedErrors errors(device.folder() + "/errors.txt");
     EXPECT_FALSE(client.connect());
+    errors.restore();
+    // The socket is named as the user knows it, not by the way this process reaches it.
+    EXPECT_NE(errors.text().find("the screen at " + device.folder() + "/run/screen/socket is served by another user"),
+              std::string::npos)
+        << errors.text();
 
     int status = 0;
     ::waitpid(stranger, &status, 0);

@@ -13,12 +13,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/linux/user/dead_links.h"
 #include "platform/linux/user/window_link_socket.h"
 #include "platform/linux/user/window_links.h"
 #include "platform/windows.h"
@@ -33,10 +37,13 @@ namespace {
 using testing_support::CapturedErrors;
 using testing_support::ChildProcess;
 
+// -1 with errno when the name cannot be taken.
 int listener_at(const sockaddr_un& address, socklen_t length) {
     int const listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(listener, 8) != 0) {
+        int const error = errno;
         ::close(listener);
+        errno = error;
         return -1;
     }
     return listener;
@@ -53,8 +60,9 @@ sockaddr_un host_wide_name(pid_t pid, socklen_t& length) {
 }
 
 // Another user's process that holds every name of a process of ours that it can: the
-// host-wide one, and the one in the device's folder if it could make it. It writes on a
-// pipe how many bytes it has received so far, at every arrival.
+// host-wide one (unless another process holds it already: the host is shared), and the one
+// in the device's folder if it could make it. It writes on a pipe how many bytes it has
+// received so far, at every arrival.
 class Squatter {
 public:
     Squatter(pid_t victim, const std::string& device_folder_name) {
@@ -69,8 +77,9 @@ public:
                 ::_exit(125);
             socklen_t length;
             sockaddr_un const host_wide = host_wide_name(victim, length);
-            int const listeners[2] = {listener_at(host_wide, length), listen_at_path(device_folder_name)};
-            if (listeners[0] < 0) ::_exit(126);
+            int const host_wide_listener = listener_at(host_wide, length);
+            if (host_wide_listener < 0 && errno != EADDRINUSE) ::_exit(126);
+            int const listeners[2] = {host_wide_listener, listen_at_path(device_folder_name)};
             (void)!::write(ready[1], listeners[1] >= 0 ? "d" : "h", 1);
             count_arrivals(listeners);
         }
@@ -89,6 +98,7 @@ public:
         ::close(counts_[0]);
     }
 
+    // Whether the host-wide name is held, by this process or another one.
     bool listening() const { return listening_; }
     bool in_device_folder() const { return in_device_folder_; }
 
@@ -114,7 +124,7 @@ private:
         long total = 0;
         for (;;) {
             pollfd waiting[2] = {{listeners[0], POLLIN, 0}, {listeners[1], POLLIN, 0}};
-            if (::poll(waiting, listeners[1] >= 0 ? 2 : 1, -1) <= 0) continue;
+            if (::poll(waiting, 2, -1) <= 0) continue;
             for (auto const& one : waiting) {
                 if (!(one.revents & POLLIN)) continue;
                 int const link = ::accept(one.fd, nullptr, nullptr);
@@ -140,19 +150,32 @@ protected:
     std::string link_of(pid_t pid) const { return device.folder() + "/run/windows/" + std::to_string(pid); }
 };
 
+// The test's own squatter takes the names, or finds the host-wide one held already by
+// another process of that user (as on a host where someone holds every such name).
 TEST_F(WindowLinkOwnerTest, AnotherUserHoldingTheProcessesNamesHidesNothing) {
     if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "needs the superuser, to run as another user";
-    ChildProcess victim({"later-window", "SquattedVictim"});
-    ASSERT_EQ(victim.read_line(), "waiting");
-    Squatter squatter(victim.pid(), link_of(victim.pid()));
-    ASSERT_TRUE(squatter.listening());
-    EXPECT_FALSE(squatter.in_device_folder()) << "another user made a name in the device's folder";
-    victim.write_line("go");
-    ASSERT_EQ(victim.read_line().rfind("ready ", 0), 0u);
+    for (bool const held_before : {false, true}) {
+        SCOPED_TRACE(held_before ? "the host-wide name held before" : "the host-wide name free");
+        ChildProcess victim({"later-window", "SquattedVictim"});
+        ASSERT_EQ(victim.read_line(), "waiting");
+        std::optional<Squatter> earlier;
+        if (held_before) {
+            earlier.emplace(victim.pid(), link_of(victim.pid()));
+            ASSERT_TRUE(earlier->listening());
+        }
+        Squatter squatter(victim.pid(), link_of(victim.pid()));
+        ASSERT_TRUE(squatter.listening());
+        EXPECT_FALSE(squatter.in_device_folder()) << "another user made a name in the device's folder";
+        victim.write_line("go");
+        ASSERT_EQ(victim.read_line().rfind("ready ", 0), 0u);
 
-    EXPECT_NE(FindWindowW(u"SquattedVictim", nullptr), nullptr) << "the process's windows were hidden";
-    EXPECT_EQ(squatter.received(), "") << "another user was told something";
-    victim.kill_hard();
+        EXPECT_NE(FindWindowW(u"SquattedVictim", nullptr), nullptr) << "the process's windows were hidden";
+        EXPECT_EQ(squatter.received(), "") << "another user was told something";
+        if (earlier) {
+            EXPECT_EQ(earlier->received(), "") << "another user was told something";
+        }
+        victim.kill_hard();
+    }
 }
 
 // What a process that died may leave under the process id that a new process now has.
@@ -227,15 +250,21 @@ std::vector<std::string> threads_in(pid_t pid, long call) {
     return found;
 }
 
-// A process that does nothing but listen for window links (in a forked child of the test).
+// A process that does nothing but listen for window links (in a forked child of the test),
+// from its start or from when it is told to (make_link).
 class LinkListener {
 public:
-    LinkListener() {
+    enum Start { at_once, when_told };
+
+    explicit LinkListener(Start start = at_once) {
         int ready[2];
-        if (::pipe(ready) != 0) return;
+        if (::pipe(ready) != 0 || ::pipe(cue_) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ready[0]);
+            ::close(cue_[1]);
+            char go = 0;
+            if (start == when_told && ::read(cue_[0], &go, 1) != 1) ::_exit(0);
             auto const failure = platform::detail::start_link_server(
                 [](const platform::detail::LinkRequest&, platform::detail::LinkReply& reply, std::function<void()>&) {
                     reply.ok = true;
@@ -244,11 +273,13 @@ public:
             for (;;) ::pause();
         }
         ::close(ready[1]);
-        char byte = 0;
-        listening_ = ::read(ready[0], &byte, 1) == 1 && byte == 'r';
-        ::close(ready[0]);
+        ::close(cue_[0]);
+        ready_ = ready[0];
+        if (start == at_once) listening_ = made();
     }
     ~LinkListener() {
+        ::close(ready_);
+        ::close(cue_[1]);
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -256,8 +287,21 @@ public:
     pid_t pid() const { return pid_; }
     bool listening() const { return listening_; }
 
+    // Makes the link now; true once it is made.
+    bool make_link() {
+        listening_ = ::write(cue_[1], "g", 1) == 1 && made();
+        return listening_;
+    }
+
 private:
+    bool made() {
+        char byte = 0;
+        return ::read(ready_, &byte, 1) == 1 && byte == 'r';
+    }
+
     pid_t pid_ = -1;
+    int cue_[2] = {-1, -1};
+    int ready_ = -1;
     bool listening_ = false;
 };
 
@@ -277,6 +321,112 @@ bool answered(int link) {
     char answer[64];
     return ::send(link, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
            ::recv(link, answer, sizeof answer, 0) > 0;
+}
+
+// Whether the process answers at its link.
+bool reachable(pid_t pid) {
+    int const fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    bool const reached = platform::detail::link_address(platform::detail::link_path(pid), address) &&
+                         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                         answered(fd);
+    ::close(fd);
+    return reached;
+}
+
+// The id of a process that has ended (and been collected).
+pid_t id_of_a_dead_process() {
+    pid_t const pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+void leave_unanswered_socket(const std::string& path) {
+    sockaddr_un address;
+    ASSERT_TRUE(platform::detail::link_address(path, address));
+    int const listener = listener_at(address, sizeof address);
+    ASSERT_GE(listener, 0);
+    ::close(listener);
+}
+
+std::set<std::string> names_in(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder, error)) names.insert(entry.path().filename());
+    return names;
+}
+
+// A process looks for windows; what dead processes left in the folder of links is swept then.
+void ask_for_windows() { FindWindowW(u"NoSuchWindowClass", nullptr); }
+
+// What a process that died while making its link left ("<pid>.new") goes at the next look
+// for windows; the half-made link of a process that runs may be being made, and stays.
+TEST_F(WindowLinkOwnerTest, HalfMadeLinksOfProcessesThatDiedGoWhenWindowsAreAskedFor) {
+    LinkListener running(LinkListener::when_told);
+    struct Case {
+        const char* what;
+        pid_t pid;
+        bool socket;
+        bool stays;
+    };
+    Case const cases[] = {
+        {"a socket of a dead process", id_of_a_dead_process(), true, false},
+        {"a file of a dead process", id_of_a_dead_process(), false, false},
+        {"a socket of a process that runs", running.pid(), true, true},
+    };
+    std::string const folder = device.folder() + "/run/windows";
+    std::filesystem::create_directories(folder);
+    for (auto const& one : cases) {
+        std::string const path = link_of(one.pid) + ".new";
+        if (one.socket) leave_unanswered_socket(path);
+        else testing_support::write_host_file(path, "");
+    }
+    ask_for_windows();
+    for (auto const& one : cases)
+        EXPECT_EQ(std::filesystem::exists(link_of(one.pid) + ".new"), one.stays) << one.what;
+    EXPECT_EQ(names_in(folder).size(), 1u) << "something was left set aside";
+}
+
+// A sweeper sets what it judges aside under a name of its own; one that died meanwhile left
+// it there: once it no longer runs, what is dead goes and a live link goes back.
+TEST_F(WindowLinkOwnerTest, WhatASweeperThatDiedSetAsideGoesOrGoesBack) {
+    LinkListener live;
+    ASSERT_TRUE(live.listening());
+    std::string const folder = device.folder() + "/run/windows";
+    std::string const sweeper = std::to_string(id_of_a_dead_process());
+    pid_t const dead = id_of_a_dead_process();
+    std::string const live_aside = link_of(live.pid()) + ".set-aside-" + sweeper + "-0123456789abcdef";
+    std::string const dead_aside = link_of(dead) + ".new.set-aside-" + sweeper + "-fedcba9876543210";
+    ASSERT_EQ(::rename(link_of(live.pid()).c_str(), live_aside.c_str()), 0);
+    leave_unanswered_socket(dead_aside);
+
+    ask_for_windows();
+    EXPECT_EQ(names_in(folder), std::set<std::string>{std::to_string(live.pid())});
+    EXPECT_TRUE(reachable(live.pid()));
+}
+
+// A new process with a dead one's id puts its link over the dead link just as the process
+// that found it dead removes it: the new link stays, and the new process is reached. (The
+// moment between the look and the removal cannot be met from outside: the test is told of
+// it by the removal's test hook.)
+TEST_F(WindowLinkOwnerTest, ALinkPutOverADeadOneAsItIsRemovedStays) {
+    LinkListener newcomer(LinkListener::when_told);
+    std::string const folder = device.folder() + "/run/windows";
+    std::filesystem::create_directories(folder);
+    leave_unanswered_socket(link_of(newcomer.pid()));
+    bool made = false;
+    platform::detail::set_dead_link_removal_hook([&](const std::string& name) {
+        if (name == std::to_string(newcomer.pid())) made = newcomer.make_link();
+    });
+    struct Unhook {
+        ~Unhook() { platform::detail::set_dead_link_removal_hook(nullptr); }
+    } const unhook;
+
+    ask_for_windows();
+    ASSERT_TRUE(made) << "the dead link was not found dead";
+    EXPECT_TRUE(reachable(newcomer.pid())) << "the new link was removed";
+    EXPECT_EQ(names_in(folder), std::set<std::string>{std::to_string(newcomer.pid())});
 }
 
 // A process out of descriptors cannot take a link that waits: its listener pauses between
