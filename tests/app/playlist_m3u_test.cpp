@@ -155,7 +155,9 @@ TEST_F(M3U, ReadsUtf8AfterItsByteOrderMark) {
         SCOPED_TRACE(c.what);
         playlist::ListM3U const list = read(c.bytes);
         EXPECT_EQ(list.is_loaded(), c.loaded);
-        if (c.loaded) EXPECT_EQ(items_of(list), c.items);
+        if (c.loaded) {
+            EXPECT_EQ(items_of(list), c.items);
+        }
     }
 }
 
