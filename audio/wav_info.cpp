@@ -87,6 +87,30 @@ bool is_degenerate(const WAVInfo& info) {
     return info.fmt_size < 16 || info.channels == 0 || info.sample_rate == 0 || info.block_align == 0;
 }
 
+// Whether a chunk header lies at the position: an id of four printable characters and a
+// body that ends inside the file.
+bool is_chunk_at(liba::StreamReader& file, std::uint64_t position) {
+    char id[4];
+    std::uint32_t size = 0;
+    if (!seek_to(file, position) || !read_exact(file, id, 4) || !read_u32(file, size)) return false;
+    for (char const c : id) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return position + 8 + size <= file.get_size();
+}
+
+// A data size that a recording cut off by a crash left behind: the header is brought up to
+// date only now and then, so the file goes on past the data it states. That is told by the
+// data chunk being the file's last: the RIFF size ends where the data is said to end, and
+// what follows is no chunk. A file with real chunks after its data keeps its sizes.
+bool is_left_behind(liba::StreamReader& file, const WAVInfo& info, std::uint32_t size) {
+    std::uint64_t const stated_end = std::uint64_t{info.data_start} + size;
+    // The pad byte of an odd-sized chunk is no sound.
+    std::uint64_t const next = stated_end + (size & 1);
+    if (next >= file.get_size() || std::uint64_t{info.riff_size} + 8 != stated_end) return false;
+    return !is_chunk_at(file, next);
+}
+
 }  // namespace
 
 bool find_wav_chunk(liba::StreamReader& file, const char* id, std::uint32_t& size) {
@@ -111,10 +135,10 @@ bool read_wav_header(liba::StreamReader& file, WAVInfo& info) {
     if (!seek_to(file, info.get_fmt_end()) || !find_wav_chunk(file, "data", size)) return false;
     info.data_start = file.get_position();
     std::uint32_t const in_file = file.get_size() - info.data_start;
-    bool const recovered = size == 0 || size > in_file;
+    bool const recovered = size == 0 || size > in_file || is_left_behind(file, info, size);
     info.data_size = recovered ? in_file : size;
     info.fit_to_data(recovered);
-    return true;
+    return file.seek(info.data_start);
 }
 
 void WAVInfo::fit_to_data(bool recovered) {

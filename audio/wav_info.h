@@ -79,9 +79,11 @@ public:
 
 // Reads and checks the header from the start of the file into info and leaves the file
 // at the first data byte. False when the file is not a WAV file that info's kind accepts.
-// A data size of 0 or one beyond the end of the file (a recording whose header was not
-// brought up to date) is taken from the file's length; the data size is then cut to whole
-// frames or blocks and a sample count to what the data holds.
+// A data size that a recording whose header was not brought up to date left behind is taken
+// from the file's length: one of 0, one beyond the end of the file, or one that ends before
+// the file does while the data chunk is the file's last (the RIFF size ends where the data
+// is said to end and no chunk follows). The data size is then cut to whole frames or blocks
+// and a sample count to what the data holds.
 bool read_wav_header(liba::StreamReader& file, WAVInfo& info);
 
 // Moves on from the file's position, chunk by chunk (each skipped with its pad byte),

@@ -45,7 +45,10 @@ measure_narrow_text::measure_narrow_text(const char* text)
 measure_wide_text::measure_wide_text(const char16_t* text)
     : begin_(text ? text : u""), end_(begin_ + std::char_traits<char16_t>::length(begin_)) {}
 
-bool multibyte_to_wide(const char* bytes, std::size_t count, std::u16string& out) {
+namespace {
+
+// A UTF-16 text never has more units than its source in either encoding has bytes.
+bool code_page_to_wide(UINT code_page, DWORD flags, const char* bytes, std::size_t count, std::u16string& out) {
     if (count == 0) {
         out.clear();
         return true;
@@ -53,11 +56,21 @@ bool multibyte_to_wide(const char* bytes, std::size_t count, std::u16string& out
     if (count > static_cast<std::size_t>(INT_MAX)) return false;
     int const size = static_cast<int>(count);
     std::u16string buffer(count, u'\0');
-    int const written = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, bytes, size, buffer.data(), size);
+    int const written = MultiByteToWideChar(code_page, flags, bytes, size, buffer.data(), size);
     if (written == 0) return false;
     buffer.resize(static_cast<std::size_t>(written));
     out = std::move(buffer);
     return true;
+}
+
+}  // namespace
+
+bool multibyte_to_wide(const char* bytes, std::size_t count, std::u16string& out) {
+    return code_page_to_wide(CP_ACP, MB_PRECOMPOSED, bytes, count, out);
+}
+
+bool utf8_to_wide(const char* bytes, std::size_t count, std::u16string& out) {
+    return code_page_to_wide(CP_UTF8, 0, bytes, count, out);
 }
 
 bool wide_to_multibyte(const char16_t* text, std::size_t count, std::string& out) {

@@ -77,6 +77,8 @@ private:
 // (as many characters as the source has, unless combining marks were composed); on
 // failure it is left unchanged and the result is false. A count of 0 gives the empty string.
 bool multibyte_to_wide(const char* bytes, std::size_t count, std::u16string& out);
+// The same from UTF-8 (bytes that are no UTF-8 become U+FFFD).
+bool utf8_to_wide(const char* bytes, std::size_t count, std::u16string& out);
 bool wide_to_multibyte(const char16_t* text, std::size_t count, std::string& out);
 bool narrow_to_wide_string(const std::string& text, std::u16string& out);
 bool wide_to_narrow_string(const std::u16string& text, std::string& out);

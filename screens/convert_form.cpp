@@ -79,7 +79,10 @@ ConvertForm::Outcome ConvertForm::execute() {
     stop_worker();
     discard_unfinished_file();
     if (outcome_ == Outcome::failed) {
-        show_error(this, &get_properties(), u"on_failed_to_convert_caption", u"on_failed_to_convert");
+        // This form has left the screen: the error stands over the form it was opened from,
+        // which is in front again once the error is answered.
+        skinner::Form* const over = get_owner() != nullptr ? get_owner() : this;
+        show_error(over, &get_properties(), u"on_failed_to_convert_caption", u"on_failed_to_convert");
     }
     return outcome_;
 }

@@ -2,6 +2,7 @@
 // bindings and the command lines of later starts of the program.
 #include "app/settings.h"
 #include "app/text_utils.h"
+#include "foundation/file_info.h"
 #include "foundation/log.h"
 #include "platform/dialogs.h"
 #include "screens/complete_form.h"
@@ -92,7 +93,12 @@ void MainForm::check_playback_stream() {
     while (!document.is_stream_ok()) {
         std::u16string const file = document.get_current_file();
         skinner::Properties& texts = get_settings_skin();
-        if (get_file_extension_lower(file) == u"wma") {
+        if (!file.empty() && !os::FileInfo(file).exists()) {
+            std::u16string const text =
+                texts.translate(u"on_cannot_play_missing", u"%src% cannot be played: the file is missing.");
+            screens::show_error_text(this, &texts, texts.translate(u"on_cannot_play_caption", u"Cannot play"),
+                                     replace_all(text, u"%src%", file));
+        } else if (get_file_extension_lower(file) == u"wma") {
             screens::show_error(this, &texts, u"NO_WMA_CAPTION", u"NO_WMA");
         } else {
             std::u16string const text = texts.translate(u"on_cannot_play", u"%src% cannot be played.");

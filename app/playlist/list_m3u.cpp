@@ -21,9 +21,35 @@ namespace {
 constexpr std::u16string_view header = u"#EXTM3U";
 constexpr std::u16string_view info_tag = u"#EXTINF";
 
+enum class Encoding { code_page, utf16, utf8 };
+
+// How a file's text is written, told by the byte-order mark at its start, and the mark's length.
+std::pair<Encoding, std::uint32_t> encoding_of(const unsigned char* start, std::uint32_t count) {
+    if (count >= 2 && start[0] == 0xFF && start[1] == 0xFE) return {Encoding::utf16, 2};
+    if (count >= 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF) return {Encoding::utf8, 3};
+    return {Encoding::code_page, 0};
+}
+
+// The text at the start of the file (at most 100 bytes): a UTF-8 text without its mark,
+// otherwise as liba::read_text gives it. Empty when the file cannot be read.
+std::u16string read_start(os::File& file) {
+    constexpr std::uint32_t look = 100;
+    std::string bytes(std::min(look, file.get_size()), '\0');
+    auto const count = static_cast<std::uint32_t>(bytes.size());
+    if (!file.seek(0) || file.read(bytes.data(), count) != count) return {};
+    auto const [encoding, mark] = encoding_of(reinterpret_cast<const unsigned char*>(bytes.data()), count);
+    std::u16string text;
+    if (encoding == Encoding::utf8) {
+        liba::utf8_to_wide(bytes.data() + mark, count - mark, text);
+        return text;
+    }
+    return file.seek(0) ? liba::read_text(file, look) : std::u16string();
+}
+
 // The lines of a file, read a piece at a time from its start: UTF-16LE after the byte-order
-// mark FF FE (a stray odd last byte left out), otherwise text in the system code page. A line
-// ends at "\r", "\n", "\r\n" or "\n\r"; a break at the very end starts no empty line.
+// mark FF FE (a stray odd last byte left out), UTF-8 after the mark EF BB BF, otherwise text
+// in the system code page. A line ends at "\r", "\n", "\r\n" or "\n\r"; a break at the
+// very end starts no empty line.
 class FileLines {
 public:
     explicit FileLines(os::File& file) : file_(file), left_(file.get_size()) {}
@@ -48,7 +74,10 @@ public:
             if (wide_) line.push_back(c);
             else narrow.push_back(buffer_[at_ - 1]);
         }
-        if (!wide_ && !narrow.empty()) liba::multibyte_to_wide(narrow.data(), narrow.size(), line);
+        if (!wide_ && !narrow.empty()) {
+            if (encoding_ == Encoding::utf8) liba::utf8_to_wide(narrow.data(), narrow.size(), line);
+            else liba::multibyte_to_wide(narrow.data(), narrow.size(), line);
+        }
         return taken && !failed_;
     }
     bool failed() const { return failed_; }
@@ -59,11 +88,18 @@ private:
     bool fill() {
         if (!started_) {
             started_ = true;
-            unsigned char mark[2] = {0, 0};
-            if (left_ >= 2 && file_.seek(0) && file_.read(mark, 2) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
-                wide_ = true;
-                left_ = (left_ - 2) & ~1u;
-            } else if (!file_.seek(0)) {
+            unsigned char start[3] = {0, 0, 0};
+            std::uint32_t const looked = std::min<std::uint32_t>(left_, 3);
+            if (!file_.seek(0) || file_.read(start, looked) != looked) {
+                failed_ = true;
+                return false;
+            }
+            auto const [encoding, mark] = encoding_of(start, looked);
+            encoding_ = encoding;
+            wide_ = encoding == Encoding::utf16;
+            left_ -= mark;
+            if (wide_) left_ &= ~1u;
+            if (!file_.seek(mark)) {
                 failed_ = true;
                 return false;
             }
@@ -86,7 +122,8 @@ private:
     std::string buffer_;
     std::size_t at_ = 0;
     bool started_ = false;
-    bool wide_ = false;
+    Encoding encoding_ = Encoding::code_page;
+    bool wide_ = false;  // UTF-16: two bytes a character
     bool failed_ = false;
     char16_t partner_ = u'\0';  // the break character that, next, would end no line of its own
 };
@@ -180,7 +217,7 @@ bool ListM3U::read(const std::u16string& path) {
     os::File file(path, 0);
     if (file.has_errors()) return false;
     // A short look first: a file of another kind is not read on.
-    std::u16string const start = liba::read_text(file, 100);
+    std::u16string const start = read_start(file);
     bool const with_header = starts_with_header(start);
     if (!with_header && !is_plain_list(path, start)) return false;
     if (file.get_size() > max_file_bytes) {

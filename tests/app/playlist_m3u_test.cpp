@@ -132,6 +132,35 @@ TEST_F(M3U, ReadsUtf16AfterTheByteOrderMarkAndTheCodePageOtherwise) {
     EXPECT_FALSE(read(utf16le(u"#EXTM3U\n")).is_loaded());
 }
 
+// A list that begins with the UTF-8 mark is read as UTF-8 without it, with or without the
+// header; the mark is no part of the first line.
+TEST_F(M3U, ReadsUtf8AfterItsByteOrderMark) {
+    std::string const mark = "\xEF\xBB\xBF";
+    std::string const summer = "\xC3\xA9t\xC3\xA9 \xE2\x99\xAB";  // "été ♫"
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loaded;
+        std::vector<Item> items;
+    };
+    Case const cases[] = {
+        {"paths alone", mark + "take1.wav\r\ntake2.wav\r\n", true,
+         {{u"\\take1.wav", -1.0}, {u"\\take2.wav", -1.0}}},
+        {"the header", mark + "#EXTM3U\n#EXTINF:3,\n\\Music\\" + summer + ".mp3\n", true,
+         {{u"\\Music\\\u00e9t\u00e9 \u266b.mp3", 3.0}}},
+        {"bytes that are no UTF-8", mark + "a\xE9.mp3\n", true, {{u"\\a\ufffd.mp3", -1.0}}},
+        {"the mark alone, as an empty file", mark, false, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        playlist::ListM3U const list = read(c.bytes);
+        EXPECT_EQ(list.is_loaded(), c.loaded);
+        if (c.loaded) {
+            EXPECT_EQ(items_of(list), c.items);
+        }
+    }
+}
+
 TEST_F(M3U, ALongFileReadsWhole) {
     std::string bytes = "#EXTM3U\n";
     for (int i = 0; i < 2000; ++i) bytes += "#EXTINF:" + std::to_string(i) + ",\n\\Music\\" + std::to_string(i) + ".mp3\n";
@@ -184,6 +213,18 @@ TEST_F(M3U, LinesAcrossTheReadPiecesAreReadWhole) {
         ASSERT_TRUE(list.is_loaded());
         EXPECT_EQ(items_of(list), (std::vector<Item>{{u"\\a.mp3", 5.0}, {u"\\b \u00e9t\u00e9.mp3", -1.0}}));
     }
+}
+
+// A UTF-8 character of two bytes whose first byte ends the first piece is read whole.
+TEST_F(M3U, AUtf8CharacterAcrossTheReadPiecesIsReadWhole) {
+    constexpr std::size_t piece = 64 * 1024;  // the reader's piece, in bytes after the mark
+    std::string const head = "#EXTM3U\r\n#";
+    std::string const tail = "\r\n\\\xC3\xA9.mp3\n";  // "\\é.mp3"
+    std::string const text = head + std::string(piece - 1 - head.size() - 3, 'x') + tail;
+    ASSERT_EQ(text.find('\xC3'), piece - 1);
+    playlist::ListM3U const list = read("\xEF\xBB\xBF" + text);
+    ASSERT_TRUE(list.is_loaded());
+    EXPECT_EQ(items_of(list), (std::vector<Item>{{u"\\\u00e9.mp3", -1.0}}));
 }
 
 // Why no list came of a file, as the user is told: a file too large is read no further (an M3U

@@ -108,7 +108,8 @@ TEST_F(FileReaderWMATest, PauseIsKeptAndSeekingMovesThePosition) {
 
 TEST_F(FileReaderWMATest, FilesTheControlCannotPlayGiveInvalidReaders) {
     testing_support::write_host_file(device.host_path("noise.wma"), std::string(4000, '\x5a'));
-    for (const char16_t* path : {u"\\noise.wma", u"\\missing.wma"}) {
+    ASSERT_TRUE(testing_support::make_soundless_wma_file(device.host_path("soundless.wma")));
+    for (const char16_t* path : {u"\\noise.wma", u"\\missing.wma", u"\\soundless.wma"}) {
         FileReaderWMA reader(path);
         EXPECT_FALSE(reader.is_valid());
         EXPECT_EQ(reader.get_position(), 0u);

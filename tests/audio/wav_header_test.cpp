@@ -172,6 +172,60 @@ TEST_F(WavHeader, ADataSizeBeyondTheEndOfTheFileIsCutToWhatIsThere) {
     EXPECT_EQ(26u, reader.get_data(100).get_size()) << "the frames that are there, up to the end of the file";
 }
 
+// A recording cut off by a crash between two updates of its header: its data chunk is the
+// file's last (the RIFF size ends where the data is said to end, and no chunk follows), and
+// the sound goes on past it to the last whole frame or block. Anything else keeps its sizes.
+TEST_F(WavHeader, ADataChunkLastInTheFileRunsToItsLastWholeBlock) {
+    struct Kind {
+        const char* name;
+        std::string chunks_before_data;  // fmt, and fact with a count of the 2 stated units
+        std::uint32_t unit;
+        std::uint32_t samples_per_unit;
+        double (*duration)(const std::string& path);
+    };
+    auto const pcm = [](const std::string& path) {
+        return audio::FileReaderWAVPCM(std::u16string(path.begin(), path.end())).get_duration();
+    };
+    auto const adpcm = [](const std::string& path) {
+        return audio::FileReaderWAVADPCM(std::u16string(path.begin(), path.end())).get_duration();
+    };
+    auto const gsm = [](const std::string& path) {
+        return audio::FileReaderWAVGSM(std::u16string(path.begin(), path.end())).get_duration();
+    };
+    Kind const kinds[] = {
+        {"PCM", pcm16.chunk(), 2, 1, pcm},
+        {"ADPCM", adpcm_fmt(1, 8000, 256, 500).chunk() + fact(1000), 256, 500, adpcm},
+        {"GSM", gsm_fmt().chunk() + fact(640), 65, 320, gsm},
+    };
+    struct Case {
+        const char* what;
+        std::uint32_t whole_units_after;  // of sound after the stated data, with half a unit more
+        std::string chunk_after;
+        bool riff_holds_all;
+        std::uint32_t expected_units;
+    };
+    std::string const list = chunk("LIST", "INFOISFT" + le32(4) + "abc");
+    Case const cases[] = {
+        {"sound past the stated end", 3, "", false, 5},
+        {"half a unit past the stated end", 0, "", false, 2},
+        {"a chunk after the data, in the RIFF size", 0, list, true, 2},
+        {"a chunk after the data, outside the RIFF size", 0, list, false, 2},
+        {"bytes after the data, in the RIFF size", 3, "", true, 2},
+    };
+    for (Kind const& kind : kinds) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            std::string const stated = counting_bytes(2 * kind.unit);
+            std::string const sound_after = counting_bytes(c.whole_units_after * kind.unit + kind.unit / 2, 7);
+            std::string const body = "WAVE" + kind.chunks_before_data + "data" + le32(2 * kind.unit) + stated;
+            std::string const rest = c.chunk_after.empty() ? sound_after : c.chunk_after;
+            std::uint32_t const riff_size = static_cast<std::uint32_t>(body.size() + (c.riff_holds_all ? rest.size() : 0));
+            testing_support::write_host_file(device.host_path("take.wav"), "RIFF" + le32(riff_size) + body + rest);
+            EXPECT_DOUBLE_EQ(kind.duration("\\take.wav"), c.expected_units * kind.samples_per_unit / 8000.0);
+        }
+    }
+}
+
 TEST_F(WavHeader, TheCodedRecordsHoldTheirExtensionAndFact) {
     testing_support::write_host_file(device.host_path("a.wav"), adpcm_file(adpcm_fmt(2, 22050, 1024, 1012), 5060, 5 * 1024));
     audio::FileReaderWAVADPCM reader(u"\\a.wav");

@@ -17,4 +17,13 @@ inline bool make_wma_file(const std::string& host_path, double seconds, int chan
     return std::system(command.c_str()) == 0;
 }
 
+// A WMA version 2 file with its sound stream but no sound in it (a header and no packets);
+// false when ffmpeg failed.
+inline bool make_soundless_wma_file(const std::string& host_path) {
+    std::filesystem::create_directories(std::filesystem::path(host_path).parent_path());
+    std::string const command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 0 "
+                                "-c:a wmav2 '" + host_path + "'";
+    return std::system(command.c_str()) == 0;
+}
+
 }  // namespace testing_support

@@ -323,6 +323,33 @@ TEST_F(FileListsTest, SavingAChangedPlaylistKeepsItsHiddenEntries) {
     EXPECT_EQ(paths, (std::vector<std::string>{"\\music\\c.wav", "\\music\\b.aac"}));
 }
 
+// A list written by a tool that puts the UTF-8 mark first shows its first file by its own
+// name and date. Left unchanged it keeps its bytes; changed, it is written as every changed
+// list is (UTF-16) and reads back the same.
+TEST_F(FileListsTest, APlaylistWithTheUtf8MarkShowsItsFirstFile) {
+    put("music/take1.wav");
+    put("music/t\xC3\xA9ke2.wav");
+    std::string const list = "\xEF\xBB\xBFtake1.wav\r\nt\xC3\xA9ke2.wav\r\n";
+    put("music/list.m3u", list);
+    ASSERT_TRUE(playlist->load_playlist(u"\\music\\list.m3u"));
+    ASSERT_EQ(playlist->get_rows().size(), 2u);
+    EXPECT_EQ(playlist->get_row(0).file_name, u"take1.wav");
+    EXPECT_EQ(playlist->get_row(0).entry.path, u"\\music\\take1.wav");
+    EXPECT_EQ(playlist->get_row(0).creation_time, os::FileInfo(u"\\music\\take1.wav").get_creation_time());
+    EXPECT_FALSE(playlist->get_row(0).date_text.empty());
+    EXPECT_EQ(playlist->get_row(1).file_name, u"t\u00e9ke2.wav");
+    EXPECT_TRUE(playlist->save_playlist());
+    EXPECT_EQ(content("music/list.m3u"), list);
+
+    std::swap(playlist->get_rows()[0], playlist->get_rows()[1]);
+    playlist->refresh();
+    ASSERT_TRUE(playlist->save_playlist());
+    ASSERT_TRUE(playlist->load_playlist(u"\\music\\list.m3u"));
+    std::vector<std::u16string> paths;
+    for (const auto& entry : playlist->get_playlist()->get_entries()) paths.push_back(entry.path);
+    EXPECT_EQ(paths, (std::vector<std::u16string>{u"\\music\\t\u00e9ke2.wav", u"\\music\\take1.wav"}));
+}
+
 TEST_F(FileListsTest, SavingWithoutAPlaylistFails) { EXPECT_FALSE(playlist->save_playlist()); }
 
 }  // namespace

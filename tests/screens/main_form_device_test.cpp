@@ -34,6 +34,7 @@
 #include "skin/menus/menu_manager_impl.h"
 #include "skin/forms/power_manager.h"
 #include "tests/audio/wav_fixture.h"
+#include "tests/audio/wma_fixture.h"
 #include "tests/screens/main_form_fixture.h"
 #include "tests/skin/form_actions.h"
 #include "tests/support/eventually.h"
@@ -249,8 +250,12 @@ TEST_F(MainFormDeviceTest, AFileThatCannotBePlayedIsReportedByName) {
     };
     std::string const noise(4000, '\x5a');
     std::string const cannot = " cannot be played: it is no sound file the program reads, or it is damaged or empty.";
+    // A WMA file with its sound stream but no sound in it.
+    ASSERT_TRUE(testing_support::make_soundless_wma_file(device.host_path("made/soundless.wma")));
+    std::string const soundless = read_host_file(device.host_path("made/soundless.wma"));
     Case const cases[] = {
         {"broken.wma", noise, "Cannot play / This Windows Media file cannot be played."},
+        {"soundless.wma", soundless, "Cannot play / This Windows Media file cannot be played."},
         {"broken.mp3", noise, "Cannot play / \\My Documents\\broken.mp3" + cannot},
         {"noise.wav", noise, "Cannot play / \\My Documents\\noise.wav" + cannot},
         {"empty.wav", "", "Cannot play / \\My Documents\\empty.wav" + cannot},
@@ -267,6 +272,22 @@ TEST_F(MainFormDeviceTest, AFileThatCannotBePlayedIsReportedByName) {
         EXPECT_TRUE(document().is_stream_ok()) << "nothing asked to play any more";
         std::filesystem::remove(device.host_path(std::string("My Documents/") + c.name));
     }
+}
+
+// A playlist entry whose file is gone is told as missing, not as a damaged file.
+TEST_F(MainFormDeviceTest, APlaylistEntryWhoseFileIsGoneIsReportedAsMissing) {
+    make_form();
+    answer_error_forms();
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    write_host_file(device.host_path("My Documents/list.m3u"), "#EXTM3U\r\n\\My Documents\\gone.wav\r\n");
+    form().get_explorer().open_folder(u"\\My Documents\\list.m3u", true);
+    ASSERT_TRUE(form().get_explorer().is_playlist_mode());
+    form().get_explorer().get_shown_list().select_path(u"\\My Documents\\gone.wav");
+    form().on_command(u"Play");
+    timer_step();
+    EXPECT_EQ(errors_shown, std::vector<std::string>{"Cannot play / \\My Documents\\gone.wav cannot be played: the "
+                                                     "file is missing (it was moved, renamed or deleted)."});
+    EXPECT_FALSE(document().is_playing());
 }
 
 // In a playlist, each file that cannot be played is reported before the next one plays; a

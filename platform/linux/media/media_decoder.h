@@ -13,8 +13,9 @@ namespace platform::detail {
 
 class MediaDecoder {
 public:
-    // Null when the file cannot be opened, holds no sound stream that the decoder decodes, or
-    // the decoder's module cannot be loaded (said once on stderr).
+    // Null when the file cannot be opened, holds no sound stream that the decoder decodes, holds
+    // one of which no sound decodes, or the decoder's module cannot be loaded (said once on
+    // stderr).
     static std::unique_ptr<MediaDecoder> open(const std::string& host_path);
     virtual ~MediaDecoder() = default;
 

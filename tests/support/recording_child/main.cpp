@@ -1,8 +1,9 @@
 // A recording in a process of its own, for the tests that cut one off with kill -9.
 //   <format key> <device path> <tenths of a second> [append]
 // Records that much of a tone at 8000 Hz mono 16-bit through the record chain of the key,
-// prints "recorded <writer position>" and waits for an input line before it completes the
-// file (the tests kill it first).
+// asking the writer after each tenth whether it is open as the program's timer does (which
+// hands it the bytes it gathered), prints "recorded <writer position>" and waits for an
+// input line before it completes the file (the tests kill it first).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -38,8 +39,10 @@ int main(int argc, char** argv) {
     auto chain = audio::create_record_chain(widen(argv[2]), widen(argv[1]), 1, rate, 16, 32000, append);
     if (!chain) return 2;
     int const blocks = std::atoi(argv[3]);
-    for (int i = 0; i < blocks; ++i)
+    for (int i = 0; i < blocks; ++i) {
         chain->get_consumer()->on_data(tone_block(static_cast<std::uint32_t>(i) * frames_per_block));
+        chain->get_file_writer()->is_open();
+    }
     std::cout << "recorded " << chain->get_file_writer()->get_position() << std::endl;
     std::string line;
     std::getline(std::cin, line);

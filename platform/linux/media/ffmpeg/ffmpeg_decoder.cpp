@@ -107,6 +107,9 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& host_path)
         decoder->duration_ = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     }
     decoder->bit_rate_ = stream->codecpar->bit_rate > 0 ? stream->codecpar->bit_rate : format->bit_rate;
+    // A file of whose sound nothing decodes is one the control cannot play. The sound decoded
+    // here is the first that read() hands out.
+    if (!decoder->decode_more()) return nullptr;
     return decoder;
 }
 
