@@ -33,6 +33,14 @@ void set_virtual_wave_speed(double multiple);
 // open device and followed by silence; an empty path returns to the tone. Replaces
 // SONBRIX_AUDIO_INPUT ("tone:FREQUENCY" or a WAV file's host path).
 void set_virtual_wave_input(const std::string& wav_host_path);
+// Each output begins to play at most that many sample frames, counted from its open, and
+// then waits as a device that has not finished would (its buffers stay queued) until the
+// limit is moved on; waveOutReset or waveOutClose ends the wait and drops the rest of the
+// piece held. So a test knows exactly which sample the device stands at when it acts.
+// Lifted by reset_virtual_wave.
+void set_virtual_wave_output_limit(std::uint64_t frames);
+// The sample frames that the output opened last has begun to play (0 before any).
+std::uint64_t virtual_wave_frames_begun();
 // Each input captures at most that many sample frames of its sound, counted from its open,
 // and then nothing (it goes on waiting as the sound would come) until the limit is moved on;
 // so a test knows exactly what the device had captured when it acts. Lifted by reset.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -319,14 +320,15 @@ TEST_F(DocumentHearing, AnInsertAtThePlayPositionSplicesAtTheSampleHeard) {
     testing_support::write_host_file(device.host_path("Music/t.wav"), wav_fixture::pcm_file(1, 16, 8000, original));
     std::u16string const path = u"\\Music\\t.wav";
     Document document;
+    platform::set_virtual_wave_output_limit(8000);
     start(document, {entry(path)});
-    // About a second is heard while the player has read a second or more beyond it.
+    // A second is heard while the player has read a second or more beyond it.
     auto const heard_samples = [] {
         auto const outputs = platform::virtual_wave_outputs();
         return outputs.empty() ? std::size_t{0} : outputs.front().bytes.size() / 2;
     };
     ASSERT_TRUE(testing_support::eventually([&] {
-        return heard_samples() >= 8000 && document.get_player().get_held_seconds() >= 1.0;
+        return heard_samples() == 8000 && document.get_player().get_held_seconds() >= 1.0;
     }));
     std::size_t const heard_before = heard_samples();
     ASSERT_TRUE(document.insert_at_play_position());
@@ -383,12 +385,19 @@ std::vector<std::int16_t> loud_then_quiet(double seconds, std::uint32_t rate) {
     return samples;
 }
 
+// Lets the device play up to that second of the sound at 44100 Hz and waits until it stands
+// there, however slowly or quickly the machine runs it.
+bool device_stands_at(double seconds) {
+    auto const frames = static_cast<std::uint64_t>(std::llround(seconds * 44100));
+    platform::set_virtual_wave_output_limit(frames);
+    return testing_support::eventually([&] { return platform::virtual_wave_frames_begun() == frames; });
+}
+
 // Seconds of sound the device has begun to play.
 double begun_seconds() {
     auto const outputs = platform::virtual_wave_outputs();
     if (outputs.empty() || outputs.back().sample_rate == 0) return 0.0;
-    auto const& output = outputs.back();
-    return static_cast<double>(output.begun) / (output.sample_rate * output.channels * output.bits_per_sample / 8);
+    return static_cast<double>(platform::virtual_wave_frames_begun()) / outputs.back().sample_rate;
 }
 
 // The clock, the length and the bookmarks of an MP3 file follow its frames, whatever their
@@ -424,13 +433,13 @@ TEST_F(DocumentHearing, TheClockAndBookmarksOfAnMP3AreTheSampleHeardAtAnyBitRate
 
         platform::reset_virtual_wave();
         platform::set_virtual_wave_speed(20);
+        platform::set_virtual_wave_output_limit(0);
         Document document;
         start(document, {entry(path)});
         std::vector<double> marked;
         for (double at = 0.5; at < c.seconds - 1.0; at += 2.5) {
-            ASSERT_TRUE(testing_support::eventually([&] { return begun_seconds() >= at; }));
-            // The device stands still while the clock is read, as a listener's moment.
-            platform::set_test_clock(platform::TestClock::held);
+            // The device stands at a sample while the clock is read, as a listener's moment.
+            ASSERT_TRUE(device_stands_at(at)) << "begun " << begun_seconds() << " s";
             document.on_timer();
             double const heard = begun_seconds();
             double const shown = document.get_position_seconds();
@@ -438,7 +447,6 @@ TEST_F(DocumentHearing, TheClockAndBookmarksOfAnMP3AreTheSampleHeardAtAnyBitRate
             EXPECT_NEAR(shown + document.get_remaining_seconds(), whole.seconds(), 0.05) << "heard " << heard << " s";
             document.add_bookmark(u"Bookmark");
             marked.push_back(heard);
-            platform::set_test_clock(platform::TestClock::real);
         }
         EXPECT_TRUE(document.stop());
 

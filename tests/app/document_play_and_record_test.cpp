@@ -123,6 +123,7 @@ TEST_F(DocumentPlayAndRecord, InsertingAtThePlayPositionSplicesIntoThePlayedFile
     std::u16string const target = u"\\Music\\t.wav";
     Document document;
     EXPECT_FALSE(document.insert_at_play_position());  // nothing plays
+    platform::set_virtual_wave_output_limit(8000);  // the playback goes on until the insert, however slow the machine
     play(document, target);
     ASSERT_TRUE(wait_until([&] { return document.get_position() > 0; }));
     ASSERT_TRUE(document.insert_at_play_position());

@@ -35,6 +35,9 @@ public:
     virtual void restart() {}
     // Drops what was handed over and not heard yet.
     virtual void discard() {}
+    // The device closes: a play() that waits beyond its sound's time (the virtual device
+    // held by a test) returns. The model calls it with its queue empty, so no sound is lost.
+    virtual void stop_waiting() {}
     virtual void set_volume(DWORD volume) { static_cast<void>(volume); }
     // Called before the device closes; the output is destroyed by the model's worker.
     virtual void finish() {}

@@ -85,7 +85,8 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
 
 MMRESULT waveOutClose(HWAVEOUT handle) {
     return close_wave_device(
-        devices(), handle, MM_WOM_CLOSE, [](WaveOutDevice&, std::unique_lock<std::mutex>&) {},
+        devices(), handle, MM_WOM_CLOSE,
+        [](WaveOutDevice& device, std::unique_lock<std::mutex>&) { device.output->stop_waiting(); },
         [](WaveOutDevice& device) { device.output->finish(); });
 }
 

@@ -239,6 +239,47 @@ TEST_F(WaveOutTest, ThePositionIsTheBytesPlayedSinceTheOpenOrTheLastReset) {
     EXPECT_EQ(MMSYSERR_INVALHANDLE, waveOutGetPosition(device, &time, sizeof time));
 }
 
+// The limit stops the device at its sample, part way through one of its 80-frame pieces,
+// with the buffer still queued, until it moves on; a reset drops the rest of the piece held,
+// so that the next buffer follows once the limit moves on; the limit goes with the device's
+// other test settings.
+TEST_F(WaveOutTest, AnOutputLimitHoldsTheDeviceAtItsSampleUntilItMovesOn) {
+    auto const played = [] {
+        auto const bytes = platform::virtual_wave_outputs()[0].bytes;
+        return std::string(bytes.begin(), bytes.end());
+    };
+    platform::set_virtual_wave_output_limit(100);
+    HWAVEOUT const device = open();
+    std::string numbered;
+    for (int i = 0; i < 400; ++i) numbered += {static_cast<char>(i), static_cast<char>(i >> 8)};
+    WAVEHDR& header = buffer(numbered);
+    write(device, header);
+    ASSERT_TRUE(testing_support::eventually([&] { return played().size() == 200; }));
+    EXPECT_TRUE(no_message_for_a_while());
+    EXPECT_EQ(platform::virtual_wave_frames_begun(), 100u);
+    EXPECT_EQ(played(), numbered.substr(0, 200));
+    platform::set_virtual_wave_output_limit(400);
+    expect_done(header);
+    EXPECT_EQ(played(), numbered);
+
+    platform::set_virtual_wave_output_limit(450);
+    WAVEHDR& dropped = buffer(std::string(800, '\x05'));
+    write(device, dropped);
+    ASSERT_TRUE(testing_support::eventually([&] { return platform::virtual_wave_frames_begun() == 450; }));
+    ASSERT_EQ(MMSYSERR_NOERROR, waveOutReset(device));
+    expect_done(dropped);
+    WAVEHDR& last = buffer(std::string(160, '\x06'));
+    write(device, last);
+    platform::set_virtual_wave_output_limit(490);
+    ASSERT_TRUE(testing_support::eventually([&] { return played().size() == 980; }));
+    EXPECT_TRUE(no_message_for_a_while());
+    EXPECT_EQ(platform::virtual_wave_outputs()[0].begun, 980u);
+    EXPECT_EQ(played(), numbered + std::string(100, '\x05') + std::string(80, '\x06'));
+    platform::reset_virtual_wave();
+    expect_done(last);
+    close(device);
+}
+
 TEST_F(WaveOutTest, CallsOnAClosedOrNullHandleFailHarmlessly) {
     HWAVEOUT const device = open();
     close(device);

@@ -3,6 +3,7 @@
 // closes (PlayedSound), and virtual_wave_outputs reads it back; input is the PCM of a WAV
 // file or a tone. Both run paced by the clock at a multiple of real time.
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,11 +31,13 @@ struct OutputRecord {
 
 struct VirtualState {
     std::mutex lock;
+    std::condition_variable output_limit_moved;  // also woken by a discard or a close
     std::vector<std::shared_ptr<OutputRecord>> outputs;
     std::optional<double> speed;
     std::optional<std::string> input;
     bool refuse_open = false;
     bool refuse_prepare = false;
+    std::optional<std::uint64_t> output_limit;
     std::optional<std::uint64_t> input_limit;
     std::uint64_t last_input = 0;  // the number of the input opened last; 0: none since the reset
     std::uint64_t inputs_opened = 0;
@@ -136,16 +139,22 @@ public:
     VirtualOutput(const WaveFormat& format, std::shared_ptr<OutputRecord> record)
         : format_(format), pacer_(format.rate, current_speed()), record_(std::move(record)) {}
 
+    // A test's limit may stop the piece part way: the rest begins once the limit moves on,
+    // or never when the piece is dropped meanwhile.
     void play(const std::uint8_t* bytes, std::uint32_t size) override {
-        {
+        std::uint64_t const drops = drops_seen();
+        for (std::uint32_t done = 0; done < size;) {
+            std::uint32_t const begun = begin_allowed(size - done, drops);
+            if (begun == 0) return;
+            pacer_.wait(begun / format_.frame_bytes());
             std::lock_guard guard(state().lock);
-            record_->seen.begun += size;
+            record_->sound.append(bytes + done, begun);
+            done += begun;
         }
-        pacer_.wait(size / format_.frame_bytes());
-        std::lock_guard guard(state().lock);
-        record_->sound.append(bytes, size);
     }
     void restart() override { pacer_.restart(); }
+    void discard() override { drop_waiting_piece(); }
+    void stop_waiting() override { drop_waiting_piece(); }
     void set_volume(DWORD volume) override {
         std::lock_guard guard(state().lock);
         record_->seen.volume = volume;
@@ -157,9 +166,37 @@ public:
     }
 
 private:
+    std::uint64_t drops_seen() const {
+        std::lock_guard guard(state().lock);
+        return drops_;
+    }
+    void drop_waiting_piece() {
+        std::lock_guard guard(state().lock);
+        ++drops_;
+        state().output_limit_moved.notify_all();
+    }
+
+    // Waits until the limit lets some of the bytes begin and counts them as begun; the
+    // count, 0 when the piece was dropped first.
+    std::uint32_t begin_allowed(std::uint32_t size, std::uint64_t drops) {
+        std::unique_lock guard(state().lock);
+        auto const allowed = [&]() -> std::uint32_t {
+            if (!state().output_limit) return size;
+            std::uint64_t const limit = *state().output_limit * format_.frame_bytes();
+            std::uint64_t const begun = record_->seen.begun;
+            return limit <= begun ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(size, limit - begun));
+        };
+        state().output_limit_moved.wait(guard, [&] { return drops_ != drops || allowed() > 0; });
+        if (drops_ != drops) return 0;
+        std::uint32_t const bytes = allowed();
+        record_->seen.begun += bytes;
+        return bytes;
+    }
+
     WaveFormat format_;
     WavePacer pacer_;
     std::shared_ptr<OutputRecord> record_;
+    std::uint64_t drops_ = 0;  // under the state's lock: discards and closes so far
 };
 
 class VirtualInput : public WaveInput {
@@ -343,6 +380,21 @@ void set_virtual_wave_input(const std::string& wav_host_path) {
     detail::state().input = wav_host_path;
 }
 
+void set_virtual_wave_output_limit(std::uint64_t frames) {
+    std::lock_guard guard(detail::state().lock);
+    detail::state().output_limit = frames;
+    detail::state().output_limit_moved.notify_all();
+}
+
+std::uint64_t virtual_wave_frames_begun() {
+    auto& s = detail::state();
+    std::lock_guard guard(s.lock);
+    if (s.outputs.empty()) return 0;
+    VirtualWaveOutput const& seen = s.outputs.back()->seen;
+    std::uint64_t const frame_bytes = std::uint64_t{seen.channels} * seen.bits_per_sample / 8;
+    return frame_bytes == 0 ? 0 : seen.begun / frame_bytes;
+}
+
 void set_virtual_wave_input_limit(std::uint64_t frames) {
     std::lock_guard guard(detail::state().lock);
     detail::state().input_limit = frames;
@@ -367,6 +419,8 @@ void reset_virtual_wave() {
     s.input.reset();
     s.refuse_open = false;
     s.refuse_prepare = false;
+    s.output_limit.reset();
+    s.output_limit_moved.notify_all();
     s.input_limit.reset();
     s.last_input = 0;
     s.last_input_captured = 0;
