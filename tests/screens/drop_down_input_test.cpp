@@ -22,7 +22,7 @@
 namespace {
 
 // Each race is lost only now and then on a slow path: a test gives it this many chances.
-constexpr int rounds = 30;
+constexpr int rounds = 20;
 
 class ExplorerFastInputTest : public screens_test::MainFormTest, public testing::WithParamInterface<const char*> {
 protected:

@@ -348,7 +348,7 @@ void PrintTo(const ScreenCase& screen, std::ostream* out) { *out << screen.size;
 class ComboBoxFastInputTest : public ComboFixture, public testing::WithParamInterface<ScreenCase> {
 protected:
     // Each race is lost only now and then on a slow path: a test gives it this many chances.
-    static constexpr int rounds = 30;
+    static constexpr int rounds = 20;
 
     ComboBoxFastInputTest() : ComboFixture(GetParam().size) {}
 

@@ -4,9 +4,9 @@
 // event from its queue, as on the handheld. So a capture, a focus or a window that came or
 // went between the screen's routing and the thread's taking is followed, and a point is
 // kept in screen coordinates until a window is chosen for it.
+// The thread's queue asks with its lock held: these ask only the window tree and the input
+// state (the lock order in window_tree.h).
 #pragma once
-
-#include <optional>
 
 #include "platform/messages.h"
 #include "platform/windows.h"
