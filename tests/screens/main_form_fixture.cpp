@@ -46,9 +46,9 @@ void put_staged_files(const testing_support::TestDevice& device) {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
-MainFormTest::MainFormTest(bool shell) {
+MainFormTest::MainFormTest(bool shell, const char* size) {
     put_staged_files(device);
-    screen_ = std::make_unique<testing_support::TestScreen>("240x320", shell);
+    screen_ = std::make_unique<testing_support::TestScreen>(size, shell);
 }
 
 MainFormTest::~MainFormTest() {

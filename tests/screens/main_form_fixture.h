@@ -22,8 +22,9 @@ void put_staged_files(const testing_support::TestDevice& device);
 
 class MainFormTest : public testing_support::DeviceTest {
 protected:
-    // shell: the screen shows the shell's bars (and the input-panel button) around the form.
-    explicit MainFormTest(bool shell = false);
+    // shell: the screen shows the shell's bars (and the input-panel button) around the form;
+    // size: the screen's ("240x320" or "480x640").
+    explicit MainFormTest(bool shell = false, const char* size = "240x320");
     ~MainFormTest() override;
     // Makes the Document (with these settings stored first, when given) and the form.
     void make_form(const Settings* settings = nullptr);

@@ -3,10 +3,14 @@
 // drop-down's message pump among other loops.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/application.h"
@@ -17,6 +21,7 @@
 #include "skin/controls/combo_box_string.h"
 #include "skin/forms/form_impl.h"
 #include "tests/skin/combo_fixture.h"
+#include "tests/support/eventually.h"
 
 namespace form_test {
 namespace {
@@ -330,6 +335,122 @@ TEST_F(ComboBoxTest, AComboDestroyedWhileItsDropDownRunsLeavesNoEndMessageBehind
         form->on_combo = nullptr;
     }
 }
+
+// Fast fingers, at both screen sizes: taps and keys that the screen gives before the form has
+// taken the ones before them, while the drop-down opens or closes, go where the user aimed.
+struct ScreenCase {
+    const char* size;
+    skinner::Size screen;
+    int scale;  // device pixels to a skin pixel
+};
+void PrintTo(const ScreenCase& screen, std::ostream* out) { *out << screen.size; }
+
+class ComboBoxFastInputTest : public ComboFixture, public testing::WithParamInterface<ScreenCase> {
+protected:
+    // Each race is lost only now and then on a slow path: a test gives it this many chances.
+    static constexpr int rounds = 20;
+
+    ComboBoxFastInputTest() : ComboFixture(GetParam().size) {}
+
+    void SetUp() override {
+        use_kinds_skin(combo_skin("Combos", 240, form_height, control_xml("combo", 10, 10, 120, 20, combo_records(0, 60))),
+                       GetParam().screen);
+        form = std::make_unique<ComboForm>(properties.get(), u"Combos", log);
+        combo = std::make_unique<ControlComboBoxStringReadonly>(form.get(), u"combo");
+        combo->set_items({u"alpha", u"beta", u"gamma"});
+        SetForegroundWindow(form->get_window());
+        painted();
+        log.clear();
+    }
+
+    void TearDown() override {
+        combo.reset();
+        form.reset();
+    }
+
+    // A point of the form's skin on the screen.
+    POINT on_screen(int x, int y) const {
+        Point const origin = form->get_window_position();
+        return {origin.x + x * GetParam().scale, origin.y + y * GetParam().scale};
+    }
+    bool tap(POINT point) { return screen.control().tap(point.x, point.y); }
+
+    // Whether the screen shows a window of this process besides the form: the drop-down
+    // (asked of the screen, from the user's thread).
+    bool drop_down_shown() {
+        auto const own = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(form_window_));
+        for (auto const& window : screen.windows()) {
+            if (window.pid == ::getpid() && window.visible && window.window != own) return true;
+        }
+        return false;
+    }
+
+    // The user's part runs on a thread of its own while the form's loops run here; it ends
+    // with the drop-down closed by a tap beside it.
+    void as_user(const std::function<void()>& part) {
+        form_window_ = form->get_window();
+        POINT const beside = on_screen(200, 150);
+        std::atomic<bool> done{false};
+        std::thread user([&] {
+            part();
+            if (drop_down_shown()) EXPECT_TRUE(tap(beside));
+            done = true;
+        });
+        EXPECT_TRUE(pump_until([&] { return done && !combo->is_dropdown_open(); }));
+        user.join();
+    }
+
+    os::Application application{nullptr, u"ComboBoxFastInputTest"};
+    std::unique_ptr<ComboForm> form;
+    std::unique_ptr<ControlComboBoxStringReadonly> combo;
+    HWND form_window_ = nullptr;
+};
+
+// With the drop-down open, two quick taps on the drop button: the first closes it; the second,
+// which the screen may give the closing drop-down, opens it again.
+TEST_P(ComboBoxFastInputTest, ASecondTapOnTheDropButtonAsTheDropDownClosesOpensItAgain) {
+    POINT const button = on_screen(120, 20);
+    int reopened = 0;
+    as_user([&] {
+        ASSERT_TRUE(tap(button));
+        ASSERT_TRUE(testing_support::eventually([&] { return screen.wait_idle() && drop_down_shown(); }));
+        for (int round = 0; round < rounds; ++round) {
+            ASSERT_TRUE(tap(button) && tap(button));
+            ASSERT_TRUE(screen.wait_idle());
+            if (!drop_down_shown()) break;
+            ++reopened;
+        }
+    });
+    EXPECT_EQ(reopened, rounds);
+    EXPECT_EQ(log, Log(rounds + 1, "combo-changed combo")) << "a tap chose an item";
+}
+
+// Keys given right after the tap that opens the drop-down go to it once it stands, in their
+// order: a step down (or up) through the items, then Return, which closes it with that choice.
+TEST_P(ComboBoxFastInputTest, KeysRightAfterTheTapThatOpensTheDropDownGoToItInTheirOrder) {
+    combo->set_selected_index(0);
+    log.clear();
+    POINT const button = on_screen(120, 20);
+    int closed = 0;
+    as_user([&] {
+        for (int round = 0; round < rounds; ++round) {
+            UINT const step = round % 2 == 0 ? VK_DOWN : VK_UP;
+            ASSERT_TRUE(tap(button) && screen.control().press(step) && screen.control().press(VK_RETURN));
+            ASSERT_TRUE(screen.wait_idle());
+            if (drop_down_shown()) break;
+            ++closed;
+        }
+    });
+    EXPECT_EQ(closed, rounds) << "the drop-down stayed open";
+    Log expected;
+    for (int round = 0; round < rounds; ++round) expected.insert(expected.end(), {"combo-changed combo", "selection combo"});
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(combo->get_selected_index(), rounds % 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ComboBoxFastInputTest,
+                         testing::Values(ScreenCase{"240x320", {240, 320}, 1}, ScreenCase{"480x640", {480, 640}, 2}),
+                         [](const testing::TestParamInfo<ScreenCase>& info) { return std::string("s") + info.param.size; });
 
 }  // namespace
 }  // namespace form_test

@@ -50,16 +50,25 @@ bool MessageQueue::post(const MSG& message) {
 }
 
 bool MessageQueue::post_input(const MSG& message, bool from_screen, char16_t character) {
+    return enqueue_input(Input{message, from_screen, character});
+}
+
+bool MessageQueue::post_screen_input(const MSG& aimed, char16_t character) {
+    return enqueue_input(Input{aimed, true, character, true});
+}
+
+bool MessageQueue::enqueue_input(const Input& input) {
     std::lock_guard guard(lock_);
     if (closed_) return false;
+    MSG const& message = input.message;
     if (message.message == WM_MOUSEMOVE && !input_.empty() && input_.back().message.message == WM_MOUSEMOVE &&
-        input_.back().message.hwnd == message.hwnd) {
-        input_.back() = Input{message, from_screen, 0};
+        input_.back().message.hwnd == message.hwnd && input_.back().aimed == input.aimed) {
+        input_.back() = Input{message, input.from_screen, 0, input.aimed};
     } else {
         if (input_.size() >= max_pending_input) return false;
-        input_.push_back(Input{message, from_screen, character});
+        input_.push_back(input);
     }
-    screen_waits_ = screen_waits_ || from_screen;
+    screen_waits_ = screen_waits_ || input.from_screen;
     changed();
     return true;
 }
@@ -147,7 +156,9 @@ void MessageQueue::forget_window(HWND window) {
     std::lock_guard guard(lock_);
     std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
     std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == window; });
-    std::erase_if(input_, [&](const Input& input) { return input.message.hwnd == window; });
+    // Input aimed at the window goes where the stylus or the focus is when it is taken.
+    std::erase_if(input_, [&](const Input& input) { return !input.aimed && input.message.hwnd == window; });
+    stylus_.forget_window(window);
     if (tapped_ == window) tapped_ = nullptr;
     changed();
 }
@@ -184,17 +195,56 @@ bool MessageQueue::take_posted(MSG& message, const MessageFilter& filter, bool r
     return take_first(posted_, message, filter, remove);
 }
 
+bool MessageQueue::decide(const Input& input, MSG& message, std::optional<StylusAim>& stylus) const {
+    message = input.message;
+    if (!input.aimed) return true;
+    switch (message.message) {
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        stylus = stylus_.aim(thread_id_, input.message);
+        message = stylus->message;
+        break;
+    default: message.hwnd = key_window(thread_id_, input.message.hwnd); break;
+    }
+    return message.hwnd != nullptr;
+}
+
 bool MessageQueue::take_input(MSG& message, const MessageFilter& filter, bool remove) {
-    auto const it =
-        std::find_if(input_.begin(), input_.end(), [&](const Input& input) { return filter.matches(input.message); });
-    if (it == input_.end()) return false;
-    message = it->message;
-    if (!remove) return true;
-    bool const stylus_down = message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONDBLCLK;
-    if (it->from_screen && stylus_down) tapped_ = message.hwnd;
-    if (message.message == WM_KEYDOWN) typed_ = *it;
-    input_.erase(it);
-    return true;
+    // A press of the screen may be taken as a double tap.
+    auto const may_match = [&](const Input& input) {
+        UINT const number = input.message.message;
+        return filter.matches_number(number) ||
+               (input.aimed && number == WM_LBUTTONDOWN && filter.matches_number(WM_LBUTTONDBLCLK));
+    };
+    for (auto it = input_.begin(); it != input_.end();) {
+        if (!may_match(*it)) {
+            ++it;
+            continue;
+        }
+        MSG decided{};
+        std::optional<StylusAim> stylus;
+        bool const goes_somewhere = decide(*it, decided, stylus);
+        if (!goes_somewhere && remove) {
+            // Taken all the same, by no window: a release still ends the press.
+            if (stylus) stylus_.taken(*stylus);
+            it = input_.erase(it);
+            continue;
+        }
+        if (!goes_somewhere || !filter.matches(decided)) {
+            ++it;
+            continue;
+        }
+        message = decided;
+        if (!remove) return true;
+        if (stylus) stylus_.taken(*stylus);
+        bool const stylus_down = message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONDBLCLK;
+        if (it->from_screen && stylus_down) tapped_ = message.hwnd;
+        if (message.message == WM_KEYDOWN) typed_ = Input{message, it->from_screen, it->character};
+        input_.erase(it);
+        return true;
+    }
+    return false;
 }
 
 char16_t MessageQueue::take_typed_character(const MSG& key_down) {
@@ -275,7 +325,9 @@ bool MessageQueue::retrieve(MSG& message, const MessageFilter& filter, bool remo
                 return true;
             }
         }
-        if (screen_waits_) {
+        // A retrieval that takes only some messages (a peek for a character) leaves the screen
+        // waiting while input or a paint it asked for is still there.
+        if (screen_waits_ && input_.empty() && !window_needing_paint(thread_id_, nullptr)) {
             screen_waits_ = false;
             guard.unlock();
             screen_thread_idle(thread_id_);

@@ -16,8 +16,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "platform/linux/user/input_targets.h"
 #include "platform/messages.h"
 #include "platform/timers.h"
 
@@ -76,6 +78,11 @@ public:
     // character: what a key-down types, handed to TranslateMessage when the key is taken.
     // False, and nothing kept, when the thread has max_pending_input input messages waiting.
     bool post_input(const MSG& message, bool from_screen = false, char16_t character = 0);
+    // A stylus or key event of the screen, aimed at the top-level window in message.hwnd (a
+    // stylus point on the screen in message.pt): the window that takes it, and the point in
+    // that window, are decided when the thread takes it (input_targets.h). As post_input
+    // from the screen otherwise.
+    bool post_screen_input(const MSG& aimed, char16_t character = 0);
     // Input the thread took and gives back (a tap that was not a hold): it goes in front of
     // whatever came since, in its own order.
     void put_back_input(const std::vector<MSG>& messages);
@@ -154,8 +161,14 @@ private:
         MSG message;
         bool from_screen;
         char16_t character = 0;
+        bool aimed = false;  // its window is decided when it is taken
     };
+    // The input as the thread takes it now: its window and point decided when it was aimed
+    // only; false when no window takes it.
+    bool decide(const Input& input, MSG& message, std::optional<StylusAim>& stylus) const;
+    bool enqueue_input(const Input& input);
     std::deque<Input> input_;
+    StylusTrack stylus_;
     Input typed_{};  // the key-down last taken, while its character waits for TranslateMessage
     HWND tapped_ = nullptr;  // a window the stylus went down on, taken but not yet activated
     std::deque<std::shared_ptr<SentMessage>> sent_;

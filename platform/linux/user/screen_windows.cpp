@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/datetime.h"
@@ -20,6 +22,7 @@
 #include "platform/linux/screen/screen_link.h"
 #include "platform/linux/screen/shell_layout.h"
 #include "platform/linux/user/input_state.h"
+#include "platform/linux/user/input_targets.h"
 #include "platform/linux/user/message_queue.h"
 #include "platform/linux/user/window_tree.h"
 #include "platform/messages.h"
@@ -39,43 +42,15 @@ LPARAM pack(int low, int high) {
     return static_cast<LPARAM>((static_cast<DWORD>(high & 0xFFFF) << 16) | static_cast<DWORD>(low & 0xFFFF));
 }
 
-bool contains(const RECT& rect, POINT point) {
-    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
-}
-
 bool is_empty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
 
 bool same_rect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Where the window's client area starts on the screen.
-POINT client_origin(HWND window) {
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    auto const facts = window_facts(window);
-    return POINT{rect.left + (facts ? facts->client.left : 0), rect.top + (facts ? facts->client.top : 0)};
-}
-
 bool is_disabled(HWND window) {
     auto const facts = window_facts(window);
     return !facts || (facts->style & WS_DISABLED) != 0;
-}
-
-// The deepest shown window under the point, starting at the top-level window.
-HWND window_under(HWND top_level, POINT point) {
-    HWND found = top_level;
-    for (bool deeper = true; deeper;) {
-        deeper = false;
-        for (HWND child : child_windows(found)) {
-            RECT rect{};
-            if (!is_window_shown(child) || !GetWindowRect(child, &rect) || !contains(rect, point)) continue;
-            found = child;
-            deeper = true;
-            break;
-        }
-    }
-    return found;
 }
 
 // The screen as this process sees it: its link, what it last told the screen of each
@@ -154,11 +129,15 @@ public:
 
     void remove(HWND window) {
         std::lock_guard lock(mutex_);
-        if (known_.count(window)) forget(window);
+        bool const was_on_screen = known_.count(window) != 0;
+        if (was_on_screen) forget(window);
         shell_flags_.erase(window);
         std::lock_guard input_lock(input_mutex_);
-        if (stylus_owner_ == window) stylus_owner_ = nullptr;
-        if (last_tap_.window == window) last_tap_ = {};
+        auto const thread = was_on_screen ? window_thread(window) : std::nullopt;
+        if (!thread) return;
+        // The screen may have aimed input at it already: that input still goes to its thread.
+        departed_.push_back({window, *thread});
+        if (departed_.size() > departed_kept) departed_.pop_front();
     }
 
     void present(HWND top_level, const std::vector<RECT>& damage) {
@@ -193,11 +172,13 @@ public:
     }
 
 private:
-    struct Tap {
-        HWND window = nullptr;
-        DWORD time = 0;
-        POINT point{};
+    struct Departed {
+        HWND window;
+        DWORD thread_id;
     };
+    // Top-level windows gone from the screen whose input may still come: more than the
+    // screen can aim at between its last routing and its hearing of their end.
+    static constexpr std::size_t departed_kept = 16;
 
     ScreenWindows() {
         client_.set_event_handler([this](const ScreenEvent& event) { on_event(event); });
@@ -287,39 +268,21 @@ private:
         }
     }
 
+    // Aimed at the top-level window the screen chose; the thread decides which of its windows
+    // takes it, and where in it the point lies, when it takes it (input_targets.h).
     void on_stylus(const ScreenEvent& event) {
-        auto const thread = window_thread(event.window);
-        if (!thread) return;
         std::lock_guard lock(input_mutex_);
-        HWND target = live(input_state().capture(*thread));
-        if (!target && event.kind == ScreenEventKind::stylus_down) stylus_owner_ = window_under(event.window, event.point);
-        if (!target) target = stylus_owner_ ? stylus_owner_ : window_under(event.window, event.point);
-        if (event.kind == ScreenEventKind::stylus_up) stylus_owner_ = nullptr;
-        if (!target || is_disabled(target)) return;
-        POINT const origin = client_origin(target);
+        auto const thread = thread_of(event.window);
+        if (!thread) return;
+        bool const up = event.kind == ScreenEventKind::stylus_up;
+        if (event.kind != ScreenEventKind::stylus_move) stylus_down_ = !up;
         MSG message{};
-        message.hwnd = target;
-        message.message = stylus_message(event, target);
-        message.wParam = event.kind == ScreenEventKind::stylus_up ? 0 : stylus_pressed;
-        message.lParam = pack(event.point.x - origin.x, event.point.y - origin.y);
+        message.hwnd = event.window;
+        message.message = up ? WM_LBUTTONUP : event.kind == ScreenEventKind::stylus_move ? WM_MOUSEMOVE : WM_LBUTTONDOWN;
+        message.wParam = up ? 0 : stylus_pressed;
+        message.lParam = pack(event.point.x, event.point.y);
         message.pt = event.point;
-        post_input(message);
-    }
-
-    UINT stylus_message(const ScreenEvent& event, HWND target) {
-        if (event.kind == ScreenEventKind::stylus_move) return WM_MOUSEMOVE;
-        if (event.kind == ScreenEventKind::stylus_up) return WM_LBUTTONUP;
-        DWORD const now = GetTickCount();
-        bool const double_tap = last_tap_.window == target && now - last_tap_.time <= double_tap_time_ms &&
-                                std::abs(event.point.x - last_tap_.point.x) <= double_tap_distance &&
-                                std::abs(event.point.y - last_tap_.point.y) <= double_tap_distance;
-        auto const facts = window_facts(target);
-        if (double_tap && facts && facts->window_class && (facts->window_class->style & CS_DBLCLKS)) {
-            last_tap_ = {};
-            return WM_LBUTTONDBLCLK;
-        }
-        last_tap_ = Tap{target, now, event.point};
-        return WM_LBUTTONDOWN;
+        post_input(*thread, message, true);
     }
 
     // To the window holding the capture, else the one under the pointer.
@@ -330,7 +293,7 @@ private:
         HWND target = live(input_state().capture(*thread));
         if (!target) target = window_under(event.window, event.point);
         if (!target || is_disabled(target)) return;
-        WPARAM held = stylus_owner_ ? stylus_pressed : 0;
+        WPARAM held = stylus_down_ ? stylus_pressed : 0;
         if (keys_down_.count(static_cast<std::uint32_t>(VK_SHIFT))) held |= MK_SHIFT;
         if (keys_down_.count(static_cast<std::uint32_t>(VK_CONTROL))) held |= MK_CONTROL;
         MSG message{};
@@ -339,26 +302,25 @@ private:
         message.wParam = (static_cast<WPARAM>(static_cast<std::uint16_t>(event.wheel)) << 16) | held;
         message.lParam = pack(event.point.x, event.point.y);
         message.pt = event.point;
-        post_input(message);
+        post_input(*thread, message, false);
     }
 
+    // Aimed at the top-level window the screen chose; it goes to the thread's focus window
+    // as the thread takes it (input_targets.h).
     void on_key(const ScreenEvent& event) {
-        auto const thread = window_thread(event.window);
-        if (!thread) return;
         std::lock_guard lock(input_mutex_);
-        HWND target = live(input_state().focus(*thread));
-        if (!target || !is_window_within(target, event.window)) target = event.window;
-        if (is_disabled(target)) return;
+        auto const thread = thread_of(event.window);
+        if (!thread) return;
         bool const down = event.kind == ScreenEventKind::key_down;
         bool const was_down = keys_down_.count(event.vk) != 0;
         if (down) keys_down_.insert(event.vk);
         else keys_down_.erase(event.vk);
         MSG message{};
-        message.hwnd = target;
+        message.hwnd = event.window;
         message.message = down ? WM_KEYDOWN : WM_KEYUP;
         message.wParam = event.vk;
         message.lParam = static_cast<LPARAM>(1u | (was_down ? 1u << 30 : 0u) | (down ? 0u : 1u << 31));
-        post_input(message, down ? event.character : u'\0');
+        post_input(*thread, message, true, down ? event.character : u'\0');
     }
 
     void on_size_changed(const ScreenEvent& event) {
@@ -370,17 +332,28 @@ private:
         for (HWND top : top_level_windows()) PostMessageW(top, WM_SETTINGCHANGE, screen_size_setting, 0);
     }
 
+    // With input_mutex_ held: the thread of a window the screen aimed at, while the window
+    // is there or lately gone.
+    std::optional<DWORD> thread_of(HWND window) {
+        if (auto const thread = window_thread(window)) return thread;
+        for (auto const& gone : departed_) {
+            if (gone.window == window) return gone.thread_id;
+        }
+        return std::nullopt;
+    }
+
     // With input_mutex_ held. Input a thread has left waiting past any person's pace is
     // refused whole, and said, rather than kept without its character or order.
-    void post_input(MSG message, char16_t character = 0) {
-        auto const thread = window_thread(message.hwnd);
-        auto const queue = thread ? find_queue(*thread) : nullptr;
+    // aimed: its window is decided when the thread takes it.
+    void post_input(DWORD thread, MSG message, bool aimed, char16_t character = 0) {
+        auto const queue = find_queue(thread);
         if (!queue) return;
         message.time = GetTickCount();
-        mark_busy(*thread);
-        if (!queue->post_input(message, true, character))
+        mark_busy(thread);
+        bool const kept = aimed ? queue->post_screen_input(message, character) : queue->post_input(message, true);
+        if (!kept)
             std::fprintf(stderr, "screen: input refused, thread %lu has %zu input messages waiting\n",
-                         static_cast<unsigned long>(*thread), MessageQueue::max_pending_input);
+                         static_cast<unsigned long>(thread), MessageQueue::max_pending_input);
     }
 
     // With input_mutex_ held.
@@ -400,8 +373,8 @@ private:
     ScreenSize size_;
     // Guards the input state below; taken on the link's thread.
     std::mutex input_mutex_;
-    HWND stylus_owner_ = nullptr;
-    Tap last_tap_;
+    bool stylus_down_ = false;
+    std::deque<Departed> departed_;
     std::set<std::uint32_t> keys_down_;
     std::set<DWORD> busy_threads_;
     std::set<HWND> on_screen_;

@@ -11,11 +11,6 @@
 
 namespace platform::detail {
 
-// Double taps: the second tap within this time and this distance (device pixels, each
-// way) of the first makes WM_LBUTTONDBLCLK for a class with CS_DBLCLKS.
-constexpr DWORD double_tap_time_ms = 500;
-constexpr int double_tap_distance = 8;
-
 struct ScreenSize {
     int width = 0;
     int height = 0;

@@ -207,6 +207,81 @@ TEST_F(WindowsOnScreen, TheCaptureTakesTheStylusOutsideItAndHearsWhenItLosesIt) 
               (std::vector<Seen>{{top, WM_LBUTTONDOWN, 1, at(150, 170)}, {top, WM_LBUTTONUP, 0, at(150, 170)}}));
 }
 
+// Input the screen aimed while the thread was busy goes where the thread finds the capture,
+// the focus and the windows when it takes the input, as on the device: whatever the thread
+// opened, closed, moved or captured between the screen's routing and its taking.
+TEST_F(WindowsOnScreen, InputGoesWhereTheThreadFindsTheCaptureTheFocusAndTheWindowsWhenItTakesIt) {
+    HWND const form = make(u"JoinPlain", {20, 40, 220, 240});
+    HWND popup = nullptr;
+    auto const open_popup = [&] {
+        popup = CreateWindowExW(0, u"JoinPlain", u"", WS_POPUP | WS_VISIBLE, 20, 140, 200, 60, form, nullptr,
+                                nullptr, nullptr);
+        made_.insert(made_.begin(), popup);
+    };
+    auto const close_popup = [&] {
+        if (GetCapture() == popup) ReleaseCapture();
+        DestroyWindow(popup);
+        std::erase(made_, popup);
+    };
+    painted_picture();
+    auto& control = screen.control();
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // done, and known to the screen, before the input comes
+        std::function<bool()> input;
+        UINT last;                     // the input's last message, waited for in the queue
+        std::function<void()> after;   // done once it waits, before the thread takes it
+        std::function<std::vector<Seen>()> expected;
+    };
+    std::vector<Case> const cases = {
+        {"a popup holding the capture closes before the tap it was given is taken: the window under it",
+         [&] {
+             open_popup();
+             SetCapture(popup);
+         },
+         [&] { return control.tap(100, 80); }, WM_LBUTTONUP, close_popup,
+         [&] { return std::vector<Seen>{{form, WM_LBUTTONDOWN, 1, at(80, 40)}, {form, WM_LBUTTONUP, 0, at(80, 40)}}; }},
+        {"the window is elsewhere for a moment as the tap comes: its point where the window is again",
+         [&] { MoveWindow(form, 0, 0, 200, 200, TRUE); }, [&] { return control.tap(100, 80); }, WM_LBUTTONUP,
+         [&] { MoveWindow(form, 20, 40, 200, 200, TRUE); },
+         [&] { return std::vector<Seen>{{form, WM_LBUTTONDOWN, 1, at(80, 40)}, {form, WM_LBUTTONUP, 0, at(80, 40)}}; }},
+        {"a popup takes the capture after the tap came: the popup, at its own coordinates", [] {},
+         [&] { return control.tap(100, 80); }, WM_LBUTTONUP,
+         [&] {
+             open_popup();
+             SetCapture(popup);
+         },
+         [&] {
+             return std::vector<Seen>{{popup, WM_LBUTTONDOWN, 1, at(80, -60)}, {popup, WM_LBUTTONUP, 0, at(80, -60)}};
+         }},
+        {"a key comes before the focus moves to a popup that opens: the popup", [&] { SetFocus(form); },
+         [&] { return control.press(VK_ESCAPE); }, WM_KEYUP,
+         [&] {
+             open_popup();
+             SetFocus(popup);
+         },
+         [&] {
+             return std::vector<Seen>{{popup, WM_KEYDOWN, VK_ESCAPE, 1},
+                                      {popup, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001u)}};
+         }},
+    };
+    for (auto const& test : cases) {
+        SetForegroundWindow(form);
+        test.before();
+        ASSERT_TRUE(platform::detail::sync_screen());
+        ASSERT_TRUE(test.input()) << test.name;
+        ASSERT_TRUE(testing_support::eventually([&] {
+            MSG waiting{};
+            return PeekMessageW(&waiting, nullptr, test.last, test.last, PM_NOREMOVE) != FALSE;
+        })) << test.name;
+        test.after();
+        auto const expected = test.expected();
+        EXPECT_EQ(seen_after([] { return true; }, expected.size()), expected) << test.name;
+        if (popup && IsWindow(popup)) close_popup();
+        popup = nullptr;
+    }
+}
+
 TEST_F(WindowsOnScreen, TheWheelReachesTheWindowUnderThePointerAndAChildHandsItToItsParent) {
     HWND const top = make(u"JoinPlain", {20, 30, 200, 230});
     HWND const child = make(u"JoinPlain", {10, 10, 60, 50}, top, WS_VISIBLE);
