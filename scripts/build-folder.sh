@@ -1,5 +1,5 @@
-# Sourced by scripts/run and scripts/test (with $top the checkout): the build folder's own
-# checkout, and the build's progress while its output goes to a log.
+# Sourced by scripts/run, scripts/test and scripts/fuzz (with $top the checkout): the build
+# folder's own checkout, and the build's progress while its output goes to a log.
 
 # The folder's path with symbolic links resolved; the path as given when it does not exist.
 physical_path() {

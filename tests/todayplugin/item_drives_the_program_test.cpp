@@ -632,6 +632,11 @@ TEST_F(ItemDrivesTheProgramTest, AProgramThatCannotBeReachedSaysSoOnTheScreenAnd
         EXPECT_EQ(boxes[0].title, "Sonbrix");
         std::string const said = "This program ends: the device's other programs could not reach it.";
         EXPECT_NE(command_line_of(boxes[0].pid).find(said), std::string::npos);
+        // The box shows before it takes the focus, which the key goes to.
+        ASSERT_TRUE(eventually([&] {
+            auto const shown = message_boxes();
+            return shown.size() == 1 && shown[0].foreground && shown[0].focus == shown[0].window;
+        }));
         ASSERT_TRUE(screen.wait_idle());
         ASSERT_TRUE(screen.control().press(0x0D));
         EXPECT_TRUE(eventually([&] { return message_boxes().empty(); })) << "the box is answered";

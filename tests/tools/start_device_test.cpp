@@ -1,7 +1,11 @@
 // scripts/start-device (the end of scripts/run) with stand-ins for the build's tools and the
 // program: what it says and does with a command line and SONBRIX_RUN_SETUP_ONLY, on a device
-// that runs already and on one that does not.
+// that runs already and on one that does not; what it leaves to the programs.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +18,7 @@
 namespace {
 
 using testing_support::write_host_file;
+using tools_test::PipedTool;
 using tools_test::run_tool;
 using tools_test::ToolRun;
 namespace fs = std::filesystem;
@@ -35,13 +40,36 @@ protected:
     }
     // The program on the device keeps the command line it was started with.
     void install_program() { write_script(program, "printf '%s' \"$*\" >\"$SONBRIX_DEVICE/opened\""); }
+    // Another program of the device, run from its file below fs/ (a copy of sleep), as a
+    // user may start one without the start screen.
+    pid_t start_other_program() {
+        std::string const other = device.folder() + "/fs/Program Files/Other/other.exe";
+        fs::create_directories(fs::path(other).parent_path());
+        fs::copy_file("/bin/sleep", other, fs::copy_options::overwrite_existing);
+        char* const argv[] = {const_cast<char*>(other.c_str()), const_cast<char*>("600"), nullptr};
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, other.c_str(), nullptr, nullptr, argv, environ), 0);
+        return pid;
+    }
 
-    ToolRun start_device(const std::vector<std::string>& program_arguments, const std::string& setup_only) {
+    std::vector<std::string> arguments_with(const std::vector<std::string>& program_arguments) const {
         std::vector<std::string> arguments{SONBRIX_SOURCE_DIR "/scripts/start-device", build};
         arguments.insert(arguments.end(), program_arguments.begin(), program_arguments.end());
-        return run_tool("/usr/bin/bash", arguments,
-                        {{"SONBRIX_DEVICE", device.folder()}, {"SONBRIX_RUN_SETUP_ONLY", setup_only}, {"DISPLAY", ""},
-                         {"SONBRIX_DISPLAY", "headless"}},
+        return arguments;
+    }
+    std::vector<std::pair<std::string, std::string>> environment(const std::string& setup_only,
+                                                                 const std::string& device_folder) const {
+        return {{"SONBRIX_DEVICE", device_folder},
+                {"SONBRIX_RUN_SETUP_ONLY", setup_only},
+                {"DISPLAY", ""},
+                {"SONBRIX_DISPLAY", "headless"}};
+    }
+    ToolRun start_device(const std::vector<std::string>& program_arguments, const std::string& setup_only) {
+        return start_device_on(device.folder(), program_arguments, setup_only);
+    }
+    ToolRun start_device_on(const std::string& device_folder, const std::vector<std::string>& program_arguments,
+                            const std::string& setup_only) {
+        return run_tool("/usr/bin/bash", arguments_with(program_arguments), environment(setup_only, device_folder),
                         device.folder());
     }
 
@@ -62,6 +90,7 @@ TEST_F(StartDeviceTest, ACommandLineOrASetupOnlyRunSaysWhatBecomesOfIt) {
         std::string said;
         bool installed;
         bool opened;
+        bool other_program_runs = false;  // a program of the device without the start screen
     } const cases[] = {
         {"a file while the device runs", true, true, {file}, "",
          "run: \"" + file + "\" is handed to the program Sonbrix on the running device\n", false, true},
@@ -74,6 +103,10 @@ TEST_F(StartDeviceTest, ACommandLineOrASetupOnlyRunSaysWhatBecomesOfIt) {
         {"setup only with a file", false, true, {file}, "1",
          "run: installed; nothing is started (SONBRIX_RUN_SETUP_ONLY=1), and \"" + file + "\" is not opened\n", true,
          false},
+        {"setup only beside another program of the device", false, true, {}, "1",
+         "runs; nothing was installed under it (close it, or stop the device, and run again to update the "
+         "installation)\nrun: nothing is started (SONBRIX_RUN_SETUP_ONLY=1)\n",
+         false, false, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,7 +114,12 @@ TEST_F(StartDeviceTest, ACommandLineOrASetupOnlyRunSaysWhatBecomesOfIt) {
         for (const char* mark : {"/running", "/installed", "/opened"}) fs::remove(device.folder() + mark);
         if (c.running) write_host_file(device.folder() + "/running", "");
         if (c.program) install_program();
+        pid_t const other = c.other_program_runs ? start_other_program() : -1;
         ToolRun const run = start_device(c.arguments, c.setup_only);
+        if (other > 0) {
+            kill(other, SIGKILL);
+            waitpid(other, nullptr, 0);
+        }
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
         EXPECT_EQ(fs::exists(device.folder() + "/installed"), c.installed);
@@ -93,6 +131,42 @@ TEST_F(StartDeviceTest, ACommandLineOrASetupOnlyRunSaysWhatBecomesOfIt) {
             EXPECT_FALSE(fs::exists(opened));
         }
     }
+}
+
+// A file handed to the running device starts the program, which runs on after the script: a
+// caller reading the script's output through a pipe gets its end while the program runs.
+TEST_F(StartDeviceTest, AProgramLeftRunningHoldsNoneOfTheCallersPipe) {
+    write_host_file(device.folder() + "/running", "");
+    write_script(program, "echo \"$$\" >\"$SONBRIX_DEVICE/program.tmp\"\n"
+                          "mv \"$SONBRIX_DEVICE/program.tmp\" \"$SONBRIX_DEVICE/program.pid\"\n"
+                          "echo 'the program says something'; exec sleep 600");
+    PipedTool script("/usr/bin/bash", arguments_with({"\\My Documents\\a.wav"}), environment("", device.folder()));
+    std::string const pid_file = device.folder() + "/program.pid";
+    ASSERT_TRUE(testing_support::eventually([&] { return fs::exists(pid_file); }));
+    pid_t const started = std::stoi(testing_support::read_host_file(pid_file));
+    EXPECT_TRUE(script.read_to_end()) << "the program holds the pipe of the script that started it";
+    EXPECT_EQ(script.wait(), 0);
+    EXPECT_NE(script.output().find("is handed to the program Sonbrix"), std::string::npos) << script.output();
+    EXPECT_EQ(kill(started, 0), 0) << "the program runs on";
+    kill(started, SIGKILL);
+}
+
+// The way to the device is judged by the programs, which make what is missing only on a
+// sound way: a way they refuse (here through a link of another user's) is left as it was.
+TEST_F(StartDeviceTest, AWayTheProgramsRefuseIsLeftAsItWas) {
+    std::string const roots = device.folder() + "/roots";
+    std::string const link = device.folder() + "/att/dev";
+    fs::create_directories(roots);
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_directory_symlink(roots, link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    write_script(tools + "/screen-control", "exit 1");
+    write_script(tools + "/install-package",
+                 "echo \"sonbrix: the device folder $SONBRIX_DEVICE passes through a link: refused\" >&2; exit 1");
+    ToolRun const run = start_device_on(link + "/x/y", {}, "");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(roots));
 }
 
 }  // namespace

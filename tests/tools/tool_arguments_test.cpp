@@ -71,6 +71,44 @@ TEST_F(ToolArgumentsTest, TheScreenToolNamesAWrongArgumentAndStartsNoScreen) {
     }
 }
 
+// A wrong argument is named in a sentence, the usage follows, and nothing is done.
+TEST_F(ToolArgumentsTest, AWrongArgumentIsNamedBeforeTheUsage) {
+    struct Case {
+        const char* program;
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* sentence;
+    } const cases[] = {
+        {SONBRIX_INSTALL_PACKAGE, "install-package", {}, "no command given (install or uninstall)"},
+        {SONBRIX_INSTALL_PACKAGE, "install-package", {"fly"}, "\"fly\" is not a command (install or uninstall)"},
+        {SONBRIX_INSTALL_PACKAGE, "install-package", {"install"},
+         "install takes <manifest.xml> [<source folder>], not 0 arguments"},
+        {SONBRIX_INSTALL_PACKAGE, "install-package", {"uninstall", "P", "Q"},
+         "uninstall takes <package name>, not 2 arguments"},
+        {SONBRIX_SKIN_COMPILER, "skin-compiler", {}, "no command given (compile or dump)"},
+        {SONBRIX_SKIN_COMPILER, "skin-compiler", {"fly"}, "\"fly\" is not a command (compile or dump)"},
+        {SONBRIX_SKIN_COMPILER, "skin-compiler", {"compile", "a.xml"}, "compile takes SOURCE.xml OUTPUT.skin, not 1 argument"},
+        {SONBRIX_SKIN_COMPILER, "skin-compiler", {"compile", "a.xml", "a.skin", "--zip"},
+         "compile: \"--zip\" is none of --archive and --pictures FOLDER"},
+        {SONBRIX_SKIN_COMPILER, "skin-compiler", {"compile", "a.xml", "a.skin", "--pictures"},
+         "compile: --pictures needs a FOLDER"},
+        {SONBRIX_SKIN_COMPILER, "skin-compiler", {"dump", "a.skin"}, "dump takes SKIN_FILE OUTPUT.xml, not 1 argument"},
+        {SONBRIX_NOTICE, "notice", {"Caption"}, "takes CAPTION TEXT, not 1 argument"},
+        {SONBRIX_PICTURE_SPLIT, "picture-split", {"a.png", "b.png"},
+         "takes <rendered.png> <colour.png> <alpha.png>, not 2 arguments"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.arguments.empty() ? "" : " " + c.arguments.back()));
+        ToolRun const run = this->run(c.program, c.arguments);
+        EXPECT_EQ(run.exit_code, 2);
+        std::string const first_line = std::string(c.name) + ": " + c.sentence + "\n";
+        EXPECT_EQ(run.err.rfind(first_line + "usage: " + c.name, 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(device.folder() + "/a.skin"));
+    EXPECT_FALSE(platform::screen::screen_server_running());
+}
+
 TEST_F(ToolArgumentsTest, TheSkinCompilerGivenAFolderToReadSaysSo) {
     std::filesystem::create_directories(folder);
     struct Case {

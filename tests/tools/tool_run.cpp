@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/eventually.h"
 
 extern char** environ;
 
@@ -83,6 +86,71 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
     run.out = read_all(out_path);
     run.err = read_all(err_path);
     return run;
+}
+
+PipedTool::PipedTool(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::vector<std::pair<std::string, std::string>>& environment) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    std::vector<std::string> argv_texts{program};
+    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env_texts = environment_with(environment);
+    auto argv = pointers_to(argv_texts);
+    auto envp = pointers_to(env_texts);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    pipe_ = ends[0];
+    fcntl(pipe_, F_SETFL, O_NONBLOCK);
+}
+
+PipedTool::~PipedTool() {
+    if (pid_ > 0 && !waited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (pipe_ >= 0) ::close(pipe_);
+}
+
+bool PipedTool::read_to_end() {
+    auto const give_up = std::chrono::steady_clock::now() + testing_support::hang_guard;
+    char chunk[4096];
+    while (std::chrono::steady_clock::now() < give_up) {
+        ssize_t const n = ::read(pipe_, chunk, sizeof chunk);
+        if (n == 0) return true;
+        if (n > 0) {
+            output_.append(chunk, static_cast<std::size_t>(n));
+        } else if (errno == EAGAIN || errno == EINTR) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+int PipedTool::wait() {
+    if (waited_ || pid_ <= 0) return exit_code_;
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            waited_ = true;
+            return exit_code_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    waited_ = true;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exit_code_;
 }
 
 }  // namespace tools_test

@@ -19,4 +19,31 @@ struct ToolRun {
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& arguments,
                  const std::vector<std::pair<std::string, std::string>>& environment, const std::string& folder);
 
+// A tool started with its standard output and error into one pipe, as `out=$(tool 2>&1)` and
+// `tool 2>&1 | cat` run it, and with its input from /dev/null.
+class PipedTool {
+public:
+    PipedTool(const std::string& program, const std::vector<std::string>& arguments,
+              const std::vector<std::pair<std::string, std::string>>& environment);
+    ~PipedTool();  // kills the tool if it still runs
+    PipedTool(const PipedTool&) = delete;
+    PipedTool& operator=(const PipedTool&) = delete;
+
+    int pid() const { return pid_; }
+    // Reads the pipe to its end, which comes once no process holds the pipe: once the tool
+    // and every process that kept its output have ended. False when it has not come within
+    // the hang guard.
+    bool read_to_end();
+    const std::string& output() const { return output_; }
+    // The tool's exit code once it has ended (-1: it was killed after the hang guard).
+    int wait();
+
+private:
+    int pid_ = -1;
+    int pipe_ = -1;
+    std::string output_;
+    int exit_code_ = -1;
+    bool waited_ = false;
+};
+
 }  // namespace tools_test

@@ -40,8 +40,9 @@ bool pass_to_running_viewer(const std::u16string& path) {
 
 constexpr const char* usage =
     "usage: help-viewer PAGE\n"
-    "  shows the help page PAGE, a device path such as \\Windows\\XeloSonbrix_help.htm, on the\n"
-    "  screen of the device that SONBRIX_DEVICE names; a viewer that runs already shows it instead\n";
+    "  shows the help page PAGE, a device path such as \\Program Files\\Sonbrix\\Help.htm (the\n"
+    "  program's help page), on the screen of the device that SONBRIX_DEVICE names; a viewer\n"
+    "  that runs already shows it instead\n";
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {

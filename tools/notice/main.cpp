@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 3) {
-        std::fputs(usage, stderr);
+        std::fprintf(stderr, "notice: takes CAPTION TEXT, not %d argument%s\n%s", argc - 1, argc == 2 ? "" : "s", usage);
         return 2;
     }
     native::start_native_controls();

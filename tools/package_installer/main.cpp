@@ -16,10 +16,13 @@ constexpr const char* usage_text =
     "usage: install-package install <manifest.xml> [<source folder>]\n"
     "       install-package uninstall <package name>\n";
 
-int usage() {
-    std::cerr << usage_text;
+// What is wrong with the arguments, in a sentence, then the usage.
+int usage_error(const std::string& what) {
+    std::cerr << "install-package: " << what << "\n" << usage_text;
     return 2;
 }
+
+std::string arguments_text(int count) { return std::to_string(count) + (count == 1 ? " argument" : " arguments"); }
 
 int fail(const std::string& error) {
     std::cerr << "install-package: " << error << "\n";
@@ -35,7 +38,12 @@ int main(int argc, char** argv) {
         std::cout << usage_text;
         return 0;
     }
-    if (command == "install" && (argc == 3 || argc == 4)) {
+    if (command.empty()) return usage_error("no command given (install or uninstall)");
+    if (command == "install" && argc != 3 && argc != 4)
+        return usage_error("install takes <manifest.xml> [<source folder>], not " + arguments_text(argc - 2));
+    if (command == "uninstall" && argc != 3)
+        return usage_error("uninstall takes <package name>, not " + arguments_text(argc - 2));
+    if (command == "install") {
         std::string const source_folder =
             argc == 4 ? argv[3] : std::filesystem::path(argv[2]).parent_path().string();
         auto const manifest = installer::read_manifest(argv[2], source_folder, error);
@@ -44,10 +52,10 @@ int main(int argc, char** argv) {
                   << platform::utf16_to_utf8(manifest->install_folder) << "\n";
         return 0;
     }
-    if (command == "uninstall" && argc == 3) {
+    if (command == "uninstall") {
         if (!installer::uninstall_package(platform::utf8_to_utf16(argv[2]), error)) return fail(error);
         std::cout << "removed " << argv[2] << "\n";
         return 0;
     }
-    return usage();
+    return usage_error("\"" + command + "\" is not a command (install or uninstall)");
 }

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 4) {
-        std::fputs(usage, stderr);
+        std::fprintf(stderr, "picture-split: takes <rendered.png> <colour.png> <alpha.png>, not %d argument%s\n%s",
+                     argc - 1, argc == 2 ? "" : "s", usage);
         return 2;
     }
     Image image;

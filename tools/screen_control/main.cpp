@@ -64,18 +64,21 @@ bool wait_until_drawn(ScreenControl& control) {
     return false;
 }
 
-bool number(const std::string& text, int& value) {
+// A decimal number, leading zeros and all ("08" is eight); a key's VK may also be written in
+// hexadecimal with 0x.
+bool number(const std::string& text, int& value, bool hexadecimal_too = false) {
+    bool const hexadecimal = hexadecimal_too && (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0);
     char* end = nullptr;
-    long const parsed = std::strtol(text.c_str(), &end, 0);
+    long const parsed = std::strtol(text.c_str(), &end, hexadecimal ? 16 : 10);
     if (text.empty() || *end != '\0' || parsed < -1000000 || parsed > 1000000) return false;
     value = static_cast<int>(parsed);
     return true;
 }
 
-bool numbers(const Arguments& arguments, std::vector<int>& values) {
+bool numbers(const std::string& command, const Arguments& arguments, std::vector<int>& values) {
     values.resize(arguments.size());
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (!number(arguments[i], values[i])) return false;
+        if (!number(arguments[i], values[i], command == "key")) return false;
     }
     return true;
 }
@@ -143,7 +146,8 @@ std::string argument_error(const Syntax& syntax, const Arguments& arguments) {
     std::vector<int> v;
     for (std::string const& argument : arguments) {
         if (!syntax.numbers) break;
-        if (!number(argument, v.emplace_back())) return command + ": \"" + argument + "\" is not a number";
+        if (!number(argument, v.emplace_back(), command == "key"))
+            return command + ": \"" + argument + "\" is not a number";
     }
     auto const out_of_range = [&](std::size_t index, const char* range) {
         return command + ": " + operand(syntax, index) + " is " + range + ", not " + arguments[index];
@@ -163,7 +167,7 @@ std::string argument_error(const Syntax& syntax, const Arguments& arguments) {
 // Carries out the command with arguments already checked; 0 done, 1 failed.
 int run(ScreenControl& control, const std::string& command, const Arguments& arguments) {
     std::vector<int> v;
-    numbers(arguments, v);
+    numbers(command, arguments, v);
     auto const done = [](bool done) { return done ? 0 : 1; };
     if (command == "tap") return done(control.tap(v[0], v[1]));
     if (command == "hold") return done(control.hold(v[0], v[1], v[2]));

@@ -21,9 +21,14 @@ constexpr const char* usage_text =
     "stored entries holding the image first and the GIF and BMP pictures). Pictures are\n"
     "taken from the source's folder unless --pictures names another.\n";
 
-int usage() {
-    std::cerr << usage_text;
+// What is wrong with the arguments, in a sentence, then the usage.
+int usage_error(const std::string& what) {
+    std::cerr << "skin-compiler: " << what << "\n" << usage_text;
     return 2;
+}
+
+std::string arguments_text(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " argument" : " arguments");
 }
 
 // A folder where a file is to be read is a wrong argument, said in a sentence.
@@ -41,7 +46,8 @@ void print(const std::string& source, const char* kind, const std::vector<skin_c
 }
 
 int compile(const std::vector<std::string>& arguments) {
-    if (arguments.size() < 2) return usage();
+    if (arguments.size() < 2)
+        return usage_error("compile takes SOURCE.xml OUTPUT.skin, not " + arguments_text(arguments.size()));
     std::filesystem::path source_file = arguments[0];
     std::filesystem::path output = arguments[1];
     std::filesystem::path pictures = source_file.parent_path();
@@ -51,8 +57,10 @@ int compile(const std::vector<std::string>& arguments) {
             kind = skin_compiler::PackageKind::archive;
         } else if (arguments[index] == "--pictures" && index + 1 < arguments.size()) {
             pictures = arguments[++index];
+        } else if (arguments[index] == "--pictures") {
+            return usage_error("compile: --pictures needs a FOLDER");
         } else {
-            return usage();
+            return usage_error("compile: \"" + arguments[index] + "\" is none of --archive and --pictures FOLDER");
         }
     }
     if (names_a_folder(arguments[0], "a skin source file (SOURCE.xml)")) return 2;
@@ -76,7 +84,8 @@ int compile(const std::vector<std::string>& arguments) {
 }
 
 int dump(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 2) return usage();
+    if (arguments.size() != 2)
+        return usage_error("dump takes SKIN_FILE OUTPUT.xml, not " + arguments_text(arguments.size()));
     if (names_a_folder(arguments[0], "a skin file")) return 2;
     std::vector<std::uint8_t> bytes;
     if (!skin_compiler::read_whole_file(arguments[0], bytes)) {
@@ -99,7 +108,7 @@ int dump(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
+    if (argc < 2) return usage_error("no command given (compile or dump)");
     std::string command = argv[1];
     std::vector<std::string> arguments(argv + 2, argv + argc);
     if (command == "--help" || command == "-h") {
@@ -108,5 +117,5 @@ int main(int argc, char** argv) {
     }
     if (command == "compile") return compile(arguments);
     if (command == "dump") return dump(arguments);
-    return usage();
+    return usage_error("\"" + command + "\" is not a command (compile or dump)");
 }

@@ -9,20 +9,25 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
+
+#include "platform/linux/kernel/background_output.h"
 
 extern char** environ;
 
 namespace platform::detail {
 namespace {
 
-// In a child between fork and exec: only calls that are safe there.
-void prepare_child_for_exec(ErrorOutput error_output) {
+// In a child between fork and exec: only calls that are safe there. error_to is the
+// descriptor that becomes standard error, -1 to keep ours.
+void prepare_child_for_exec(ErrorOutput error_output, int error_to) {
     int const null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
         ::dup2(null, 0);
         ::dup2(null, 1);
         if (error_output == ErrorOutput::dropped) ::dup2(null, 2);
     }
+    if (error_to >= 0) ::dup2(error_to, 2);
     ::close_range(3, UINT_MAX, 0);
     sigset_t none;
     sigemptyset(&none);
@@ -50,12 +55,15 @@ void start_detached(const std::string& program, std::vector<std::string> argumen
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::optional<BackgroundOutput> output;
+    if (error_output == ErrorOutput::kept) output.emplace();
+    int const error_to = output ? output->replacement(STDERR_FILENO) : -1;
     pid_t const child = ::fork();
     if (child < 0) return;
     if (child == 0) {
         ::setsid();
         if (::fork() == 0) {
-            prepare_child_for_exec(error_output);
+            prepare_child_for_exec(error_output, error_to);
             ::execve(program.c_str(), argv.data(), environment.get());
         }
         ::_exit(0);

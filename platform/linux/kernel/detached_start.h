@@ -21,7 +21,8 @@ private:
 };
 
 // Whether the started program writes to our standard error (a line of the screen server
-// when its display falls back) or to nowhere.
+// when its display falls back; the device's log where ours is a pipe or a socket, see
+// background_output.h) or to nowhere.
 enum class ErrorOutput { kept, dropped };
 
 // Runs the program detached (a new session, no child of ours left behind), with the

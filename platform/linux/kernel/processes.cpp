@@ -12,6 +12,7 @@
 
 #include "platform/device.h"
 #include "platform/errors.h"
+#include "platform/linux/kernel/background_output.h"
 #include "platform/linux/kernel/errors.h"
 #include "platform/linux/kernel/process_object.h"
 #include "platform/linux/kernel/waiting.h"
@@ -49,10 +50,22 @@ DWORD exit_code_of(int status) {
 }
 
 // The child starts with no blocked signals and the default action for a broken pipe,
-// whatever this process's threads have set up.
+// whatever this process's threads have set up. It runs on by itself: it takes none of our
+// descriptors but the standard ones, and not a pipe of our caller's (background_output.h).
 int spawn(pid_t& pid, const std::string& program, char* const* arguments, char* const* environment) {
+    BackgroundOutput const output;
+    posix_spawn_file_actions_t actions;
+    if (int const error = posix_spawn_file_actions_init(&actions)) return error;
+    for (int const standard : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (int const replacement = output.replacement(standard); replacement >= 0)
+            posix_spawn_file_actions_adddup2(&actions, replacement, standard);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
-    if (int const error = posix_spawnattr_init(&attributes)) return error;
+    if (int const error = posix_spawnattr_init(&attributes)) {
+        posix_spawn_file_actions_destroy(&actions);
+        return error;
+    }
     sigset_t no_signals;
     sigemptyset(&no_signals);
     sigset_t default_signals;
@@ -61,8 +74,9 @@ int spawn(pid_t& pid, const std::string& program, char* const* arguments, char* 
     posix_spawnattr_setsigmask(&attributes, &no_signals);
     posix_spawnattr_setsigdefault(&attributes, &default_signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    int const error = posix_spawn(&pid, program.c_str(), nullptr, &attributes, arguments, environment);
+    int const error = posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environment);
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
     return error;
 }
 

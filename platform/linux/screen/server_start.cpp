@@ -33,7 +33,9 @@ bool ensure_screen_server() {
     std::string const server = platform::detail::find_platform_program(SONBRIX_SCREEN_SERVER_PROGRAM);
     if (server.empty()) return true;
     platform::detail::Environment environment({}, {});
-    // Standard error stays ours, for the server's one line when its display falls back.
+    // Standard error stays ours, for the server's one line when its display falls back, but
+    // for a pipe or socket, which would hold a caller that reads it to its end: the server
+    // writes to the device's log then (background_output.h).
     platform::detail::start_detached(server, {server}, environment, platform::detail::ErrorOutput::kept);
     return true;
 }

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "platform/errors.h"
 #include "platform/handles.h"
 #include "platform/processes.h"
+#include "tests/support/eventually.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -82,6 +87,56 @@ TEST_F(CreateProcess, FailsForWhatCannotBeStarted) {
                                     &information));
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(information.hProcess, nullptr);
+    }
+}
+
+// A started program runs on by itself: a pipe of its starter's, whose reader waits for every
+// holder to close it ($(...), | cat), is not held by it. Where the starter's standard output
+// or error is such a pipe, the program writes to the device's log instead; no other
+// descriptor of the starter's is passed on.
+TEST_F(CreateProcess, AProgramThatRunsOnHoldsNoPipeOfItsStarter) {
+    std::string const program = device.host_path("Program Files/App/Stays.exe");
+    write_host_file(program, "#!/bin/sh\necho \"said on $1\"; echo \"said on $1\" >&2; exec sleep 600\n");
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        const char16_t* command_line;
+        int standard;  // the starter's descriptor that is the pipe; -1: only another one
+    } const cases[] = {
+        {"output", u"output", STDOUT_FILENO}, {"error", u"error", STDERR_FILENO}, {"another", u"another", -1}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);  // inherited, as a descriptor a caller passed on would be
+        int const saved = c.standard >= 0 ? dup(c.standard) : -1;
+        if (c.standard >= 0) dup2(ends[1], c.standard);
+        std::u16string line = c.command_line;
+        PROCESS_INFORMATION information{};
+        BOOL const started = CreateProcessW(u"\\Program Files\\App\\Stays.exe", line.data(), nullptr, nullptr, FALSE,
+                                            0, nullptr, nullptr, nullptr, &information);
+        if (c.standard >= 0) {
+            dup2(saved, c.standard);
+            close(saved);
+        }
+        close(ends[1]);
+        ASSERT_TRUE(started);
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        char byte;
+        EXPECT_TRUE(testing_support::eventually([&] { return read(ends[0], &byte, 1) == 0; }))
+            << "the program holds its starter's pipe";
+        close(ends[0]);
+        EXPECT_EQ(WaitForSingleObject(information.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it runs on";
+        if (c.standard >= 0) {
+            std::string const said = "said on " + std::string(c.what) + "\n";
+            EXPECT_TRUE(testing_support::eventually([&] {
+                return testing_support::read_host_file(device.folder() + "/run/background.log").find(said) !=
+                       std::string::npos;
+            }));
+        }
+        kill(static_cast<pid_t>(information.dwProcessId), SIGKILL);
+        EXPECT_EQ(WaitForSingleObject(information.hProcess, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(information.hThread);
+        CloseHandle(information.hProcess);
     }
 }
 

@@ -90,6 +90,22 @@ TEST_F(ScreenTest, TheToolTapsListsAndTakesScreenshots) {
               "");
 }
 
+// Numbers are decimal, leading zeros and all; only a key's VK may be written in hexadecimal.
+TEST_F(ScreenTest, TheToolReadsNumbersAsDecimal) {
+    ScreenProcess a;
+    ASSERT_TRUE(a.run("surface 11 0 30 100 90 3366CC"));
+    ASSERT_TRUE(a.run("foreground 11"));
+    EXPECT_EQ(run_tool({"tap", "08", "040"}).status, 0);
+    EXPECT_EQ(run_tool({"tap", "010", "40"}).status, 0);
+    EXPECT_EQ(run_tool({"key", "010"}).status, 0);
+    EXPECT_EQ(run_tool({"key", "0x0D"}).status, 0);
+    EXPECT_EQ(run_tool({"tap", "0x10", "40"}).status, 2);
+    EXPECT_EQ(run_tool({"wait-idle"}).status, 0);
+    EXPECT_EQ(a.events(), (std::vector<std::string>{"1 11 8 40 0 0", "3 11 8 40 0 0", "1 11 10 40 0 0",
+                                                    "3 11 10 40 0 0", "4 11 0 0 10 0", "5 11 0 0 10 0",
+                                                    "4 11 0 0 13 0", "5 11 0 0 13 0"}));
+}
+
 TEST_F(ScreenTest, TheToolRefusesWrongArgumentsWithUsage) {
     for (auto const& arguments : std::vector<std::vector<std::string>>{
              {}, {"fly"}, {"tap", "1"}, {"tap", "x", "2"}, {"button", "1", "2"}, {"size", "300x300"}, {"hold", "1", "2", "-5"},
