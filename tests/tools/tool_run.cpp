@@ -49,6 +49,18 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// Starts the program with its descriptors as the actions set them; -1 when it did not start.
+pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const std::vector<std::pair<std::string, std::string>>& environment, const posix_spawn_file_actions_t& actions) {
+    std::vector<std::string> argv_texts{program};
+    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env_texts = environment_with(environment);
+    auto argv = pointers_to(argv_texts);
+    auto envp = pointers_to(env_texts);
+    pid_t pid = -1;
+    return posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
 }  // namespace
 
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& arguments,
@@ -60,16 +72,10 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv_texts{program};
-    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env_texts = environment_with(environment);
-    auto argv = pointers_to(argv_texts);
-    auto envp = pointers_to(env_texts);
-    pid_t pid = -1;
     ToolRun run;
-    int const spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    pid_t const pid = spawn(program, arguments, environment, actions);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
+    if (pid < 0) return run;
     // Far beyond what any of these runs needs on a busy machine: only a hang reaches it.
     auto const give_up = std::chrono::steady_clock::now() + std::chrono::minutes(4);
     int status = 0;
@@ -97,13 +103,7 @@ PipedTool::PipedTool(const std::string& program, const std::vector<std::string>&
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
     posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-    std::vector<std::string> argv_texts{program};
-    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env_texts = environment_with(environment);
-    auto argv = pointers_to(argv_texts);
-    auto envp = pointers_to(env_texts);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) pid_ = pid;
+    if (pid_t const pid = spawn(program, arguments, environment, actions); pid >= 0) pid_ = pid;
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
     pipe_ = ends[0];
