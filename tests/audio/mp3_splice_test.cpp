@@ -19,29 +19,29 @@ namespace {
 using audio_test::MpegVersion;
 
 // MPEG-1 layer III, 44100 Hz, mono, no CRC: the side information is 17 bytes.
-struct FrameSpec {
+struct FrameFields {
     std::uint32_t bit_rate_index = 9;  // 128 kbit/s
     std::uint32_t main_data_begin = 0;
     std::uint32_t main_data_bytes = 0;
     int id = 0;                         // marks the data area's bytes
 };
 
-std::string layer3_frame(const FrameSpec& spec) {
-    std::string frame = audio_test::mp3_frame(MpegVersion::mpeg1, 3, spec.bit_rate_index, 0, false, true);
+std::string layer3_frame(const FrameFields& fields) {
+    std::string frame = audio_test::mp3_frame(MpegVersion::mpeg1, 3, fields.bit_rate_index, 0, false, true);
     std::vector<bool> bits;
     auto const put = [&](std::uint64_t value, int count) {
         for (int bit = count - 1; bit >= 0; --bit) bits.push_back(((value >> bit) & 1u) != 0);
     };
-    put(spec.main_data_begin, 9);
+    put(fields.main_data_begin, 9);
     put(0, 5 + 4);
-    std::uint32_t const first_granule = std::min<std::uint32_t>(spec.main_data_bytes * 8, 4095);
+    std::uint32_t const first_granule = std::min<std::uint32_t>(fields.main_data_bytes * 8, 4095);
     put(first_granule, 12);
     put(0, 47);
-    put(spec.main_data_bytes * 8 - first_granule, 12);
+    put(fields.main_data_bytes * 8 - first_granule, 12);
     put(0, 47);
     for (std::size_t i = 0; i < bits.size(); ++i)
         if (bits[i]) frame[4 + i / 8] = static_cast<char>(frame[4 + i / 8] | (0x80 >> (i % 8)));
-    for (std::size_t at = 4 + 17; at < frame.size(); ++at) frame[at] = static_cast<char>(spec.id * 37 + at);
+    for (std::size_t at = 4 + 17; at < frame.size(); ++at) frame[at] = static_cast<char>(fields.id * 37 + at);
     return frame;
 }
 
@@ -96,7 +96,7 @@ TEST_F(MP3SpliceTest, FramesAfterAJoinFindTheirMainDataAsInTheirOwnFile) {
                                layer3_frame({9, 346, 100, 12});
     struct Case {
         const char* what;
-        FrameSpec last_of_first;  // its data ends where its area ends, or leaves room
+        FrameFields last_of_first;  // its data ends where its area ends, or leaves room
         std::uint32_t length;     // of that frame in the output
         std::size_t frames;       // of the output
     };
