@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "platform/device.h"
+#include "platform/linux/kernel/device_folder.h"
 
 namespace device_programs {
 namespace {
@@ -66,30 +66,19 @@ std::string variable(const std::string& environment, std::string_view name) {
     return {};
 }
 
-std::optional<uid_t> real_user(const std::string& process_folder) {
+// The real user of the process; -1 (no user) when its status cannot be read.
+uid_t real_user(const std::string& process_folder) {
     std::string const status = file_text(process_folder + "/status");
     std::size_t const line = status.find("\nUid:");
-    if (line == std::string::npos) return std::nullopt;
+    if (line == std::string::npos) return static_cast<uid_t>(-1);
     return static_cast<uid_t>(std::strtoul(status.c_str() + line + 5, nullptr, 10));
-}
-
-// The device folder as the platform finds it in the process's environment.
-std::string device_folder_named(const std::string& process_folder, const std::string& environment) {
-    if (std::string device = variable(environment, "SONBRIX_DEVICE"); !device.empty()) return device;
-    if (std::string data = variable(environment, "XDG_DATA_HOME"); !data.empty()) return data + "/sonbrix/device";
-    std::string home = variable(environment, "HOME");
-    if (home.empty()) {
-        auto const user = real_user(process_folder);
-        passwd const* entry = user ? ::getpwuid(*user) : nullptr;
-        home = entry && entry->pw_dir ? entry->pw_dir : ".";
-    }
-    return home + "/.local/share/sonbrix/device";
 }
 
 // The device folder of the process; a relative name is taken from its working folder.
 std::optional<FolderIdentity> device_of(const std::string& process_folder) {
     std::string const environment = file_text(process_folder + "/environ");
-    std::string const device = device_folder_named(process_folder, environment);
+    std::string const device = platform::detail::device_folder_of(
+        [&](const char* name) { return variable(environment, name); }, real_user(process_folder));
     if (device.starts_with('/')) return folder_identity(AT_FDCWD, device);
     int const working = ::open((process_folder + "/cwd").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (working < 0) return std::nullopt;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/linux/kernel/device_folder.h"
 #include "platform/linux/kernel/process_state.h"
 #include "platform/linux/files/folder_index.h"
 #include "platform/linux/kernel/owned_folders.h"
@@ -28,10 +29,10 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
-std::string home_folder() {
-    std::string home = environment("HOME");
+std::string home_folder(const std::function<std::string(const char*)>& variable, uid_t user) {
+    std::string home = variable("HOME");
     if (!home.empty()) return home;
-    if (passwd const* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+    if (passwd const* entry = getpwuid(user); entry && entry->pw_dir) return entry->pw_dir;
     return ".";
 }
 
@@ -265,11 +266,7 @@ std::optional<std::string> resolve_beneath(std::u16string_view device_path, bool
 
 }  // namespace
 
-std::string device_folder() {
-    if (std::string device = environment("SONBRIX_DEVICE"); !device.empty()) return device;
-    if (std::string data = environment("XDG_DATA_HOME"); !data.empty()) return data + "/sonbrix/device";
-    return home_folder() + "/.local/share/sonbrix/device";
-}
+std::string device_folder() { return detail::device_folder_of(environment, getuid()); }
 
 std::optional<std::string> host_path(std::u16string_view device_path) { return resolve_beneath(device_path, false); }
 
@@ -308,4 +305,13 @@ void detail::forget_prepared_devices() {
     prepared.sounds.clear();
 }
 
+namespace detail {
+
+std::string device_folder_of(const std::function<std::string(const char*)>& variable, uid_t user) {
+    if (std::string device = variable("SONBRIX_DEVICE"); !device.empty()) return device;
+    if (std::string data = variable("XDG_DATA_HOME"); !data.empty()) return data + "/sonbrix/device";
+    return home_folder(variable, user) + "/.local/share/sonbrix/device";
+}
+
+}  // namespace detail
 }  // namespace platform

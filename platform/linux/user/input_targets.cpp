@@ -22,11 +22,6 @@ HWND present(HWND window) {
     return facts && !facts->destroying ? window : nullptr;
 }
 
-bool is_disabled(HWND window) {
-    auto const facts = window_facts(window);
-    return !facts || (facts->style & WS_DISABLED) != 0;
-}
-
 // Where the window's client area starts on the screen.
 POINT client_origin(HWND window) {
     RECT rect{};
@@ -52,6 +47,11 @@ HWND top_level_under(DWORD thread_id, HWND aimed, POINT point) {
 }
 
 }  // namespace
+
+bool is_disabled(HWND window) {
+    auto const facts = window_facts(window);
+    return !facts || (facts->style & WS_DISABLED) != 0;
+}
 
 HWND window_under(HWND top_level, POINT point) {
     HWND found = top_level;

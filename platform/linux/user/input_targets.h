@@ -18,6 +18,9 @@ namespace platform::detail {
 constexpr DWORD double_tap_time_ms = 500;
 constexpr int double_tap_distance = 8;
 
+// A window that is gone or disabled: it takes no input.
+bool is_disabled(HWND window);
+
 // The deepest shown window under the point (on the screen), from the top-level window down.
 HWND window_under(HWND top_level, POINT point);
 

@@ -48,11 +48,6 @@ bool same_rect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-bool is_disabled(HWND window) {
-    auto const facts = window_facts(window);
-    return !facts || (facts->style & WS_DISABLED) != 0;
-}
-
 // The screen as this process sees it: its link, what it last told the screen of each
 // window, and the state of the stylus and keys between events.
 class ScreenWindows {
