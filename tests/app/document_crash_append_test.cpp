@@ -83,13 +83,19 @@ class DocumentCrashAppend : public testing_support::DocumentFixture {
 protected:
     DocumentCrashAppend() { std::filesystem::create_directories(device.host_path("Music")); }
 
-    // The length of the file as the Document plays it.
+    // The length of the file as the Document plays it. The sound goes on meanwhile, so the
+    // position and the time left are read while the position stands still between two reads.
     double played_length(Document& document, const std::u16string& path) {
         playlist::Entry entry;
         entry.path = path;
         document.set_playlist(u"take", {entry}, 0, false);
         EXPECT_TRUE(document.play_item(0, 0));
-        double const length = document.get_position_seconds() + document.get_remaining_seconds();
+        double length = -1;
+        for (int attempt = 0; attempt < 1000 && length < 0; ++attempt) {
+            double const position = document.get_position_seconds();
+            double const remaining = document.get_remaining_seconds();
+            if (document.get_position_seconds() == position) length = position + remaining;
+        }
         document.stop();
         return length;
     }
