@@ -7,6 +7,7 @@
 #include "platform/datetime.h"
 #include "platform/errors.h"
 #include "platform/handles.h"
+#include "platform/kernel.h"
 #include "platform/mutex.h"
 #include "platform/windows.h"
 
@@ -16,6 +17,11 @@ namespace {
 Application* the_instance = nullptr;
 
 constexpr std::size_t longest_class_name = 38;
+
+// How long a start goes on looking for an instance that holds the start-up mutex but shows
+// no window, and how often it looks.
+constexpr DWORD ending_allowance_ms = 2000;
+constexpr DWORD look_again_ms = 100;
 
 void log_destruction_step(const char* step) {
     get_log() << static_cast<int>(GetTickCount()) << " Application::~Application " << step << "\n";
@@ -57,10 +63,7 @@ Application::~Application() {
     scheduler_ = nullptr;
     log_destruction_step("2");
     finish_startup();
-    if (startup_mutex_) {
-        CloseHandle(startup_mutex_);
-        startup_mutex_ = nullptr;
-    }
+    close_startup_mutex();
     log_destruction_step("3");
     delete com_;
     com_ = nullptr;
@@ -71,20 +74,44 @@ Application::~Application() {
 Application* Application::instance() { return the_instance; }
 
 bool Application::find_previous_instance(const std::u16string& command_line) {
-    HANDLE const mutex = CreateMutexW(nullptr, FALSE, window_class_name_.c_str());
-    if (!mutex) return false;
-    bool const another_instance = GetLastError() == ERROR_ALREADY_EXISTS;
-    startup_mutex_ = mutex;
-    WaitForSingleObject(mutex, INFINITE);
-    startup_mutex_owned_ = true;
     command_line_ = command_line;
-    previous_instance_found_ = false;
-    EnumWindows(InstanceSearch::visit, reinterpret_cast<LPARAM>(this));
-    // An instance whose window could not be reached (hung, stopped, still starting) runs all
-    // the same; the command line is lost then, as with a window that does not answer.
-    previous_instance_found_ = previous_instance_found_ || another_instance;
+    DWORD const began = GetTickCount();
+    for (;;) {
+        HANDLE const mutex = CreateMutexW(nullptr, FALSE, window_class_name_.c_str());
+        if (!mutex) return false;
+        bool const another_instance = GetLastError() == ERROR_ALREADY_EXISTS;
+        startup_mutex_ = mutex;
+        WaitForSingleObject(mutex, INFINITE);
+        startup_mutex_owned_ = true;
+        previous_instance_found_ = false;
+        EnumWindows(InstanceSearch::visit, reinterpret_cast<LPARAM>(this));
+        if (previous_instance_found_ || !another_instance) break;
+        // The name is held, yet no window answered. An instance that is ending holds the name
+        // a moment after its form is gone, so the search looks again for a while; an instance
+        // whose window cannot be reached (hung, stopped) runs all the same, and the command
+        // line is lost then, as with a window that does not answer.
+        if (GetTickCount() - began >= ending_allowance_ms) {
+            previous_instance_found_ = true;
+            break;
+        }
+        close_startup_mutex();
+        Sleep(look_again_ms);
+    }
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return previous_instance_found_;
+}
+
+void Application::on_main_form_closed() { close_startup_mutex(); }
+
+void Application::close_startup_mutex() {
+    if (startup_mutex_owned_) {
+        ReleaseMutex(startup_mutex_);
+        startup_mutex_owned_ = false;
+    }
+    if (startup_mutex_) {
+        CloseHandle(startup_mutex_);
+        startup_mutex_ = nullptr;
+    }
 }
 
 void Application::finish_startup() {

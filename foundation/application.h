@@ -29,16 +29,22 @@ public:
     // Waits until no other start of the program is between this call and
     // finish_startup, then hands the command line to a running instance's form window by
     // WM_COPYDATA. True when one was found (the caller then ends). The start-up mutex
-    // decides: each instance keeps it open for its whole life, so a mutex that is there
-    // already means an instance runs, even one too slow or stopped to show its window.
+    // decides: each instance keeps it open until its main form has closed, so a mutex that
+    // is there means an instance runs, even one too slow or stopped to show its window; the
+    // search looks again for two seconds first, in case that instance is ending.
     // Shows the wait cursor until finish_startup.
     bool find_previous_instance(const std::u16string& command_line);
     // Restores the normal cursor and lets the next start go on (releases the start-up
-    // mutex, which stays open until the object ends).
+    // mutex, which stays open until the main form has closed or the object ends).
     void finish_startup();
+    // The main form, which took the command lines of later starts, is gone: a later start
+    // runs as the only instance while this process ends its work (closes the start-up mutex).
+    void on_main_form_closed();
 
 private:
     friend struct InstanceSearch;
+
+    void close_startup_mutex();
 
     ComInitializer* com_;
     HINSTANCE__* instance_;

@@ -64,6 +64,7 @@ int run_main_routine(HINSTANCE__* instance, const std::u16string& command_line) 
         document.refresh_views(Change(true, true, true, true));
         form->do_modal();
         form.reset();
+        application->on_main_form_closed();
     }
     return 0;
 }

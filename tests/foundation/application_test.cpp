@@ -123,6 +123,23 @@ TEST_F(SingleInstanceTest, AStoppedFirstInstanceStillKeepsASecondStartOut) {
     EXPECT_EQ(first.wait_for_exit(), 0);
 }
 
+// An instance whose main form has closed takes no more command lines, though its process
+// still ends its work: a start then runs, also one that came while the name was still held.
+TEST_F(SingleInstanceTest, AStartRunsOnceTheRunningInstancesFormHasClosed) {
+    EXPECT_FALSE(application.find_previous_instance(u""));
+    application.finish_startup();
+    DestroyWindow(make_form_window());
+    windows.clear();
+    ChildProcess during({"start", "Probe", "during"});
+    ASSERT_EQ(during.read_line(), "searching");
+    Sleep(300);  // it finds the name held and no window, and looks again
+    application.on_main_form_closed();
+    EXPECT_EQ(run_until_exit(during), 0);
+    EXPECT_EQ(received.count, 0);
+    ChildProcess after({"start", "Probe", "after"});
+    EXPECT_EQ(run_until_exit(after), 0);
+}
+
 TEST_F(SingleInstanceTest, AnotherStartWaitsUntilThisOneHasFinishedItsStartUp) {
     EXPECT_FALSE(application.find_previous_instance(u""));
     ChildProcess start({"start", "Probe", "later"});
