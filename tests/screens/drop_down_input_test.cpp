@@ -73,7 +73,9 @@ protected:
         std::atomic<bool> done{false};
         std::thread user([&] {
             part();
-            if (drop_down_shown()) EXPECT_TRUE(tap(beside_));
+            if (drop_down_shown()) {
+                EXPECT_TRUE(tap(beside_));
+            }
             done = true;
         });
         EXPECT_TRUE(form_test::pump_forms_until([&] { return done && !combo().is_dropdown_open(); }));

@@ -66,13 +66,8 @@ protected:
     }
 
     void fill_card_during_conversion() {
-        WNDCLASSW window_class{};
-        window_class.lpfnWndProc = fill_card_procedure;
-        window_class.lpszClassName = u"MainFormConvertTestFiller";
-        RegisterClassW(&window_class);
-        filler_ = CreateWindowExW(0, u"MainFormConvertTestFiller", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
         card_device = &device;
-        SetTimer(filler_, 1, 5, nullptr);
+        filler_ = make_ticking_window(u"MainFormConvertTestFiller", fill_card_procedure, 1);
     }
 
     HWND filler_ = nullptr;

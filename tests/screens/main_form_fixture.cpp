@@ -89,13 +89,18 @@ std::optional<bool> MainFormTest::request(std::uint32_t (MainForm::*handler)(), 
 }
 
 void MainFormTest::answer_error_forms() {
-    WNDCLASSW window_class{};
-    window_class.lpfnWndProc = answer_procedure;
-    window_class.lpszClassName = u"MainFormTestAnswers";
-    RegisterClassW(&window_class);
-    answers_ = CreateWindowExW(0, u"MainFormTestAnswers", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     answered = &errors_shown;
-    SetTimer(answers_, answer_timer, 5, nullptr);
+    answers_ = make_ticking_window(u"MainFormTestAnswers", answer_procedure, answer_timer);
+}
+
+HWND MainFormTest::make_ticking_window(const char16_t* class_name, WNDPROC procedure, UINT_PTR timer) {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = procedure;
+    window_class.lpszClassName = class_name;
+    RegisterClassW(&window_class);
+    HWND const window = CreateWindowExW(0, class_name, u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    SetTimer(window, timer, 5, nullptr);
+    return window;
 }
 
 }  // namespace screens_test

@@ -40,6 +40,9 @@ protected:
     // as a user taps its OK; what it said is kept here, "caption / message".
     void answer_error_forms();
     std::vector<std::string> errors_shown;
+    // A hidden window of a class of its own, whose procedure every loop of this thread calls
+    // with WM_TIMER and this timer every 5 ms until the window is destroyed.
+    static HWND make_ticking_window(const char16_t* class_name, WNDPROC procedure, UINT_PTR timer);
 
     testing_support::ScopedEnvironment audio_{"SONBRIX_AUDIO", "virtual"};
     testing_support::ScopedEnvironment input_{"SONBRIX_AUDIO_INPUT", "tone:440"};

@@ -32,15 +32,20 @@ using skinner::Size;
 
 constexpr int form_height = 200;
 
-class ComboBoxTest : public ComboFixture {
+// A form holding one read-only string combo with three items.
+class StringComboFixture : public ComboFixture {
 protected:
+    using ComboFixture::ComboFixture;
+
     // The combo lies at (10, y), 120 x 20; its drop-down is (width, height) with rows 20 high.
     // More records of the combo may follow.
-    void make(int y = 10, int drop_height = 60, int drop_width = 0, const std::string& more = "") {
+    void make(int y = 10, int drop_height = 60, int drop_width = 0, const std::string& more = "",
+              skinner::Size screen_size = {240, 320}) {
         combo.reset();
         form.reset();
         use_kinds_skin(combo_skin("Combos", 240, form_height,
-                                  control_xml("combo", 10, y, 120, 20, combo_records(drop_width, drop_height) + more)));
+                                  control_xml("combo", 10, y, 120, 20, combo_records(drop_width, drop_height) + more)),
+                       screen_size);
         form = std::make_unique<ComboForm>(properties.get(), u"Combos", log);
         combo = std::make_unique<ControlComboBoxStringReadonly>(form.get(), u"combo");
         combo->set_items({u"alpha", u"beta", u"gamma"});
@@ -54,6 +59,13 @@ protected:
         form.reset();
     }
 
+    os::Application application{nullptr, u"ComboBoxTest"};
+    std::unique_ptr<ComboForm> form;
+    std::unique_ptr<ControlComboBoxStringReadonly> combo;
+};
+
+class ComboBoxTest : public StringComboFixture {
+protected:
     // Opens the drop-down and runs the action inside its pump, then waits for it to close.
     void open_and(const std::function<void()>& inside) {
         when([this] { return combo && combo->is_dropdown_open(); }, inside);
@@ -67,10 +79,6 @@ protected:
         Point const origin = form->get_window_position();
         return {drop.left - origin.x, drop.top - origin.y, drop.right - origin.x, drop.bottom - origin.y};
     }
-
-    os::Application application{nullptr, u"ComboBoxTest"};
-    std::unique_ptr<ComboForm> form;
-    std::unique_ptr<ControlComboBoxStringReadonly> combo;
 };
 
 struct PlaceCase {
@@ -345,28 +353,14 @@ struct ScreenCase {
 };
 void PrintTo(const ScreenCase& screen, std::ostream* out) { *out << screen.size; }
 
-class ComboBoxFastInputTest : public ComboFixture, public testing::WithParamInterface<ScreenCase> {
+class ComboBoxFastInputTest : public StringComboFixture, public testing::WithParamInterface<ScreenCase> {
 protected:
     // Each race is lost only now and then on a slow path: a test gives it this many chances.
     static constexpr int rounds = 20;
 
-    ComboBoxFastInputTest() : ComboFixture(GetParam().size) {}
+    ComboBoxFastInputTest() : StringComboFixture(GetParam().size) {}
 
-    void SetUp() override {
-        use_kinds_skin(combo_skin("Combos", 240, form_height, control_xml("combo", 10, 10, 120, 20, combo_records(0, 60))),
-                       GetParam().screen);
-        form = std::make_unique<ComboForm>(properties.get(), u"Combos", log);
-        combo = std::make_unique<ControlComboBoxStringReadonly>(form.get(), u"combo");
-        combo->set_items({u"alpha", u"beta", u"gamma"});
-        SetForegroundWindow(form->get_window());
-        painted();
-        log.clear();
-    }
-
-    void TearDown() override {
-        combo.reset();
-        form.reset();
-    }
+    void SetUp() override { make(10, 60, 0, "", GetParam().screen); }
 
     // A point of the form's skin on the screen.
     POINT on_screen(int x, int y) const {
@@ -393,16 +387,15 @@ protected:
         std::atomic<bool> done{false};
         std::thread user([&] {
             part();
-            if (drop_down_shown()) EXPECT_TRUE(tap(beside));
+            if (drop_down_shown()) {
+                EXPECT_TRUE(tap(beside));
+            }
             done = true;
         });
         EXPECT_TRUE(pump_until([&] { return done && !combo->is_dropdown_open(); }));
         user.join();
     }
 
-    os::Application application{nullptr, u"ComboBoxFastInputTest"};
-    std::unique_ptr<ComboForm> form;
-    std::unique_ptr<ControlComboBoxStringReadonly> combo;
     HWND form_window_ = nullptr;
 };
 
