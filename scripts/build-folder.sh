@@ -1,5 +1,15 @@
 # Sourced by scripts/run, scripts/test and scripts/fuzz (with $top the checkout): the build
 # folder's own checkout, and the build's progress while its output goes to a log.
+usage="usage: . scripts/build-folder.sh
+  sourced by scripts/run, scripts/test and scripts/fuzz (with \$top the checkout): defines
+  claim_build_folder BUILD NAME and build_with_progress LOG NAME COMMAND...; run by itself it only
+  tells this"
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  case ${1:-} in
+    --help | -h) printf '%s\n' "$usage"; exit 0 ;;
+    *) printf 'build-folder.sh: it is sourced by the other scripts, not run\n%s\n' "$usage" >&2; exit 2 ;;
+  esac
+fi
 
 # The folder's path with symbolic links resolved; the path as given when it does not exist.
 physical_path() {
@@ -26,8 +36,10 @@ claim_build_folder() {
 }
 
 # Runs the command with all its output in the log and shows the build's progress, ninja's
-# "[done/total]", in a line every $SONBRIX_PROGRESS_SECONDS (default 20) seconds. Fails when
-# the command fails or CMake reported an error on the way. Call it as a condition (if).
+# "[done/total]", in a line every $SONBRIX_PROGRESS_SECONDS (default 20) seconds. The steps
+# by which ninja first checks whether CMake must configure again count two and are not the
+# build's: they are not shown. Fails when the command fails or CMake reported an error on
+# the way. Call it as a condition (if).
 #   build_with_progress LOG NAME COMMAND...
 build_with_progress() {
   local log=$1 name=$2 line last=$SECONDS every=${SONBRIX_PROGRESS_SECONDS:-20} status
@@ -35,6 +47,7 @@ build_with_progress() {
   : >"$log"
   "$@" 2>&1 | while IFS= read -r line; do
     printf '%s\n' "$line" >>"$log"
+    [[ $line =~ ^\[[0-9]+/[0-9]+\]\ Re-(running\ CMake|checking\ globbed) ]] && continue
     if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] && (( SECONDS - last >= every )); then
       echo "$name: built ${BASH_REMATCH[1]} of ${BASH_REMATCH[2]} steps"
       last=$SECONDS

@@ -26,7 +26,8 @@ protected:
         // CMake writes what it was asked to the calls file; configuring makes the folder's
         // cache as CMake does, naming the sources and the folder. Building a folder set up for
         // other sources fails as CMake does there, with an exit code of 0 and nothing built;
-        // otherwise it prints ninja's steps and makes the fuzz target of the checkout: a
+        // otherwise it prints ninja's steps (first the two by which ninja checks whether to
+        // configure again) and makes the fuzz target of the checkout: a
         // program that ends with the exit code its source (tests/fuzz/verdict) names.
         write_script(bin + "/cmake",
                      "echo \"$*\" >>\"$CMAKE_CALLS\"\n"
@@ -36,7 +37,8 @@ protected:
                      ">\"$4/CMakeCache.txt\"\n"
                      "elif ! grep -qxF \"CMAKE_HOME_DIRECTORY:INTERNAL=$PWD\" \"$2/CMakeCache.txt\"; then\n"
                      "  echo 'CMake Error: The current CMakeCache.txt directory is different'; echo 'ninja: no work to do.'\n"
-                     "else for i in 1 2 3; do echo \"[$i/3] Building step $i\"; done\n"
+                     "else echo '[0/2] Re-checking globbed directories...'; echo '[1/2] Re-running CMake...'\n"
+                     "  for i in 1 2 3; do echo \"[$i/3] Building step $i\"; done\n"
                      "  if [ -f tests/fuzz/verdict ]; then mkdir -p \"$2/tests/fuzz\"\n"
                      "    printf '#!/bin/sh\\nexit %s\\n' \"$(cat tests/fuzz/verdict)\" >\"$2/tests/fuzz/playlist_fuzz\"\n"
                      "    chmod +x \"$2/tests/fuzz/playlist_fuzz\"; fi\n"
@@ -128,6 +130,7 @@ TEST_F(BuildScriptsTest, TheBuildShowsItsProgressAndKeepsItsOutputInTheLog) {
     ToolRun const run = run_script(original, "run");
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("run: built 1 of 3 steps\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(" of 2 steps"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Building step"), std::string::npos) << run.out;
     EXPECT_NE(read_host_file(original + "/build/release/build.log").find("[3/3] Building step 3\n"), std::string::npos);
     EXPECT_NE(run.out.find("device started from build/release"), std::string::npos) << run.out;
@@ -164,32 +167,44 @@ TEST_F(BuildScriptsTest, FuzzingACopiedCheckoutRunsTheCopysTargets) {
     EXPECT_NE(run.out.find("fuzz: playlist found a fault"), std::string::npos) << run.out;
 }
 
-// --help (or -h) tells the usage and does nothing else: nothing set up, built, configured or
-// installed, no device made. Another option is named as wrong.
+// --help (or -h) tells the usage and does nothing else: nothing set up, built, configured,
+// checked or installed, no device made; every script of the checkout answers both. Another
+// option is named as wrong.
 TEST_F(BuildScriptsTest, EveryScriptTellsItsUsageForHelpAndDoesNothingElse) {
     make_checkout(original, "build/release");
-    fs::copy_file(SONBRIX_SOURCE_DIR "/scripts/start-device", original + "/scripts/start-device",
-                  fs::copy_options::overwrite_existing);
+    std::string const sources = SONBRIX_SOURCE_DIR "/scripts/";
+    for (const char* script : {"start-device", "install-deps", "check-includes", "screenshots"})
+        fs::copy_file(sources + script, original + "/scripts/" + script, fs::copy_options::overwrite_existing);
     fs::remove_all(original + "/build");
+    // What the scripts would check or install with notes its call instead.
+    for (const char* tool : {"dpkg-query", "apt-get", "sudo", "git"})
+        write_script(bin + "/" + tool, std::string("echo ") + tool + " >>\"$CMAKE_CALLS\"");
     struct Case {
-        const char* script;
+        std::string script;
         std::vector<std::string> arguments;
         int exit_code;
         std::string said;  // on standard output for --help, on standard error else
-    } const cases[] = {
-        {"run", {"--help"}, 0, "usage: scripts/run "},
-        {"test", {"--help"}, 0, "usage: scripts/test "},
-        {"test", {"-h"}, 0, "usage: scripts/test "},
-        {"fuzz", {"--help"}, 0, "usage: scripts/fuzz "},
+    };
+    std::vector<Case> cases = {
         {"fuzz", {"playlist", "-h"}, 0, "usage: scripts/fuzz "},
         {"fuzz", {"--fast"}, 2, "fuzz: --fast is not an option\nusage: scripts/fuzz "},
-        {"start-device", {"--help"}, 0, "usage: scripts/start-device "},
         {"start-device", {}, 2, "scripts/start-device: no build folder given\nusage: scripts/start-device "},
     };
+    for (auto const& entry : fs::directory_iterator(sources)) {
+        std::string const script = entry.path().filename().string();
+        if (script == "packages.txt") continue;
+        std::string const usage = script == "build-folder.sh" ? "usage: . scripts/" : "usage: scripts/" + script;
+        for (const char* option : {"--help", "-h"}) cases.push_back({script, {option}, 0, usage});
+    }
     for (Case const& c : cases) {
-        SCOPED_TRACE(std::string(c.script) + (c.arguments.empty() ? "" : " " + c.arguments.back()));
+        SCOPED_TRACE(c.script + (c.arguments.empty() ? "" : " " + c.arguments.back()));
+        ASSERT_TRUE(fs::exists(original + "/scripts/" + c.script)) << "a script the checkout does not copy";
         fs::remove(calls);
-        ToolRun const run = run_script(original, c.script, c.arguments);
+        ToolRun const run = c.script == "screenshots"
+                                ? run_tool("/usr/bin/python3", {original + "/scripts/screenshots", c.arguments.at(0)},
+                                           {{"PATH", bin + ":/usr/bin:/bin"}, {"SONBRIX_DEVICE", device_to_be}},
+                                           device.folder())
+                                : run_script(original, c.script, c.arguments);
         EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
         std::string const& said = c.exit_code == 0 ? run.out : run.err;
         EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;

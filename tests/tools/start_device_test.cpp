@@ -134,9 +134,11 @@ TEST_F(StartDeviceTest, ACommandLineOrASetupOnlyRunSaysWhatBecomesOfIt) {
 }
 
 // A file handed to the running device starts the program, which runs on after the script: a
-// caller reading the script's output through a pipe gets its end while the program runs.
+// caller reading the script's output through a pipe gets its end while the program runs, and
+// what the program says goes to the device's background log.
 TEST_F(StartDeviceTest, AProgramLeftRunningHoldsNoneOfTheCallersPipe) {
     write_host_file(device.folder() + "/running", "");
+    fs::create_directories(device.folder() + "/run");
     write_script(program, "echo \"$$\" >\"$SONBRIX_DEVICE/program.tmp\"\n"
                           "mv \"$SONBRIX_DEVICE/program.tmp\" \"$SONBRIX_DEVICE/program.pid\"\n"
                           "echo 'the program says something'; exec sleep 600");
@@ -148,6 +150,10 @@ TEST_F(StartDeviceTest, AProgramLeftRunningHoldsNoneOfTheCallersPipe) {
     EXPECT_EQ(script.wait(), 0);
     EXPECT_NE(script.output().find("is handed to the program Sonbrix"), std::string::npos) << script.output();
     EXPECT_EQ(kill(started, 0), 0) << "the program runs on";
+    std::string const log = device.folder() + "/run/background.log";
+    EXPECT_TRUE(testing_support::eventually(
+        [&] { return testing_support::read_host_file(log).find("the program says something\n") != std::string::npos; }))
+        << testing_support::read_host_file(log);
     kill(started, SIGKILL);
 }
 

@@ -71,6 +71,17 @@ TEST_F(ToolArgumentsTest, TheScreenToolNamesAWrongArgumentAndStartsNoScreen) {
     }
 }
 
+// Without SONBRIX_DEVICE the screen tool takes the user's own device, as the other tools do.
+TEST_F(ToolArgumentsTest, TheScreenToolTakesTheDefaultDeviceWithoutSonbrixDevice) {
+    std::string const home = device.folder() + "/home";
+    std::filesystem::create_directories(home);
+    ToolRun const run = run_tool(SONBRIX_SCREEN_CONTROL, {"windows"},
+                                 {{"SONBRIX_DEVICE", ""}, {"XDG_DATA_HOME", ""}, {"HOME", home}}, device.folder());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "screen-control: no screen runs for the device " + home +
+                           "/.local/share/sonbrix/device (scripts/run starts it)\n");
+}
+
 // A wrong argument is named in a sentence, the usage follows, and nothing is done.
 TEST_F(ToolArgumentsTest, AWrongArgumentIsNamedBeforeTheUsage) {
     struct Case {

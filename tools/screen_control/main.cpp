@@ -1,5 +1,5 @@
-// screen-control: drives the screen of the device that SONBRIX_DEVICE names, for tests,
-// scripts and users on a server.
+// screen-control: drives the screen of the device that SONBRIX_DEVICE names (by default the
+// user's own, as for the other tools), for tests, scripts and users on a server.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/display/display_driver.h"
+#include "platform/device.h"
 #include "platform/linux/screen/screen_control.h"
 #include "platform/unicode.h"
 #include "tools/screen_control/png_file.h"
@@ -33,8 +34,9 @@ constexpr const char* usage =
     "  windows                 the top-level windows, top first\n"
     "  wait-idle [MS]          until nothing is left to paint (default 10000 ms)\n"
     "  size WxH                240x320, 480x640 or 480x800\n"
-    "The device is the folder SONBRIX_DEVICE names. screenshot, windows and wait-idle need\n"
-    "its screen running (scripts/run starts it); the other commands start it when none runs.\n";
+    "The device is the folder SONBRIX_DEVICE names (default ~/.local/share/sonbrix/device).\n"
+    "screenshot, windows and wait-idle need its screen running (scripts/run starts it); the\n"
+    "other commands start it when none runs.\n";
 
 // Long enough for a start screen on a busy machine, short enough for a script to report.
 constexpr std::uint32_t drawn_limit_ms = 30000;
@@ -221,11 +223,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "screen-control: %s\n", error.c_str());
         return 2;
     }
-    char const* device = std::getenv("SONBRIX_DEVICE");
-    if (!device || !*device) {
-        std::fputs("screen-control: SONBRIX_DEVICE names no device folder\n", stderr);
-        return 2;
-    }
+    std::string const folder = platform::device_folder();
+    char const* const device = folder.c_str();
     ScreenControl control;
     bool const connected = only_looks(command) ? control.connect_if_running() : control.connect();
     if (!connected && control.screen_full()) {
