@@ -347,7 +347,7 @@ std::u16string Document::get_caption() const { return is_playing() || is_recordi
 
 std::u16string Document::get_current_file() const {
     if (play_chain || play_requested) return current_entry.path;
-    if (is_recording()) return record_file;
+    if (is_recording()) return get_record_file();
     return {};
 }
 
