@@ -169,5 +169,22 @@ TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFileAtTheStop) 
     }
 }
 
+// The file manager lets go of a file before it deletes, moves or renames it or its folder:
+// an overwrite of that file ends there, not later under the old name.
+TEST_F(DocumentOverwrite, LettingGoOfTheFileOrItsFolderEndsItsOverwrite) {
+    Document document;
+    Format const& pcm = formats[0];
+    std::u16string const path = make_original(document, pcm);
+    ASSERT_FALSE(path.empty());
+    for (std::u16string const& released : {path, std::u16string(u"\\Recordings")}) {
+        SCOPED_TRACE(std::string(released.begin(), released.end()));
+        platform::set_virtual_wave_input_limit(0);
+        ASSERT_TRUE(document.start_recording(path));
+        EXPECT_FALSE(document.release_file(u"\\Recordings\\other.wav"));
+        EXPECT_TRUE(document.release_file(released));
+        EXPECT_FALSE(document.is_recording());
+    }
+}
+
 }  // namespace overwrite_test
 }  // namespace
