@@ -314,7 +314,7 @@ bool Document::finish_recording(DrainListener* owner) {
 }
 
 // The copy that an overwrite recorded takes its file's place, and the bookmarks the recording
-// set take the place of the file's. A copy that holds no sound goes.
+// set, when it set any, take the place of the file's. A copy that holds no sound goes.
 bool Document::replace_overwritten() {
     std::u16string const target = std::exchange(overwrite_target, std::u16string());
     std::u16string const copy = std::exchange(record_file, target);
