@@ -133,7 +133,10 @@ void Document::on_timer() {
                 add_recording_bookmark();
             } else if (!silent && is_record_paused()) {
                 mark_state_changed();
-                link_time_meter(true);
+                // The loud block has passed the meter; the buffer the device fills now follows
+                // it without a gap and is written whole. A restart of the device, as a user's
+                // resume makes, would hand it on while the link is still cut.
+                audio::connect<audio::PCMData>(&level_meter_record, &time_meter);
             }
         }
         if (!(stop_time == os::DateTime()) && now() > stop_time) {
@@ -344,7 +347,7 @@ std::u16string Document::get_caption() const { return is_playing() || is_recordi
 
 std::u16string Document::get_current_file() const {
     if (play_chain || play_requested) return current_entry.path;
-    if (is_recording()) return record_file;
+    if (is_recording()) return get_record_file();
     return {};
 }
 

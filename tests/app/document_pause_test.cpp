@@ -216,6 +216,50 @@ TEST_F(DocumentPause, AVoiceActivatedPauseKeepsTheSoundBeforeItAndMarksWhereItEn
     EXPECT_EQ(marks[0].position, static_cast<std::int32_t>(data.size()));
 }
 
+// Speech after a voice-activated pause: the block whose sound was loud reaches the meter at
+// 35000, and the timer's step comes while the device fills its next buffer. Writing goes on
+// from 35000, so that none of what follows the loud block is lost.
+TEST_F(DocumentPause, AVoiceActivatedResumeWritesOnFromTheLoudBlock) {
+    std::uint64_t const quiet_from = 2400, loud_from = 30000, loud_block_end = 35000, timer_step = 36000,
+                        stopped = 40000;
+    std::string const speech_pause_speech = input.substr(0, 2 * quiet_from) +
+                                            std::string(2 * (loud_from - quiet_from), '\0') +
+                                            input.substr(2 * loud_from, 2 * (stopped - loud_from));
+    std::string const path_of_input = device.host_path("speech_pause_speech.wav");
+    write_host_file(path_of_input, wav_fixture::pcm_file(1, 16, rate, speech_pause_speech));
+    platform::set_virtual_wave_input(path_of_input);
+    input = speech_pause_speech;
+    Document document;
+    use_format(document, u"PCM");
+    document.set_vas_on(true);
+    document.set_vas_threshold(0.05);
+    std::u16string const path = start_recording(document);
+    ASSERT_FALSE(path.empty());
+    // Two seconds and more of silence have reached the meter by the device's buffer that ends here.
+    std::uint64_t const paused = 20000;
+    platform::set_virtual_wave_input_limit(paused);
+    ASSERT_TRUE(wait_until([&] {
+        document.on_timer();
+        return document.is_paused();
+    }));
+    ASSERT_EQ(platform::virtual_wave_frames_captured(), paused);
+
+    platform::set_virtual_wave_input_limit(loud_block_end);
+    ASSERT_TRUE(wait_until([&] { return !document.get_level_meter_record().is_silence_too_long(); }));
+    ASSERT_EQ(platform::virtual_wave_frames_captured(), loud_block_end);
+    platform::set_virtual_wave_input_limit(timer_step);
+    ASSERT_TRUE(wait_until([&] { return platform::virtual_wave_frames_captured() == timer_step; }));
+    document.on_timer();
+    EXPECT_FALSE(document.is_paused());
+    capture_until(document, stopped);
+    ASSERT_TRUE(document.stop());
+
+    std::string const data = wav_data(read_host_file(host_file(path)));
+    EXPECT_EQ(data.size() / 2, paused + stopped - loud_block_end);
+    EXPECT_TRUE(data == captured(0, paused) + captured(loud_block_end, stopped))
+        << "writing went on from frame " << stopped - (data.size() / 2 - paused);
+}
+
 // Record and at once Pause and Stop, or Stop, before the device captured a sample: no
 // empty file, which no reader opens, is left in the list.
 TEST_F(DocumentPause, ARecordingThatHoldsNoSoundLeavesNoFile) {
