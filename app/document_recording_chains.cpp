@@ -86,9 +86,9 @@ std::optional<SplicedParts> splice_mp3_frames(audio::PlayChain& target, audio::P
     if (t == nullptr || r == nullptr || !output.link_mp3_frames(&splice)) return std::nullopt;
     audio::MP3Splice::Source original(*t);
     audio::MP3Splice::Source inserted(*r);
-    t->set_position(0);
     // The file's tags stay where they were: before its first frame and after its last.
     splice.put(t->read_leading_tag());
+    t->set_position(static_cast<std::uint32_t>(std::max<std::int64_t>(t->get_stream_start(), 0)));
     splice.copy(original, position);
     SplicedParts parts;
     parts.begin = splice.copy(inserted, r->get_size(),

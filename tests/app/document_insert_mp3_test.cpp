@@ -169,16 +169,20 @@ TEST_F(DocumentInsertMP3, AnInsertKeepsTheFilesTags) {
         std::string file;
         std::vector<std::int32_t> marks;
     };
-    auto const insert = [&](const std::string& original) {
+    enum class Where { first_frame, middle, end_of_file };
+    auto const insert = [&](const std::string& original, Where where) {
         Result result;
         testing_support::write_host_file(mp3, original);
         std::filesystem::remove(mp3 + ".bm");
         std::vector<DecodedFrame> const frames = decode_frames(target);
         EXPECT_GT(frames.size(), 60u);
         if (frames.size() <= 60) return result;
+        std::uint32_t const position = where == Where::first_frame ? frames.front().offset
+                                       : where == Where::middle    ? frames[frames.size() / 2].offset
+                                                                   : static_cast<std::uint32_t>(original.size());
         Document document;
         platform::set_virtual_wave_input_limit(0);
-        EXPECT_TRUE(document.start_insert_recording(target, frames[frames.size() / 2].offset));
+        EXPECT_TRUE(document.start_insert_recording(target, position));
         std::uint64_t const captured = rate / 2;
         platform::set_virtual_wave_input_limit(captured);
         EXPECT_TRUE(testing_support::eventually([&] {
@@ -192,21 +196,24 @@ TEST_F(DocumentInsertMP3, AnInsertKeepsTheFilesTags) {
         return result;
     };
     std::string const untagged = testing_support::read_host_file(plain);
-    Result const from_untagged = insert(untagged);
-    Result const from_tagged = insert(v2 + untagged + v1);
-    ASSERT_GT(from_untagged.file.size(), untagged.size() + 1000) << "half a second was inserted";
+    for (Where const where : {Where::first_frame, Where::middle, Where::end_of_file}) {
+        SCOPED_TRACE(testing::Message() << "inserted at place " << static_cast<int>(where));
+        Result const from_untagged = insert(untagged, where);
+        Result const from_tagged = insert(v2 + untagged + v1, where);
+        ASSERT_GT(from_untagged.file.size(), untagged.size() + 1000) << "half a second was inserted";
 
-    EXPECT_TRUE(from_tagged.file == v2 + from_untagged.file + v1) << "the tags around what the untagged file became";
-    EXPECT_EQ(audio::read_id3_tag(target).title, u"A title");
-    std::vector<std::int32_t> moved = from_untagged.marks;
-    for (std::int32_t& mark : moved) mark += static_cast<std::int32_t>(v2.size());
-    EXPECT_EQ(from_tagged.marks, moved) << "the bookmarks stand at the same sound";
-    std::vector<DecodedFrame> const spliced = decode_frames(target);
-    for (std::size_t i = 0; i < spliced.size(); ++i) EXPECT_TRUE(spliced[i].decoded) << "frame " << i;
-    if (audio_test::have_tool("mpg123")) {
-        std::string const report = testing_support::command_output("mpg123 -t " + quoted(mp3) + " 2>&1");
-        for (const char* complaint : {"error", "Illegal", "Warning"})
-            EXPECT_EQ(report.find(complaint), std::string::npos) << "mpg123 on the spliced file:\n" << report;
+        EXPECT_TRUE(from_tagged.file == v2 + from_untagged.file + v1) << "the tags around what the untagged file became";
+        EXPECT_EQ(audio::read_id3_tag(target).title, u"A title");
+        std::vector<std::int32_t> moved = from_untagged.marks;
+        for (std::int32_t& mark : moved) mark += static_cast<std::int32_t>(v2.size());
+        EXPECT_EQ(from_tagged.marks, moved) << "the bookmarks stand at the same sound";
+        std::vector<DecodedFrame> const spliced = decode_frames(target);
+        for (std::size_t i = 0; i < spliced.size(); ++i) EXPECT_TRUE(spliced[i].decoded) << "frame " << i;
+        if (audio_test::have_tool("mpg123")) {
+            std::string const report = testing_support::command_output("mpg123 -t " + quoted(mp3) + " 2>&1");
+            for (const char* complaint : {"error", "Illegal", "Warning"})
+                EXPECT_EQ(report.find(complaint), std::string::npos) << "mpg123 on the spliced file:\n" << report;
+        }
     }
 }
 
