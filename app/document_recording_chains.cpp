@@ -86,14 +86,16 @@ std::optional<SplicedParts> splice_mp3_frames(audio::PlayChain& target, audio::P
     if (t == nullptr || r == nullptr || !output.link_mp3_frames(&splice)) return std::nullopt;
     audio::MP3Splice::Source original(*t);
     audio::MP3Splice::Source inserted(*r);
-    t->set_position(0);
+    // The file's tags stay where they were: before its first frame and after its last.
+    splice.put(t->read_leading_tag());
+    t->set_position(static_cast<std::uint32_t>(std::max<std::int64_t>(t->get_stream_start(), 0)));
     splice.copy(original, position);
     SplicedParts parts;
     parts.begin = splice.copy(inserted, r->get_size(),
                               audio::EncoderMP3::frames_before_sound(r->get_reference_header().samples_per_frame));
     std::uint32_t const resumed_from = t->get_position();
     parts.end = splice.copy(original, t->get_size());
-    splice.finish();
+    splice.put(t->read_closing_tag());
     audio::connect<audio::MP3Data>(&splice, nullptr);
     parts.moved = static_cast<std::int32_t>(std::int64_t{parts.end} - resumed_from);
     return parts;

@@ -325,6 +325,33 @@ void FileReaderMP3::restart_at(std::uint32_t bytes) {
     std::memset(buffer_, 0, sizeof buffer_);
 }
 
+std::vector<std::uint8_t> FileReaderMP3::read_leading_tag() {
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    if (!valid_ || stream_start_ < 3) return {};
+    std::vector<std::uint8_t> bytes = read_bytes_at(0, static_cast<std::uint32_t>(stream_start_));
+    if (bytes.size() < 3 || std::memcmp(bytes.data(), "ID3", 3) != 0) return {};
+    return bytes;
+}
+
+std::vector<std::uint8_t> FileReaderMP3::read_closing_tag() {
+    constexpr std::uint32_t id3v1_size = 128;
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    if (!valid_ || stream_start_ < 0 || file_size_ < stream_start_ + id3v1_size) return {};
+    std::vector<std::uint8_t> bytes = read_bytes_at(file_size_ - id3v1_size, id3v1_size);
+    if (bytes.size() != id3v1_size || std::memcmp(bytes.data(), "TAG", 3) != 0) return {};
+    return bytes;
+}
+
+// Bytes straight from the file; the buffer is then filled again from the position.
+std::vector<std::uint8_t> FileReaderMP3::read_bytes_at(std::uint32_t from, std::uint32_t count) {
+    std::int64_t const place = std::clamp<std::int64_t>(position(), 0, file_size_);
+    std::vector<std::uint8_t> bytes(count);
+    std::uint32_t const got = file_.seek(from) ? file_.read(bytes.data(), count) : 0;
+    bytes.resize(got);
+    restart_at(static_cast<std::uint32_t>(place));
+    return bytes;
+}
+
 std::uint32_t FileReaderMP3::get_end_of_whole_frames() {
     std::lock_guard<liba::CriticalSection> guard(lock_);
     if (!valid_ || reference_.sample_rate == 0) return file_size_;

@@ -65,6 +65,13 @@ public:
     // frames; the file's size when it ends otherwise (a tag, whole frames). Walks the file.
     std::uint32_t get_end_of_whole_frames();
 
+    // The tags that tools put around the stream, as the file holds them: an ID3v2 tag (all
+    // that lies before the stream's first frame, when it begins with "ID3") and an ID3v1 tag
+    // (the file's last 128 bytes, from "TAG"). Empty where there is none. The reader goes on
+    // from where it was.
+    std::vector<std::uint8_t> read_leading_tag();
+    std::vector<std::uint8_t> read_closing_tag();
+
     const MP3FrameHeader& get_reference_header() const { return reference_; }
     // File offset of the stream's first frame; -1 when there is none.
     std::int64_t get_stream_start() const { return stream_start_; }
@@ -94,6 +101,7 @@ private:
     template <class More>
     void index_keeping_place(More more);
     void restart_at(std::uint32_t bytes);
+    std::vector<std::uint8_t> read_bytes_at(std::uint32_t from, std::uint32_t count);
     bool is_cut_frame(const std::uint8_t* bytes, std::uint32_t count) const;
     double frame_seconds() const;
     double indexed_seconds() const;

@@ -32,7 +32,7 @@ class FileWriterWAV : public Processor<Block, Block>, public FileWriter {
 public:
     ~FileWriterWAV() override {
         std::lock_guard<liba::CriticalSection> guard(this->get_lock());
-        if (!file_) return;
+        if (!file_ || cut_pending_) return;
         write_gathered();
         file_->seek(0);
         write_wav_header(*file_, header_);
@@ -46,6 +46,7 @@ public:
             file_ = std::make_unique<os::File>(path_, 1);
             open_ = write_wav_header(*file_, header_);
         }
+        if (open_ && cut_pending_ && !block.is_empty()) open_ = cut_after_data();
         if (open_) {
             open_ = write_data(block);
             if (open_) keep_header_current();
@@ -68,9 +69,10 @@ public:
 protected:
     // For a new file the header starts as given. To append, the file must exist and hold a
     // header of the same kind that the reader accepts, laid out as this writer writes it
-    // (so that rewriting the header cannot overwrite anything else); the file is then cut
-    // after the last whole unit of its data and writing goes on from there. Otherwise the
-    // file is left as it was (a missing one is not created) and the writer is not open.
+    // (so that rewriting the header cannot overwrite anything else); at the first block the
+    // file is then cut after the last whole unit of its data and writing goes on from there,
+    // so that an append that records nothing leaves the file as it was. Otherwise the file
+    // is left as it was (a missing one is not created) and the writer is not open.
     FileWriterWAV(const std::u16string& path, bool append, const Info& new_file_header)
         : header_(new_file_header), path_(path), open_(!append) {
         if (append) continue_file(new_file_header);
@@ -143,6 +145,8 @@ private:
 
     std::vector<std::uint8_t> gathered_;
     std::uint32_t gathered_unit_ = 1;
+    // An append whose file is not yet cut after its data nor its header rewritten.
+    bool cut_pending_ = false;
 
     // About once a second of sound the sizes in the header are brought up to date, so that
     // a recording cut off by a crash or power loss says how much sound it holds.
@@ -168,16 +172,23 @@ private:
         // The reader accepts no header without a block align. A partial frame or block at
         // the end would put every later sample out of step.
         found.data_size -= found.data_size % found.block_align;
-        if (!file->truncate(found.data_start + found.data_size)) return;
-        // The header may have been left behind by a crash: it says what the file holds
-        // before anything is added.
-        if (!file->seek(0) || !write_wav_header(*file, found) || !file->seek(found.data_start + found.data_size))
-            return;
         header_ = found;
         header_size_written_ = found.data_size;
         written_ = found.data_size / found.block_align;
         open_ = !file->has_errors();
         file_ = std::move(file);
+        cut_pending_ = open_;
+    }
+
+    // Drops what follows the data (a partial unit, other chunks, a tag) and writes the header
+    // anew, which a crash may have left behind: it says what the file holds before anything
+    // is added. A file that cannot be made so is not touched again.
+    bool cut_after_data() {
+        cut_pending_ = false;
+        std::uint32_t const end = header_.data_start + header_.data_size;
+        bool const cut = file_->truncate(end) && file_->seek(0) && write_wav_header(*file_, header_) && file_->seek(end);
+        if (!cut) file_.reset();
+        return cut;
     }
 };
 

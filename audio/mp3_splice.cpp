@@ -100,6 +100,11 @@ void MP3Splice::finish() {
     held_.reset();
 }
 
+void MP3Splice::put(const std::vector<std::uint8_t>& bytes) {
+    finish();
+    if (!bytes.empty()) push(bytes);
+}
+
 std::uint32_t MP3Splice::get_position() const {
     return pushed_ + (held_ ? static_cast<std::uint32_t>(held_->bytes.size()) : 0u);
 }

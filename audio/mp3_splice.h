@@ -42,6 +42,8 @@ public:
     std::uint32_t copy(Source& source, std::uint32_t end, std::uint32_t left_out = 0);
     // Pushes the frame held back: the output is whole.
     void finish();
+    // Pushes bytes that are no frame (a tag) as they are, after the frame held back.
+    void put(const std::vector<std::uint8_t>& bytes);
     // Bytes of the output so far: where the next stretch begins.
     std::uint32_t get_position() const;
 

@@ -99,16 +99,41 @@ bool is_chunk_at(liba::StreamReader& file, std::uint64_t position) {
     return position + 8 + size <= file.get_size();
 }
 
+// Where the sound that follows the data at `from` ends: the end of the file, or the start of
+// an ID3v1 tag there (its last 128 bytes, from "TAG"), which a tool may add to any file.
+std::uint64_t end_of_sound(liba::StreamReader& file, std::uint64_t from) {
+    constexpr std::uint32_t id3v1_size = 128;
+    std::uint64_t const size = file.get_size();
+    char id[3];
+    if (size < from + id3v1_size || !seek_to(file, size - id3v1_size) || !read_exact(file, id, 3)) return size;
+    return std::memcmp(id, "TAG", 3) == 0 ? size - id3v1_size : size;
+}
+
+// Whether an ID3v2 tag lies at the position: "ID3", a version, flags and a size of four
+// 7-bit bytes, the tag ending inside the file.
+bool is_id3v2_tag_at(liba::StreamReader& file, std::uint64_t position) {
+    std::uint8_t header[10];
+    if (!seek_to(file, position) || !read_exact(file, header, 10) || std::memcmp(header, "ID3", 3) != 0) return false;
+    if (header[3] == 0xFF || header[4] == 0xFF) return false;
+    std::uint64_t size = 0;
+    for (int i = 6; i < 10; ++i) {
+        if (header[i] & 0x80) return false;
+        size = size << 7 | header[i];
+    }
+    return position + 10 + size <= file.get_size();
+}
+
 // A data size that a recording cut off by a crash left behind: the header is brought up to
 // date only now and then, so the file goes on past the data it states. That is told by the
 // data chunk being the file's last: the RIFF size ends where the data is said to end, and
-// what follows is no chunk. A file with real chunks after its data keeps its sizes.
+// what follows is sound, not a chunk or a tag. A file with real chunks or a tag after its
+// data keeps its sizes.
 bool is_left_behind(liba::StreamReader& file, const WAVInfo& info, std::uint32_t size) {
     std::uint64_t const stated_end = std::uint64_t{info.data_start} + size;
     // The pad byte of an odd-sized chunk is no sound.
     std::uint64_t const next = stated_end + (size & 1);
-    if (next >= file.get_size() || std::uint64_t{info.riff_size} + 8 != stated_end) return false;
-    return !is_chunk_at(file, next);
+    if (next >= end_of_sound(file, next) || std::uint64_t{info.riff_size} + 8 != stated_end) return false;
+    return !is_chunk_at(file, next) && !is_id3v2_tag_at(file, stated_end) && !is_id3v2_tag_at(file, next);
 }
 
 }  // namespace
@@ -136,7 +161,12 @@ bool read_wav_header(liba::StreamReader& file, WAVInfo& info) {
     info.data_start = file.get_position();
     std::uint32_t const in_file = file.get_size() - info.data_start;
     bool const recovered = size == 0 || size > in_file || is_left_behind(file, info, size);
-    info.data_size = recovered ? in_file : size;
+    if (!recovered || size > in_file) {
+        info.data_size = std::min(size, in_file);
+    } else {
+        std::uint64_t const sound_end = end_of_sound(file, std::uint64_t{info.data_start} + size);
+        info.data_size = static_cast<std::uint32_t>(sound_end - info.data_start);
+    }
     info.fit_to_data(recovered);
     return file.seek(info.data_start);
 }

@@ -82,8 +82,9 @@ public:
 // A data size that a recording whose header was not brought up to date left behind is taken
 // from the file's length: one of 0, one beyond the end of the file, or one that ends before
 // the file does while the data chunk is the file's last (the RIFF size ends where the data
-// is said to end and no chunk follows). The data size is then cut to whole frames or blocks
-// and a sample count to what the data holds.
+// is said to end and neither a chunk nor an ID3v2 tag follows). An ID3v1 tag at the file's
+// end is never taken for sound. The data size is then cut to whole frames or blocks and a
+// sample count to what the data holds.
 bool read_wav_header(liba::StreamReader& file, WAVInfo& info);
 
 // Moves on from the file's position, chunk by chunk (each skipped with its pad byte),

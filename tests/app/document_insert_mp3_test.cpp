@@ -13,8 +13,12 @@
 #include "audio/bookmarks.h"
 #include "audio/decoder_mp3.h"
 #include "audio/file_reader_mp3.h"
+#include "audio/id3_tag.h"
+#include "platform/wave_testing.h"
 #include "tests/app/document_fixture.h"
 #include "tests/audio/mp3_fixture.h"
+#include "tests/audio/speech_signal.h"
+#include "tests/audio/tag_fixture.h"
 
 namespace {
 
@@ -139,6 +143,77 @@ TEST_F(DocumentInsertMP3, TheSplicedFileDecodesCleanlyAndTheSoundRunsOnOverBothS
         std::vector<std::int32_t> places;
         for (int i = 0; i < marks.size(); ++i) places.push_back(marks.get(i).position);
         EXPECT_EQ(places, (std::vector<std::int32_t>{offset_of(split), offset_of(resumed)}));
+    }
+}
+
+// The tags that a tool put into the file stay where they were, the ID3v2 tag before the
+// first frame and the ID3v1 tag after the last: between them is what the same insert makes
+// of the untagged file, the recording captured from the same sound.
+TEST_F(DocumentInsertMP3, AnInsertKeepsTheFilesTags) {
+    if (!audio_test::have_tool("sox") || !audio_test::have_tool("lame")) GTEST_SKIP() << "sox or lame missing";
+    constexpr std::uint32_t rate = 22050;
+    std::filesystem::create_directories(device.host_path("Music"));
+    std::string const wav = device.host_path("Music/source.wav");
+    std::string const plain = device.host_path("Music/plain.mp3");
+    ASSERT_TRUE(run_tool("sox -n -r 22050 -c 1 -b 16 " + quoted(wav) + " synth 3 sine 300 sine 1300 gain -6"));
+    ASSERT_TRUE(run_tool("lame --quiet -b 32 " + quoted(wav) + " " + quoted(plain)));
+    std::string const input = device.host_path("input.wav");
+    audio_test::write_wav(input, audio_test::speech_like(rate, 1, rate), 1, rate);
+    platform::set_virtual_wave_input(input);
+    std::string const v2 = tag_fixture::id3v2_tag("A title");
+    std::string const v1 = tag_fixture::id3v1_tag("A title");
+    std::string const mp3 = device.host_path("Music/t.mp3");
+    std::u16string const target = u"\\Music\\t.mp3";
+
+    struct Result {
+        std::string file;
+        std::vector<std::int32_t> marks;
+    };
+    enum class Where { first_frame, middle, end_of_file };
+    auto const insert = [&](const std::string& original, Where where) {
+        Result result;
+        testing_support::write_host_file(mp3, original);
+        std::filesystem::remove(mp3 + ".bm");
+        std::vector<DecodedFrame> const frames = decode_frames(target);
+        EXPECT_GT(frames.size(), 60u);
+        if (frames.size() <= 60) return result;
+        std::uint32_t const position = where == Where::first_frame ? frames.front().offset
+                                       : where == Where::middle    ? frames[frames.size() / 2].offset
+                                                                   : static_cast<std::uint32_t>(original.size());
+        Document document;
+        platform::set_virtual_wave_input_limit(0);
+        EXPECT_TRUE(document.start_insert_recording(target, position));
+        std::uint64_t const captured = rate / 2;
+        platform::set_virtual_wave_input_limit(captured);
+        EXPECT_TRUE(testing_support::eventually([&] {
+            document.on_timer();
+            return platform::virtual_wave_frames_captured() == captured;
+        }));
+        EXPECT_TRUE(document.stop());
+        result.file = testing_support::read_host_file(mp3);
+        Bookmarks const marks(get_bookmark_file_path(target));
+        for (int i = 0; i < marks.size(); ++i) result.marks.push_back(marks.get(i).position);
+        return result;
+    };
+    std::string const untagged = testing_support::read_host_file(plain);
+    for (Where const where : {Where::first_frame, Where::middle, Where::end_of_file}) {
+        SCOPED_TRACE(testing::Message() << "inserted at place " << static_cast<int>(where));
+        Result const from_untagged = insert(untagged, where);
+        Result const from_tagged = insert(v2 + untagged + v1, where);
+        ASSERT_GT(from_untagged.file.size(), untagged.size() + 1000) << "half a second was inserted";
+
+        EXPECT_TRUE(from_tagged.file == v2 + from_untagged.file + v1) << "the tags around what the untagged file became";
+        EXPECT_EQ(audio::read_id3_tag(target).title, u"A title");
+        std::vector<std::int32_t> moved = from_untagged.marks;
+        for (std::int32_t& mark : moved) mark += static_cast<std::int32_t>(v2.size());
+        EXPECT_EQ(from_tagged.marks, moved) << "the bookmarks stand at the same sound";
+        std::vector<DecodedFrame> const spliced = decode_frames(target);
+        for (std::size_t i = 0; i < spliced.size(); ++i) EXPECT_TRUE(spliced[i].decoded) << "frame " << i;
+        if (audio_test::have_tool("mpg123")) {
+            std::string const report = testing_support::command_output("mpg123 -t " + quoted(mp3) + " 2>&1");
+            for (const char* complaint : {"error", "Illegal", "Warning"})
+                EXPECT_EQ(report.find(complaint), std::string::npos) << "mpg123 on the spliced file:\n" << report;
+        }
     }
 }
 

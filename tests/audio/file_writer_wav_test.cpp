@@ -224,6 +224,49 @@ TEST_F(WavWriting, AppendDropsWhatFollowsTheDataAndAPartialFrame) {
     }
 }
 
+// The file is cut after its data and its header written anew only when the first block
+// comes: an append that records nothing (at most the end-of-stream signal) leaves the file
+// as it was, a stale header, half a frame or block, a chunk or a tag after the data included.
+TEST_F(WavWriting, AnAppendThatWritesNothingLeavesTheFileAsItWas) {
+    std::string const list = chunk("LIST", "INFOtext");
+    std::string const tag = "TAG" + std::string(125, 'x');
+    struct Case {
+        const char* name;
+        std::string old_file;
+        void (*append_nothing)();
+    };
+    auto const pcm_writer = [] {
+        audio::FileWriterWAVPCM writer(u"\\a.wav", true);
+        EXPECT_TRUE(writer.is_open());
+        writer.on_data(audio::PCMData());
+    };
+    auto const adpcm_writer = [] {
+        audio::FileWriterWAVADPCM writer(u"\\a.wav", true);
+        EXPECT_TRUE(writer.is_open());
+        writer.on_data(audio::ADPCMData());
+    };
+    auto const gsm_writer = [] {
+        audio::FileWriterWAVGSM writer(u"\\a.wav", true);
+        EXPECT_TRUE(writer.is_open());
+    };
+    Case const cases[] = {
+        {"PCM with a stale header", riff(pcm_fmt(1, 16, 8000).chunk() + "data" + le32(2) + "ab") + "cdeX", pcm_writer},
+        {"PCM with a chunk after the data", pcm_file(1, 16, 8000, "abcd") + list, pcm_writer},
+        {"PCM with a tag after the data", pcm_file(1, 16, 8000, "abcd") + tag, pcm_writer},
+        {"ADPCM with a stale header",
+         riff(adpcm_fmt(1, 8000, 256, 500).chunk() + fact(500) + data(counting_bytes(256))) + counting_bytes(300),
+         adpcm_writer},
+        {"GSM with a tag after the data", riff(gsm_fmt().chunk() + fact(320) + data(counting_bytes(65))) + tag,
+         gsm_writer},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_host_file(host(), c.old_file);
+        c.append_nothing();
+        EXPECT_EQ(c.old_file, file());
+    }
+}
+
 // Appending where the header is refused leaves the file as it was: not rewritten with
 // another kind's header, not created when missing.
 template <class Writer, class Block>

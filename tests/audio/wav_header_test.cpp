@@ -8,6 +8,7 @@
 #include "audio/file_reader_wav_adpcm.h"
 #include "audio/file_reader_wav_gsm.h"
 #include "audio/file_reader_wav_pcm.h"
+#include "tests/audio/tag_fixture.h"
 #include "tests/audio/wav_fixture.h"
 #include "tests/support/test_device.h"
 
@@ -222,6 +223,61 @@ TEST_F(WavHeader, ADataChunkLastInTheFileRunsToItsLastWholeBlock) {
             std::uint32_t const riff_size = static_cast<std::uint32_t>(body.size() + (c.riff_holds_all ? rest.size() : 0));
             testing_support::write_host_file(device.host_path("take.wav"), "RIFF" + le32(riff_size) + body + rest);
             EXPECT_DOUBLE_EQ(kind.duration("\\take.wav"), c.expected_units * kind.samples_per_unit / 8000.0);
+        }
+    }
+}
+
+// What a tool adds after a complete file is no sound: an ID3v1 tag (the file's last 128
+// bytes, from "TAG") or a raw ID3v2 tag. Sound that a crash left past the stated end still
+// plays up to such a tag; zeros cannot be told from recorded silence and play as sound.
+TEST_F(WavHeader, ATagAfterTheDataIsNoSound) {
+    struct Kind {
+        const char* name;
+        std::string chunks_before_data;  // fmt, and fact with a count of the 2 stated units
+        std::uint32_t unit;
+        std::uint32_t samples_per_unit;
+        double (*duration)(const std::string& path);
+    };
+    auto const pcm = [](const std::string& path) {
+        return audio::FileReaderWAVPCM(std::u16string(path.begin(), path.end())).get_duration();
+    };
+    auto const adpcm = [](const std::string& path) {
+        return audio::FileReaderWAVADPCM(std::u16string(path.begin(), path.end())).get_duration();
+    };
+    auto const gsm = [](const std::string& path) {
+        return audio::FileReaderWAVGSM(std::u16string(path.begin(), path.end())).get_duration();
+    };
+    Kind const kinds[] = {
+        {"PCM", pcm16.chunk(), 2, 1, pcm},
+        {"ADPCM", adpcm_fmt(1, 8000, 256, 500).chunk() + fact(1000), 256, 500, adpcm},
+        {"GSM", gsm_fmt().chunk() + fact(640), 65, 320, gsm},
+    };
+    std::string const id3v1 = tag_fixture::id3v1_tag("Title");
+    std::string const id3v2 = tag_fixture::id3v2_tag("Title");
+    struct Case {
+        const char* what;
+        std::uint32_t units_of_sound_after;  // past the stated end, left there by a crash
+        std::string after;
+        std::uint32_t zeros_after;
+    };
+    Case const cases[] = {
+        {"an ID3v1 tag", 0, id3v1, 0},
+        {"an ID3v2 tag", 0, id3v2, 0},
+        {"an ID3v2 and an ID3v1 tag", 0, id3v2 + id3v1, 0},
+        {"sound past the stated end, then an ID3v1 tag", 3, id3v1, 0},
+        {"512 zero bytes", 0, "", 512},
+    };
+    for (Kind const& kind : kinds) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            std::string const body = "WAVE" + kind.chunks_before_data + "data" + le32(2 * kind.unit) +
+                                     counting_bytes(2 * kind.unit);
+            std::string const rest = counting_bytes(c.units_of_sound_after * kind.unit, 7) + c.after +
+                                     std::string(c.zeros_after, '\0');
+            testing_support::write_host_file(device.host_path("take.wav"),
+                                             "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body + rest);
+            std::uint32_t const units = 2 + c.units_of_sound_after + c.zeros_after / kind.unit;
+            EXPECT_DOUBLE_EQ(kind.duration("\\take.wav"), units * kind.samples_per_unit / 8000.0);
         }
     }
 }
