@@ -190,6 +190,13 @@ HDC create_surface_dc(PixelSurface& surface, POINT origin, std::vector<RECT> con
     return adopt<HDC>(dc);
 }
 
+HDC create_surface_dc(std::shared_ptr<PixelSurface> surface, POINT origin, std::vector<RECT> const& visible) {
+    auto lock = lock_drawing();
+    auto* dc = new DeviceContext;
+    dc->set_target(std::move(surface), origin, area_of(visible));
+    return adopt<HDC>(dc);
+}
+
 BOOL retarget_surface_dc(HDC dc, PixelSurface& surface, POINT origin, std::vector<RECT> const& visible) {
     auto lock = lock_drawing();
     DeviceContext* context = find<DeviceContext>(dc);

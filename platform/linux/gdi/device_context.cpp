@@ -27,9 +27,15 @@ DeviceContext::~DeviceContext() {
 }
 
 void DeviceContext::set_target(PixelSurface* surface, POINT origin, Area visible) {
+    if (held_target_.get() != surface) held_target_.reset();
     target_ = surface;
     origin_ = POINT{bounded(origin.x), bounded(origin.y)};
     visible_ = std::move(visible);
+}
+
+void DeviceContext::set_target(std::shared_ptr<PixelSurface> surface, POINT origin, Area visible) {
+    set_target(surface.get(), origin, std::move(visible));
+    held_target_ = std::move(surface);
 }
 
 PixelSurface& DeviceContext::surface() {

@@ -2,6 +2,7 @@
 // settings.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/linux/gdi/area.h"
@@ -25,6 +26,8 @@ public:
     // with the context's (0, 0) at the origin in surface coordinates, never outside the
     // visible area (surface coordinates). A memory context draws on its selected bitmap.
     void set_target(PixelSurface* surface, POINT origin, Area visible);
+    // The same, the context holding the surface until it is deleted or given another.
+    void set_target(std::shared_ptr<PixelSurface> surface, POINT origin, Area visible);
     bool is_memory() const { return target_ == nullptr; }
 
     PixelSurface& surface();
@@ -54,6 +57,7 @@ private:
     T* swap_selection(T*& slot, T* object);
 
     PixelSurface* target_ = nullptr;
+    std::shared_ptr<PixelSurface> held_target_;
     POINT origin_{0, 0};
     Area visible_;
     Bitmap* bitmap_ = nullptr;

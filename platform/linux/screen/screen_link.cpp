@@ -142,7 +142,7 @@ bool send_message(int socket, const std::string& message, int pass_fd) {
     bool first = true;
     while (size > 0) {
         iovec part{const_cast<char*>(bytes), size};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))]{};  // zeroed: its padding is sent too
         msghdr header{};
         header.msg_iov = &part;
         header.msg_iovlen = 1;

@@ -122,11 +122,13 @@ std::unique_ptr<PaintCopy> take_paint_copy(HDC dc) {
     return copy;
 }
 
-// A paint's context draws on a copy of what it covers (see PaintCopy).
+// A paint's context draws on a copy of what it covers (see PaintCopy). Like every context on
+// a window's surface, one that covers nothing holds the surface, which the window may lose
+// before the context is deleted.
 HDC surface_paint_dc(const std::shared_ptr<platform::gdi::PixelSurface>& surface, POINT origin,
                      const platform::gdi::Area& area) {
     auto copy = std::make_unique<PaintCopy>(surface, inside(moved_boxes(area, origin), *surface));
-    if (copy->empty()) return platform::gdi::create_surface_dc(*surface, origin, {});
+    if (copy->empty()) return platform::gdi::create_surface_dc(surface, origin, {});
     POINT const at = copy->at();
     HDC const dc = platform::gdi::create_surface_dc(*copy, POINT{origin.x - at.x, origin.y - at.y}, copy->visible_here());
     if (!dc) return nullptr;
@@ -252,7 +254,7 @@ HDC GetDC(HWND window) {
         GetClientRect(window, &client);
         return memory_paint_dc(platform::gdi::Area::of(client));
     }
-    return platform::gdi::create_surface_dc(*surface, origin, moved_boxes(drawable_area(window), origin));
+    return platform::gdi::create_surface_dc(surface, origin, moved_boxes(drawable_area(window), origin));
 }
 
 int ReleaseDC(HWND window, HDC dc) {

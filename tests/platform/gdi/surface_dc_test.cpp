@@ -2,6 +2,7 @@
 // and visible area.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -56,6 +57,34 @@ TEST(SurfaceDc, DrawsAtItsOriginWithinTheVisibleAreaAndTheClip) {
     EXPECT_EQ(moved.picture(), std::vector<std::string>{"###"});
     DeleteObject(brush);
     DeleteDC(dc);
+}
+
+// A context given a shared surface holds it while the surface's owner lets it go, and lets it
+// go itself once deleted or moved to another surface.
+TEST(SurfaceDc, HoldsASharedSurfaceUntilDeletedOrMovedToAnother) {
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
+    RECT all{0, 0, 10, 10};
+    for (bool const moved_away : {false, true}) {
+        SCOPED_TRACE(moved_away ? "moved to another surface" : "deleted");
+        auto owned = std::make_shared<PlainSurface>(3, 1);
+        std::weak_ptr<PlainSurface> const watched = owned;
+        HDC dc = platform::gdi::create_surface_dc(owned, POINT{0, 0}, {RECT{0, 0, 3, 1}});
+        ASSERT_NE(dc, nullptr);
+        owned.reset();
+        ASSERT_FALSE(watched.expired());
+        FillRect(dc, &all, brush);
+        EXPECT_EQ(watched.lock()->picture(), std::vector<std::string>{"###"});
+        PlainSurface other(3, 1);
+        if (moved_away) {
+            EXPECT_TRUE(platform::gdi::retarget_surface_dc(dc, other, POINT{0, 0}, {RECT{0, 0, 3, 1}}));
+            EXPECT_TRUE(watched.expired());
+            FillRect(dc, &all, brush);
+            EXPECT_EQ(other.picture(), std::vector<std::string>{"###"});
+        }
+        DeleteDC(dc);
+        EXPECT_TRUE(watched.expired());
+    }
+    DeleteObject(brush);
 }
 
 }  // namespace

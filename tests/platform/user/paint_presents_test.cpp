@@ -50,6 +50,39 @@ LRESULT green_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     return 0;
 }
 
+// Run with the paint's context between BeginPaint and EndPaint, when set.
+std::function<void(HDC)> with_paint_context;
+
+LRESULT handing_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_PAINT) return DefWindowProcW(window, message, wparam, lparam);
+    PAINTSTRUCT paint;
+    HDC const dc = BeginPaint(window, &paint);
+    if (with_paint_context) with_paint_context(dc);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+// What a program may do with a context it still holds: read a pixel, copy from it and onto
+// it, draw.
+void use_context(HDC dc) {
+    HDC const memory = CreateCompatibleDC(nullptr);
+    HBITMAP const bitmap = CreateCompatibleBitmap(memory, 40, 40);
+    HGDIOBJ const previous = SelectObject(memory, bitmap);
+    GetPixel(dc, 10, 10);
+    BitBlt(memory, 0, 0, 40, 40, dc, 0, 0, SRCCOPY);
+    BitBlt(dc, 0, 0, 40, 40, memory, 0, 0, SRCCOPY);
+    HBRUSH const brush = CreateSolidBrush(RGB(0, 0, 0xC0));
+    RECT const box{0, 0, 40, 40};
+    FillRect(dc, &box, brush);
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, 40, 40);
+    ExtTextOutW(dc, 0, 0, 0, nullptr, u"gone", 4, nullptr);
+    DeleteObject(brush);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+}
+
 class PaintPresentsTest : public testing_support::DeviceTest {
 protected:
     void SetUp() override {
@@ -67,6 +100,7 @@ protected:
     }
     void TearDown() override {
         while_erased = nullptr;
+        with_paint_context = nullptr;
         if (IsWindow(window_)) DestroyWindow(window_);
         UnregisterClassW(u"PaintPresents", nullptr);
     }
@@ -202,6 +236,80 @@ TEST_F(PaintPresentsTest, APaintOutlivingItsWindowsSurfaceEndsHarmlessly) {
         DestroyWindow(other);
     }
     UnregisterClassW(u"PaintPresentsChild", nullptr);
+    UnregisterClassW(u"PaintPresentsOther", nullptr);
+}
+
+// A context on a window's surface may be used until it is released, also once its window
+// and that window's top-level window are gone: it touches no freed pixels, and the screen
+// goes on showing the rest.
+TEST_F(PaintPresentsTest, AContextOutlivingItsWindowIsStillSafeToUse) {
+    WNDCLASSW child_class{};
+    child_class.lpfnWndProc = handing_procedure;
+    child_class.lpszClassName = u"PaintPresentsHanding";
+    RegisterClassW(&child_class);
+    WNDCLASSW other_class{};
+    other_class.lpfnWndProc = green_procedure;
+    other_class.lpszClassName = u"PaintPresentsOther";
+    RegisterClassW(&other_class);
+
+    enum class Context { paint, child_dc, top_level_dc };
+    struct Case {
+        const char* what;
+        Context context;
+        POINT child_at;  // in the top-level window's client area
+    };
+    Case const cases[] = {
+        {"a paint wholly off the surface", Context::paint, {-200, -200}},
+        {"a paint on the surface", Context::paint, {20, 20}},
+        {"GetDC of a child off the surface", Context::child_dc, {-200, -200}},
+        {"GetDC of a child", Context::child_dc, {20, 20}},
+        {"GetDC of the top-level window", Context::top_level_dc, {20, 20}},
+    };
+    for (auto const& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (!IsWindow(window_)) {
+            window_ = CreateWindowExW(0, u"PaintPresents", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                                      nullptr);
+        }
+        HWND const other = CreateWindowExW(0, u"PaintPresentsOther", u"", WS_VISIBLE, 0, 200, 240, 120, nullptr,
+                                           nullptr, nullptr, nullptr);
+        ASSERT_NE(other, nullptr);
+        HWND const child = CreateWindowExW(0, u"PaintPresentsHanding", u"", WS_CHILD | WS_VISIBLE, each.child_at.x,
+                                           each.child_at.y, 100, 100, window_, nullptr, nullptr, nullptr);
+        ASSERT_NE(child, nullptr);
+        ASSERT_TRUE(testing_support::pump_messages_until(
+            [&] { return screen.screenshot().at(120, 260) == 0xFF00C000u && shown() == 0xFFC00000u; }));
+
+        HWND const top = window_;
+        bool used = false;
+        auto const use_after_the_end = [&](HDC dc) {
+            DestroyWindow(top);
+            use_context(dc);
+            used = true;
+        };
+        if (each.context == Context::paint) {
+            with_paint_context = [&](HDC dc) {
+                if (!used) use_after_the_end(dc);
+            };
+            InvalidateRect(child, nullptr, FALSE);
+            UpdateWindow(child);
+            with_paint_context = nullptr;
+        } else {
+            HWND const holder = each.context == Context::child_dc ? child : top;
+            HDC const dc = GetDC(holder);
+            ASSERT_NE(dc, nullptr);
+            use_after_the_end(dc);
+            ReleaseDC(holder, dc);
+        }
+        EXPECT_TRUE(used);
+        EXPECT_FALSE(IsWindow(top));
+        EXPECT_TRUE(testing_support::pump_messages_until([&] { return screen.control().wait_idle(5); }));
+
+        EXPECT_EQ(screen.screenshot().at(120, 300), 0xFF00C000u) << "the other window is still shown whole";
+        EXPECT_NE(screen.screenshot().at(30, 30), 0xFF0000C0u) << "what was drawn after the end is not shown";
+        DestroyWindow(other);
+    }
+    UnregisterClassW(u"PaintPresentsHanding", nullptr);
     UnregisterClassW(u"PaintPresentsOther", nullptr);
 }
 
