@@ -36,7 +36,7 @@ bool owner_may_be_trusted(uid_t owner) { return owner == ::geteuid() || owner ==
 struct OtherWriters {
     std::string who;
     std::string how;          // " through its access list", or nothing for the mode bits
-    std::string keeping_out;  // what the folder must be made: "not group-writable"
+    std::string keeping_out;  // what the folder must be made: "not group-writable"; "" when unknown
 };
 
 // Who besides this user (and the superuser) may write the folder held open; nullopt when no
@@ -45,8 +45,7 @@ struct OtherWriters {
 // are all limited by the group's mode bits (its mask), so taking those away shuts them out.
 std::optional<OtherWriters> other_writers(int folder, const struct stat& status) {
     auto const writers = folder_writers(folder, status);
-    if (!writers)
-        return OtherWriters{"the users its access list names", " (the list cannot be read)", "not group-writable"};
+    if (!writers) return OtherWriters{"the users its access list names", " (the list cannot be read)", ""};
     if (writers->every_user) return OtherWriters{"every user", "", "not writable by every user"};
     std::string const how = writers->by_access_list ? " through its access list" : "";
     for (uid_t const user : writers->users)
@@ -55,6 +54,14 @@ std::optional<OtherWriters> other_writers(int folder, const struct stat& status)
         if (!group_is_users_alone(group, ::geteuid()))
             return OtherWriters{"the members of group " + group_in_words(group), how, "not group-writable"};
     return std::nullopt;
+}
+
+// What the user may do to keep the other writers out; on the way to the device folder, making
+// the folder sticky will do too.
+std::string remedy_for(const OtherWriters& writers, bool on_the_way) {
+    std::string const subject = on_the_way ? "make that folder " : "make it ";
+    if (writers.keeping_out.empty()) return on_the_way ? subject + "sticky" : "";
+    return subject + (on_the_way ? "sticky or " : "") + writers.keeping_out;
 }
 
 // Why a folder is refused, and what the user may do about it when that is not plain.
@@ -67,7 +74,7 @@ struct Refusal {
 // Walks a path one entry at a time from an opened folder, never through a link it has not
 // judged, checking each entry as OpenSSH's StrictModes judges a path: no entry on the way
 // belongs to another user (the superuser aside), and none may be written by another user,
-// through its group or as every user, unless it is sticky (as the shared temporary folder
+// through its group, its access list or as every user, unless it is sticky (as the shared temporary folder
 // is, where another user cannot move or replace an entry of ours). A link is followed only
 // when it is ours or the superuser's (its folder was judged already), and then every entry
 // on its way is judged in turn. A folder missing on the way is made only once the folder
@@ -115,7 +122,8 @@ public:
         if (last_.st_uid != ::geteuid())
             return "belongs to " + user_text(last_.st_uid) + ", not to " + user_text(::geteuid());
         if (auto const writers = other_writers(fd_, last_))
-            return Refusal("may be written by " + writers->who + writers->how, "make it " + writers->keeping_out);
+            return Refusal("may be written by " + writers->who + writers->how,
+                           remedy_for(*writers, false));
         return std::nullopt;
     }
 
@@ -136,7 +144,7 @@ private:
         if ((last_.st_mode & S_ISVTX) || pending_.empty()) return std::nullopt;
         if (auto const writers = other_writers(fd_, last_))
             return Refusal("passes through " + shown + ", which " + writers->who + " may write" + writers->how,
-                           "make that folder sticky or " + writers->keeping_out);
+                           remedy_for(*writers, true));
         return std::nullopt;
     }
 

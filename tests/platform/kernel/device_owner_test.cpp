@@ -2,7 +2,8 @@
 // could plant links that make this user's processes overwrite their own files, or serve a
 // screen that receives their windows: such a folder is refused before anything is touched,
 // and nothing in the run and registry folders is written through a link. Another user may
-// write what its group may, unless the group is the device's user's alone.
+// write what its group may, unless the group is the device's user's alone, and what its
+// access list lets them.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
