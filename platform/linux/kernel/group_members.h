@@ -15,6 +15,7 @@ namespace platform::detail {
 struct GroupEntry {
     gid_t id = 0;
     std::vector<std::string> members;  // the users' names the entry lists
+    std::string name;
 };
 
 struct UserEntry {
@@ -28,7 +29,9 @@ struct UserEntry {
 class UserDatabase {
 public:
     virtual ~UserDatabase() = default;
-    virtual std::optional<GroupEntry> group_with_id(gid_t id) const = 0;
+    // Every entry with that id: a group database may list one id on several lines (under
+    // other names), and a user listed on any of them gets the group.
+    virtual std::optional<std::vector<GroupEntry>> groups_with_id(gid_t id) const = 0;
     // Every user whose primary group it is.
     virtual std::optional<std::vector<UserEntry>> users_of_primary_group(gid_t id) const = 0;
     virtual std::optional<UserEntry> user_named(const std::string& name) const = 0;
@@ -38,6 +41,9 @@ public:
 // Whether the user belongs to the group and no other user does, neither listed in it nor by
 // its primary group. A group the databases cannot tell about counts as shared.
 bool group_is_users_alone(gid_t group, uid_t user);
+
+// The group as a message names it: its name and id ("users (100)"), or its id alone.
+std::string group_in_words(gid_t group);
 
 // The databases the decisions read from now on: the host's when nullptr. Returns the one
 // read before. For tests, which cannot add users to the host.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/linux/kernel/folder_writers.h"
 #include "platform/linux/kernel/group_members.h"
 
 namespace platform::detail {
@@ -30,20 +31,50 @@ std::string user_text(uid_t uid) { return "user " + std::to_string(uid); }
 
 bool owner_may_be_trusted(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
-// Who besides this user (and the superuser) may write the folder, in words for a message;
-// nullopt when no one. The members of its group may when the group has any member but
-// this user: a group-writable folder in a private group of the user alone is the user's own.
-std::optional<std::string> other_writers(const struct stat& status) {
-    if (status.st_mode & S_IWOTH) return std::string("every user");
-    if ((status.st_mode & S_IWGRP) && !group_is_users_alone(status.st_gid, ::geteuid()))
-        return "the members of group " + std::to_string(status.st_gid);
+// Who besides this user (and the superuser) may write a folder, in words for a message, and
+// what keeps them out.
+struct OtherWriters {
+    std::string who;
+    std::string how;          // " through its access list", or nothing for the mode bits
+    std::string keeping_out;  // what the folder must be made: "not group-writable"; "" when unknown
+};
+
+// Who besides this user (and the superuser) may write the folder held open; nullopt when no
+// one. The members of a group may when it has any member but this user: a group-writable
+// folder in a private group of the user alone is the user's own. An access list's entries
+// are all limited by the group's mode bits (its mask), so taking those away shuts them out.
+std::optional<OtherWriters> other_writers(int folder, const struct stat& status) {
+    auto const writers = folder_writers(folder, status);
+    if (!writers) return OtherWriters{"the users its access list names", " (the list cannot be read)", ""};
+    if (writers->every_user) return OtherWriters{"every user", "", "not writable by every user"};
+    std::string const how = writers->by_access_list ? " through its access list" : "";
+    for (uid_t const user : writers->users)
+        if (!owner_may_be_trusted(user)) return OtherWriters{user_text(user), how, "not group-writable"};
+    for (gid_t const group : writers->groups)
+        if (!group_is_users_alone(group, ::geteuid()))
+            return OtherWriters{"the members of group " + group_in_words(group), how, "not group-writable"};
     return std::nullopt;
 }
+
+// What the user may do to keep the other writers out; on the way to the device folder, making
+// the folder sticky will do too.
+std::string remedy_for(const OtherWriters& writers, bool on_the_way) {
+    std::string const subject = on_the_way ? "make that folder " : "make it ";
+    if (writers.keeping_out.empty()) return on_the_way ? subject + "sticky" : "";
+    return subject + (on_the_way ? "sticky or " : "") + writers.keeping_out;
+}
+
+// Why a folder is refused, and what the user may do about it when that is not plain.
+struct Refusal {
+    Refusal(std::string why, std::string remedy = {}) : why(std::move(why)), remedy(std::move(remedy)) {}
+    std::string why;
+    std::string remedy;
+};
 
 // Walks a path one entry at a time from an opened folder, never through a link it has not
 // judged, checking each entry as OpenSSH's StrictModes judges a path: no entry on the way
 // belongs to another user (the superuser aside), and none may be written by another user,
-// through its group or as every user, unless it is sticky (as the shared temporary folder
+// through its group, its access list or as every user, unless it is sticky (as the shared temporary folder
 // is, where another user cannot move or replace an entry of ours). A link is followed only
 // when it is ours or the superuser's (its folder was judged already), and then every entry
 // on its way is judged in turn. A folder missing on the way is made only once the folder
@@ -58,7 +89,7 @@ public:
     }
 
     // Starts at the root folder; the path is made absolute from the working folder first.
-    std::optional<std::string> start(const std::string& path) {
+    std::optional<Refusal> start(const std::string& path) {
         std::string absolute = path;
         if (absolute.empty() || absolute[0] != '/') {
             char here[PATH_MAX];
@@ -71,7 +102,7 @@ public:
 
     // Starts at a folder held open (judged before), shown under that name in messages, with
     // the entries of a relative path below it to walk.
-    std::optional<std::string> start_at(int folder, const std::string& shown, const std::string& relative) {
+    std::optional<Refusal> start_at(int folder, const std::string& shown, const std::string& relative) {
         fd_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
         if (fd_ < 0 || ::fstat(fd_, &last_) != 0) return std::string("cannot be read: ") + std::strerror(errno);
         walked_ = shown;
@@ -81,7 +112,7 @@ public:
 
     // Walks every entry given; the last must be a folder of this user that no other user may
     // write. Folders missing on the way are made (0700) when make_missing.
-    std::optional<std::string> finish(bool make_missing) {
+    std::optional<Refusal> finish(bool make_missing) {
         while (!pending_.empty()) {
             std::string const name = pending_.front();
             pending_.pop_front();
@@ -90,14 +121,16 @@ public:
         }
         if (last_.st_uid != ::geteuid())
             return "belongs to " + user_text(last_.st_uid) + ", not to " + user_text(::geteuid());
-        if (auto const writers = other_writers(last_)) return "may be written by " + *writers;
+        if (auto const writers = other_writers(fd_, last_))
+            return Refusal("may be written by " + writers->who + writers->how,
+                           remedy_for(*writers, false));
         return std::nullopt;
     }
 
     int release() { return std::exchange(fd_, -1); }
 
 private:
-    std::optional<std::string> open_root() {
+    std::optional<Refusal> open_root() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0 || ::fstat(fd_, &last_) != 0) return std::string("cannot be read: ") + std::strerror(errno);
@@ -105,16 +138,17 @@ private:
         return judge_folder("/");
     }
 
-    std::optional<std::string> judge_folder(const std::string& shown) const {
+    std::optional<Refusal> judge_folder(const std::string& shown) const {
         if (!owner_may_be_trusted(last_.st_uid))
             return "passes through " + shown + ", which belongs to " + user_text(last_.st_uid);
         if ((last_.st_mode & S_ISVTX) || pending_.empty()) return std::nullopt;
-        if (auto const writers = other_writers(last_))
-            return "passes through " + shown + ", which " + *writers + " may write";
+        if (auto const writers = other_writers(fd_, last_))
+            return Refusal("passes through " + shown + ", which " + writers->who + " may write" + writers->how,
+                           remedy_for(*writers, true));
         return std::nullopt;
     }
 
-    std::optional<std::string> step(const std::string& name, bool make_missing) {
+    std::optional<Refusal> step(const std::string& name, bool make_missing) {
         if (make_missing && ::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST)
             return "cannot be made: " + std::string(std::strerror(errno));
         int const next = ::openat(fd_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -137,7 +171,7 @@ private:
         return judge_folder(shown);
     }
 
-    std::optional<std::string> follow_link(int link, const struct stat& status, const std::string& shown) {
+    std::optional<Refusal> follow_link(int link, const struct stat& status, const std::string& shown) {
         char target[PATH_MAX];
         ssize_t const length = ::readlinkat(link, "", target, sizeof target - 1);
         ::close(link);
@@ -174,9 +208,10 @@ CheckedFolders& checked_folders() {
     return *instance;
 }
 
-[[noreturn]] void refuse(const std::string& folder, const std::string& why) {
-    std::fprintf(stderr, "sonbrix: the device folder %s %s: refused (see \"The device folder\" in README.md)\n",
-                 folder.c_str(), why.c_str());
+[[noreturn]] void refuse(const std::string& folder, const Refusal& refusal) {
+    std::string const remedy = refusal.remedy.empty() ? "" : "; " + refusal.remedy;
+    std::fprintf(stderr, "sonbrix: the device folder %s %s: refused%s (see \"The device folder\" in README.md)\n",
+                 folder.c_str(), refusal.why.c_str(), remedy.c_str());
     std::fflush(stderr);
     ::_exit(1);
 }
@@ -202,7 +237,8 @@ std::optional<std::string> folder_refusal(const std::string& folder) {
     FolderWalk walk;
     auto why = walk.start(folder);
     if (!why) why = walk.finish(false);
-    return why;
+    if (!why) return std::nullopt;
+    return why->why;
 }
 
 std::string owned_device_subfolder(const std::string& device, const std::string& name) {

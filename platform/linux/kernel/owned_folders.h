@@ -6,7 +6,8 @@
 // either: no folder on the way belongs to another user (the superuser aside) or may be
 // written by another user without being sticky, and no link on the way is another user's.
 // Another user may write what every user may, and what its group may unless that group is
-// this user's alone (group_members.h).
+// this user's alone (group_members.h), and so for a user or group a folder's access list
+// lets write (folder_writers.h).
 #pragma once
 
 #include <optional>

@@ -2,15 +2,22 @@
 // could plant links that make this user's processes overwrite their own files, or serve a
 // screen that receives their windows: such a folder is refused before anything is touched,
 // and nothing in the run and registry folders is written through a link. Another user may
-// write what its group may, unless the group is the device's user's alone.
+// write what its group may, unless the group is the device's user's alone, and what its
+// access list lets them.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -266,10 +273,12 @@ public:
     UserDatabaseFixture(std::vector<GroupEntry> groups, std::vector<UserEntry> users, bool users_readable = true)
         : groups_(std::move(groups)), users_(std::move(users)), users_readable_(users_readable) {}
 
-    std::optional<GroupEntry> group_with_id(gid_t id) const override {
+    std::optional<std::vector<GroupEntry>> groups_with_id(gid_t id) const override {
+        std::vector<GroupEntry> found;
         for (auto const& group : groups_)
-            if (group.id == id) return group;
-        return std::nullopt;
+            if (group.id == id) found.push_back(group);
+        if (found.empty()) return std::nullopt;
+        return found;
     }
     std::optional<std::vector<UserEntry>> users_of_primary_group(gid_t id) const override {
         if (!users_readable_) return std::nullopt;
@@ -325,19 +334,25 @@ const MembershipCase membership_cases[] = {
     {"AGroupWithoutMembers", 5000, true, false},
     {"AnotherUsersPrivateGroup", 1001, true, false},
     {"AGroupTheDatabaseLacks", 6000, true, false},
+    {"AGroupListedAgainWithAnotherUser", 7000, true, false},
+    {"AGroupListedAgainWithHerAlone", 7001, true, true},
     {"HerPrimaryGroupWhenTheUsersCannotBeReadWhole", 1000, false, false},
 };
 
 class GroupOfTheUserAloneTest : public testing::TestWithParam<MembershipCase> {};
 
 TEST_P(GroupOfTheUserAloneTest, OnlyAGroupNoOtherUserBelongsToIsHers) {
-    UserDatabaseFixture const database({{1000, {}},
-                                        {1001, {}},
-                                        {2000, {"alice"}},
-                                        {2001, {"alice", "bob"}},
-                                        {3000, {"alice"}},
-                                        {4000, {"alice", "nobody-here"}},
-                                        {5000, {}}},
+    UserDatabaseFixture const database({{1000, {}, "alice"},
+                                        {1001, {}, "bob"},
+                                        {2000, {"alice"}, "hers"},
+                                        {2001, {"alice", "bob"}, "theirs"},
+                                        {3000, {"alice"}, "carols"},
+                                        {4000, {"alice", "nobody-here"}, "strangers"},
+                                        {5000, {}, "empty"},
+                                        {7000, {"alice"}, "hers-again"},
+                                        {7000, {"bob"}, "bobs-too"},
+                                        {7001, {}, "alone"},
+                                        {7001, {"alice"}, "alone-again"}},
                                        {{"alice", 1000, 1000}, {"bob", 1001, 1001}, {"carol", 1002, 3000}},
                                        GetParam().users_readable);
     ChosenUserDatabase const chosen(&database);
@@ -352,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, GroupOfTheUserAloneTest, testing::ValuesIn(memb
 constexpr gid_t their_group = testing_support::other_user_id;
 constexpr gid_t private_group = 4242;
 
-UserDatabaseFixture const private_group_database({{0, {}}, {their_group, {}}, {private_group, {"root"}}},
+UserDatabaseFixture const private_group_database({{0, {}, "root"}, {their_group, {}, "theirs"}, {private_group, {"root"}, "own"}},
                                                  {{"root", 0, 0}, {"nobody", testing_support::other_user_id, their_group}});
 
 constexpr const char* their_words = "the other user's program";
@@ -387,17 +402,81 @@ std::string folder_of(const std::string& path, gid_t group, mode_t mode) {
     return path;
 }
 
+// An entry of a POSIX access list as the file system keeps it (acl(5)).
+struct AccessEntry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+};
+
+enum AccessTag : std::uint16_t {
+    owner_entry = 0x01,
+    user_entry = 0x02,
+    owning_group_entry = 0x04,
+    group_entry = 0x08,
+    mask_entry = 0x10,
+    other_entry = 0x20,
+};
+constexpr std::uint32_t no_id = 0xffffffff;
+
+// Gives the folder an access list (the access one, or the default one that folders made in it
+// inherit); false where the file system keeps none.
+bool set_access_list(const std::string& folder, const std::vector<AccessEntry>& entries,
+                     const char* which = "system.posix_acl_access") {
+    std::string bytes;
+    auto const put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xff);
+    };
+    put(2, 4);
+    for (auto const& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    return ::setxattr(folder.c_str(), which, bytes.data(), bytes.size(), 0) == 0;
+}
+
+// What `setfacl -m u:65534:rwx` (or g:...) gives a folder of that mode: the entry, and a mask
+// that lets it write, the group's mode bits showing the mask (drwxrwx---).
+std::vector<AccessEntry> access_list_with(AccessEntry extra, mode_t mode, std::uint16_t mask_permissions = 07) {
+    std::vector<AccessEntry> entries{{owner_entry, static_cast<std::uint16_t>(mode >> 6 & 07), no_id},
+                                     extra,
+                                     {owning_group_entry, static_cast<std::uint16_t>(mode >> 3 & 07), no_id},
+                                     {mask_entry, mask_permissions, no_id},
+                                     {other_entry, static_cast<std::uint16_t>(mode & 07), no_id}};
+    // The file system takes a list only in the order of its tags.
+    std::sort(entries.begin(), entries.end(), [](auto const& a, auto const& b) { return a.tag < b.tag; });
+    return entries;
+}
+
+// A folder of the superuser's with that mode and access list; "" where the file system keeps
+// no access lists.
+std::string folder_listing(const std::string& path, mode_t mode, const std::vector<AccessEntry>& entries,
+                           const char* which = "system.posix_acl_access") {
+    folder_of(path, 0, mode);
+    return set_access_list(path, entries, which) ? path : "";
+}
+
+constexpr AccessEntry their_user_entry{user_entry, 07, testing_support::other_user_id};
+constexpr AccessEntry their_group_entry{group_entry, 07, their_group};
+
 // A group-writable folder on the way to the device, or the device folder or its file folder
-// so: a member of its group moves the device's files aside and puts their own in place while
-// a process of the device runs, which would then take their program for its own.
+// so (by its mode bits or its access list): a member of its group, or a user the list names,
+// moves the device's files aside and puts their own in place while a process of the device
+// runs, which would then take their program for its own.
 struct GroupWayCase {
     const char* name;
-    // Makes the folders in shared (the superuser's); the device path.
+    // Makes the folders in shared (the superuser's); the device path, "" when the file
+    // system cannot hold them.
     std::string (*lay_out)(const std::string& shared);
     // What the other user, a member of their_group, does to the device of that path.
     void (*move)(const std::string& device);
     bool private_group_known;
     bool refused;
+    // Who the refusal names as the other writers; their group by its host name when nullptr.
+    const char* told = nullptr;
+    // A line the host's group database gains for the run (in a private mount namespace).
+    const char* group_line = nullptr;
 };
 
 void move_the_file_folder(const std::string& device) {
@@ -414,6 +493,13 @@ void move_the_device_folder(const std::string& device) {
 void move_the_program_folder(const std::string& device) {
     ::rename((device + "/fs/Program Files").c_str(), (device + "/fs/aside").c_str());
     plant_program(device + "/fs");
+}
+
+// A folder under which the superuser's new folders inherit an entry for the other user.
+std::string way_with_default_entry(const std::string& shared) {
+    std::string const way = folder_of(shared + "/way", 0, 0755);
+    if (!set_access_list(way, access_list_with(their_user_entry, 0755), "system.posix_acl_default")) return "";
+    return way + "/dev";
 }
 
 const GroupWayCase group_way_cases[] = {
@@ -445,7 +531,78 @@ const GroupWayCase group_way_cases[] = {
     {"DeviceFolderOfTheUsersPrivateGroup",
      [](const std::string& shared) { return folder_of(shared + "/dev", private_group, 0770); }, move_the_file_folder,
      true, false},
+    {"DeviceFolderWithAnAccessEntryForAnotherUser",
+     [](const std::string& shared) {
+         return folder_listing(shared + "/dev", 0700, access_list_with(their_user_entry, 0700));
+     },
+     move_the_file_folder, false, true, "user 65534 through its access list"},
+    {"DeviceFolderWithAnAccessEntryForASharedGroup",
+     [](const std::string& shared) {
+         return folder_listing(shared + "/dev", 0700, access_list_with(their_group_entry, 0700));
+     },
+     move_the_file_folder, false, true},
+    {"FileFolderWithAnAccessEntryForAnotherUser",
+     [](const std::string& shared) {
+         std::string const device = folder_of(shared + "/dev", 0, 0755);
+         if (folder_listing(device + "/fs", 0700, access_list_with(their_user_entry, 0700)).empty()) return std::string();
+         return device;
+     },
+     move_the_program_folder, false, true, "user 65534 through its access list"},
+    {"FolderWithAnAccessEntryForAnotherUserOnTheWay",
+     [](const std::string& shared) {
+         std::string const way = folder_listing(shared + "/way", 0755, access_list_with(their_user_entry, 0755));
+         return way.empty() ? way : folder_of(way + "/dev", 0, 0700);
+     },
+     move_the_device_folder, false, true, "user 65534 may write through its access list"},
+    {"FolderWithAnAccessEntryForASharedGroupOnTheWay",
+     [](const std::string& shared) {
+         std::string const way = folder_listing(shared + "/way", 0755, access_list_with(their_group_entry, 0755));
+         return way.empty() ? way : folder_of(way + "/dev", 0, 0700);
+     },
+     move_the_device_folder, false, true},
+    {"DeviceFolderMadeUnderADefaultAccessEntryForAnotherUser",
+     [](const std::string& shared) {
+         std::string const device = way_with_default_entry(shared);
+         if (!device.empty()) ::mkdir(device.c_str(), 0777);  // as mkdir(1) makes it
+         return device;
+     },
+     move_the_file_folder, false, true, "user 65534 through its access list"},
+    // The device's own folders are made 0700: an entry they inherit is masked to nothing.
+    {"DeviceFolderTheProgramMakesUnderADefaultAccessEntryForAnotherUser", way_with_default_entry,
+     move_the_file_folder, false, false},
+    {"DeviceFolderWithAnAccessEntryMaskedToReading",
+     [](const std::string& shared) {
+         return folder_listing(shared + "/dev", 0750, access_list_with(their_user_entry, 0750, 05));
+     },
+     move_the_file_folder, false, false},
+    {"DeviceFolderWithAnAccessEntryForTheUsersPrivateGroup",
+     [](const std::string& shared) {
+         return folder_listing(shared + "/dev", 0700, access_list_with({group_entry, 07, private_group}, 0700));
+     },
+     move_the_file_folder, true, false},
+    {"DeviceFolderOfAGroupListedAgainWithAnotherMember",
+     [](const std::string& shared) { return folder_of(shared + "/dev", 0, 0770); }, move_the_file_folder, false, true,
+     "the members of group root (0)", "alias0:x:0:nobody"},
+    {"DeviceFolderOfAGroupListedAgainWithTheUserAlone",
+     [](const std::string& shared) { return folder_of(shared + "/dev", 0, 0770); }, move_the_file_folder, false, false,
+     nullptr, "alias0:x:0:root"},
 };
+
+// How a refusal names the other user's group: by its name on this host and its id.
+std::string their_group_told() {
+    struct group const* entry = ::getgrgid(their_group);
+    std::string const id = std::to_string(their_group);
+    return "the members of group " + (entry ? std::string(entry->gr_name) + " (" + id + ")" : id);
+}
+
+constexpr int cannot_bind = 77;
+
+// Shows this process (in a mount namespace of its own) the group database in that file.
+void bind_group_file(const std::string& file) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(file.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+        ::_exit(cannot_bind);
+}
 
 class GroupWritableWayTest : public testing_support::DeviceTest, public testing::WithParamInterface<GroupWayCase> {};
 
@@ -456,27 +613,37 @@ TEST_P(GroupWritableWayTest, AFolderAnotherMemberOfItsGroupMayWriteIsRefused) {
     ::mkdir(shared.c_str(), 0755);
     ChosenUserDatabase const chosen(GetParam().private_group_known ? &private_group_database : nullptr);
     std::string const device_path = GetParam().lay_out(shared);
+    if (device_path.empty()) {
+        fs::remove_all(shared);
+        GTEST_SKIP() << "the file system here keeps no access lists";
+    }
     auto const move = GetParam().move;
+    std::string const group_file = device.folder() + "/group";
+    if (GetParam().group_line)
+        write_host_file(group_file, read_host_file("/etc/group") + GetParam().group_line + "\n");
 
     testing_support::ScopedEnvironment on_the_way("SONBRIX_DEVICE", device_path.c_str());
     // A process of the device that runs on (as the start screen's host does) writes its
     // program, the other user acts meanwhile, and the process then reads the program back.
     auto const used = run_forked([&] {
+        if (GetParam().group_line) bind_group_file(group_file);
         write_a_file();
         run_forked([&] { move(device_path); }, true);
         std::string const read = read_the_program_file();
         ::_exit(read == "MZ" ? 0 : read == their_words ? 3 : 4);
     });
+    fs::remove_all(shared);
+    if (used.exit_code == cannot_bind) GTEST_SKIP() << "cannot bind a group file in a mount namespace of its own";
     if (GetParam().refused) {
         EXPECT_EQ(used.exit_code, 1) << "3: took the other user's program";
         EXPECT_NE(used.error_output.find("refused"), std::string::npos) << used.error_output;
         EXPECT_NE(used.error_output.find(device_path), std::string::npos) << used.error_output;
-        EXPECT_NE(used.error_output.find("group " + std::to_string(their_group)), std::string::npos)
-            << used.error_output;
+        std::string const told = GetParam().told ? GetParam().told : their_group_told();
+        EXPECT_NE(used.error_output.find(told), std::string::npos) << used.error_output;
+        EXPECT_NE(used.error_output.find("not group-writable"), std::string::npos) << used.error_output;
     } else {
         EXPECT_EQ(used.exit_code, 0) << used.error_output;
     }
-    fs::remove_all(shared);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, GroupWritableWayTest, testing::ValuesIn(group_way_cases),
