@@ -31,7 +31,8 @@ namespace {
 
 // Each race is lost only now and then on a slow path: a test gives it this many chances.
 constexpr int rounds = 20;
-// Where each chance opens a form anew, fewer: the race they show is lost at nearly every one.
+// Where each chance opens a form or a drop-down anew, fewer: the fault they look for shows at
+// nearly every one.
 constexpr int form_rounds = 5;
 
 class FastFingersTest;
