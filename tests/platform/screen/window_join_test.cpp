@@ -345,28 +345,33 @@ TEST_F(WindowsOnScreen, AChildMadeByAnotherThreadTakesItsInputOnThatThread) {
     HWND const top = make(u"JoinPlain", {20, 30, 200, 230});
     std::atomic<HWND> child{nullptr};
     std::atomic<DWORD> child_thread{0};
+    std::atomic<bool> made{false};
     std::thread second([&] {
         child_thread = GetCurrentThreadId();
         child = CreateWindowExW(0, u"JoinOtherThread", u"", WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, top, nullptr,
                                 nullptr, nullptr);
+        made = true;
         MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        while (child && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
     });
-    ASSERT_TRUE(pump_messages_until([&] { return child.load() != nullptr; }));
-    painted_picture();
-    {
-        std::lock_guard guard(taken_lock);
-        taken_on.clear();
+    EXPECT_TRUE(pump_messages_until([&] { return made.load(); }));
+    EXPECT_NE(child.load(), nullptr);
+    if (child) {
+        painted_picture();
+        {
+            std::lock_guard guard(taken_lock);
+            taken_on.clear();
+        }
+        EXPECT_TRUE(screen.control().tap(50, 60) && screen.control().wheel(50, 60, WHEEL_DELTA));
+        auto const taken = [] {
+            std::lock_guard guard(taken_lock);
+            return taken_on;
+        };
+        EXPECT_TRUE(pump_messages_until([&] { return taken().size() >= 3; }));
+        EXPECT_EQ(taken(), (std::vector<TakenOn>{{WM_LBUTTONDOWN, child_thread}, {WM_LBUTTONUP, child_thread},
+                                                 {WM_MOUSEWHEEL, child_thread}}));
+        PostMessageW(child, WM_CLOSE, 0, 0);
     }
-    ASSERT_TRUE(screen.control().tap(50, 60) && screen.control().wheel(50, 60, WHEEL_DELTA));
-    auto const taken = [] {
-        std::lock_guard guard(taken_lock);
-        return taken_on;
-    };
-    EXPECT_TRUE(pump_messages_until([&] { return taken().size() >= 3; }));
-    EXPECT_EQ(taken(), (std::vector<TakenOn>{{WM_LBUTTONDOWN, child_thread}, {WM_LBUTTONUP, child_thread},
-                                             {WM_MOUSEWHEEL, child_thread}}));
-    PostMessageW(child, WM_CLOSE, 0, 0);
     second.join();
     UnregisterClassW(u"JoinOtherThread", nullptr);
 }
