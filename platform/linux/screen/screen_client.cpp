@@ -53,6 +53,7 @@ ScreenEvent event_of(const Event& sent) {
     event.kind = sent.kind;
     event.window = window_of(sent.window);
     event.point = {sent.x, sent.y};
+    event.on_window = sent.on_window;
     event.vk = sent.vk;
     event.character = static_cast<char16_t>(sent.character);
     event.hotkey_id = static_cast<int>(sent.hotkey_id);

@@ -33,6 +33,7 @@ struct ScreenEvent {
     ScreenEventKind kind = ScreenEventKind::stylus_move;
     HWND window = nullptr;  // the top-level window the event is for
     POINT point{};          // screen coordinates of stylus events
+    bool on_window = false; // of a stylus event: the window showed under the point
     std::uint32_t vk = 0;   // the device's virtual key (hardware buttons 0xC1-0xC6)
     char16_t character = 0; // what a key-down types, if anything
     ScreenMetrics metrics;  // after a size change

@@ -114,7 +114,7 @@ constexpr std::uint64_t place_top = 0;
 constexpr std::uint64_t place_bottom = 1;
 
 enum class Role : std::uint32_t { client = 0, control = 1 };
-constexpr std::uint32_t protocol_version = 3;
+constexpr std::uint32_t protocol_version = 4;
 // A hello that the screen cannot take, for it serves its most links already, is answered
 // with a result of this value before the link is closed.
 constexpr std::uint64_t hello_refused_screen_full = 0x46554C4C;
@@ -485,11 +485,15 @@ struct Event {
     std::uint32_t modifiers = 0;  // of a hot key; mod_keyup on its release
     bool input_panel_up = false;
     bool display_on = false;  // of a display power event
+    // Stylus events: the window's surface showed under the point, so the screen did not aim
+    // at it through a capture or a press alone.
+    bool on_window = false;
     static constexpr auto fields() {
         return std::tuple{field(&Event::serial),    field(&Event::kind),           field(&Event::window),
                           field(&Event::x),         field(&Event::y),              field(&Event::vk),
                           field(&Event::character), field(&Event::wheel),          field(&Event::hotkey_id),
-                          field(&Event::modifiers), field(&Event::input_panel_up), field(&Event::display_on)};
+                          field(&Event::modifiers), field(&Event::input_panel_up), field(&Event::display_on),
+                          field(&Event::on_window)};
     }
     bool valid() const { return character <= 0xFFFF; }
 };

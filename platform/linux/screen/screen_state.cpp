@@ -427,6 +427,7 @@ void ScreenState::send_input(const Surface& surface, const display::InputEvent& 
     event.vk = input.vk;
     event.character = input.character;
     event.wheel = input.wheel;
+    event.on_window = surface.visible && contains(surface.rect, input.x, input.y);
     send_event(surface.link, event);
 }
 

@@ -30,6 +30,8 @@ POINT client_origin(HWND window) {
     return POINT{rect.left + (facts ? facts->client.left : 0), rect.top + (facts ? facts->client.top : 0)};
 }
 
+bool is_shown(HWND window) { return present(window) && is_window_shown(window); }
+
 bool shown_under(HWND top_level, POINT point) {
     RECT rect{};
     return present(top_level) && is_window_shown(top_level) && GetWindowRect(top_level, &rect) && lies_in(rect, point);
@@ -37,7 +39,7 @@ bool shown_under(HWND top_level, POINT point) {
 
 // The thread's top-level window under the point: the one the screen aimed at while it is
 // still there, else the thread's front one there, else the aimed one all the same (the
-// screen gave it a point off it, which a capture does); null when it is gone too.
+// screen gave it a point off it, which a capture or a press does); null when it is gone too.
 HWND top_level_under(DWORD thread_id, HWND aimed, POINT point) {
     if (shown_under(aimed, point)) return aimed;
     for (HWND top : top_level_windows()) {
@@ -68,15 +70,21 @@ HWND window_under(HWND top_level, POINT point) {
     return found;
 }
 
-StylusAim StylusTrack::aim(DWORD thread_id, const MSG& aimed) const {
+StylusAim StylusTrack::aim(DWORD thread_id, const MSG& aimed, bool on_window) const {
     StylusAim aim{aimed, false};
     MSG& message = aim.message;
     POINT const point = aimed.pt;
     bool const press = aimed.message == WM_LBUTTONDOWN;
+    // Made on a window that is gone or hidden since: never for what lay beneath it.
+    bool const made_on_gone_window = on_window && !is_shown(aimed.hwnd);
+    if (press ? made_on_gone_window : press_dropped_) {
+        message.hwnd = nullptr;
+        return aim;
+    }
     HWND target = present(input_state().capture(thread_id));
     aim.captured = target != nullptr;
     if (!target && !press) target = present(owner_);
-    if (!target) {
+    if (!target && !made_on_gone_window) {
         HWND const top = top_level_under(thread_id, aimed.hwnd, point);
         target = top ? window_under(top, point) : nullptr;
     }
@@ -105,15 +113,20 @@ void StylusTrack::taken(const StylusAim& aim) {
     switch (message.message) {
     case WM_LBUTTONDOWN:
         owner_ = aim.captured ? nullptr : message.hwnd;
+        press_dropped_ = message.hwnd == nullptr;
         last_tap_ = message.hwnd;
         last_tap_time_ = message.time;
         last_tap_point_ = message.pt;
         break;
     case WM_LBUTTONDBLCLK:
         owner_ = aim.captured ? nullptr : message.hwnd;
+        press_dropped_ = false;
         last_tap_ = nullptr;
         break;
-    case WM_LBUTTONUP: owner_ = nullptr; break;
+    case WM_LBUTTONUP:
+        owner_ = nullptr;
+        press_dropped_ = false;
+        break;
     default: break;
     }
 }

@@ -31,13 +31,16 @@ struct StylusAim {
 };
 
 // The stylus of one thread between the messages it takes: the window a press went to
-// without a capture (its moves and release follow it), and the last press, for double taps.
+// without a capture (its moves and release follow it), a press that went to none (nor do
+// they), and the last press, for double taps.
 class StylusTrack {
 public:
     // The window and point of the screen's stylus message for the thread: `aimed` has the
     // top-level window the screen aimed at as hwnd, the point on the screen as pt and the
-    // time it came; a press may become a double tap.
-    StylusAim aim(DWORD thread_id, const MSG& aimed) const;
+    // time it came; a press may become a double tap. on_window: the aimed window showed
+    // under the point when the screen aimed at it. A press made on a window that is gone or
+    // hidden since goes to none, and so do its moves and release; never to what lay beneath.
+    StylusAim aim(DWORD thread_id, const MSG& aimed, bool on_window) const;
     // The thread took the message aim() decided (or dropped it, when it went to none).
     void taken(const StylusAim& aim);
     void forget_window(HWND window);
@@ -46,6 +49,7 @@ private:
     bool is_double_tap(HWND target, const MSG& press) const;
 
     HWND owner_ = nullptr;
+    bool press_dropped_ = false;  // the stylus is down and its press went to no window
     HWND last_tap_ = nullptr;
     DWORD last_tap_time_ = 0;
     POINT last_tap_point_{};

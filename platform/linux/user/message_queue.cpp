@@ -53,8 +53,8 @@ bool MessageQueue::post_input(const MSG& message, bool from_screen, char16_t cha
     return enqueue_input(Input{message, from_screen, character});
 }
 
-bool MessageQueue::post_screen_input(const MSG& aimed, char16_t character) {
-    return enqueue_input(Input{aimed, true, character, true});
+bool MessageQueue::post_screen_input(const MSG& aimed, bool on_window, char16_t character) {
+    return enqueue_input(Input{aimed, true, character, true, on_window});
 }
 
 bool MessageQueue::enqueue_input(const Input& input) {
@@ -63,7 +63,8 @@ bool MessageQueue::enqueue_input(const Input& input) {
     MSG const& message = input.message;
     if (message.message == WM_MOUSEMOVE && !input_.empty() && input_.back().message.message == WM_MOUSEMOVE &&
         input_.back().message.hwnd == message.hwnd && input_.back().aimed == input.aimed) {
-        input_.back() = Input{message, input.from_screen, 0, input.aimed};
+        input_.back() = input;
+        input_.back().character = 0;
     } else {
         if (input_.size() >= max_pending_input) return false;
         input_.push_back(input);
@@ -202,7 +203,7 @@ bool MessageQueue::decide(const Input& input, MSG& message, std::optional<Stylus
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
-        stylus = stylus_.aim(thread_id_, input.message);
+        stylus = stylus_.aim(thread_id_, input.message, input.on_window);
         message = stylus->message;
         break;
     default: message.hwnd = key_window(thread_id_, input.message.hwnd); break;
@@ -231,7 +232,16 @@ bool MessageQueue::take_input(MSG& message, const MessageFilter& filter, bool re
             it = input_.erase(it);
             continue;
         }
-        if (!goes_somewhere || !filter.matches(decided)) {
+        // The screen's input for a window of another thread goes to it in the order it came.
+        auto const window_thread_id = it->from_screen && goes_somewhere ? window_thread(decided.hwnd) : std::nullopt;
+        bool const for_other_thread = window_thread_id && *window_thread_id != thread_id_;
+        if (for_other_thread && remove) {
+            if (stylus) stylus_.taken(*stylus);
+            handed_on_.push_back({*window_thread_id, Input{decided, it->from_screen, it->character}});
+            it = input_.erase(it);
+            continue;
+        }
+        if (!goes_somewhere || for_other_thread || !filter.matches(decided)) {
             ++it;
             continue;
         }
@@ -245,6 +255,15 @@ bool MessageQueue::take_input(MSG& message, const MessageFilter& filter, bool re
         return true;
     }
     return false;
+}
+
+void MessageQueue::hand_on_input(std::unique_lock<std::mutex>& guard) {
+    if (handed_on_.empty()) return;
+    auto const handed = std::exchange(handed_on_, {});
+    guard.unlock();
+    for (auto const& [thread_id, input] : handed) {
+        hand_screen_input(thread_id, input.message, input.character);
+    }
 }
 
 char16_t MessageQueue::take_typed_character(const MSG& key_down) {
@@ -322,8 +341,13 @@ bool MessageQueue::retrieve(MSG& message, const MessageFilter& filter, bool remo
         for (Source const source : sources_) {
             if ((this->*source)(message, filter, remove)) {
                 message.time = GetTickCount();
+                hand_on_input(guard);
                 return true;
             }
+        }
+        if (!handed_on_.empty()) {
+            hand_on_input(guard);
+            continue;
         }
         // A retrieval that takes only some messages (a peek for a character) leaves the screen
         // waiting while input or a paint it asked for is still there.

@@ -74,15 +74,16 @@ public:
     bool post(const MSG& message);
     // Stylus and key input for the thread; a mouse move right behind another one for the
     // same window replaces it.
-    // from_screen: the screen waits for the thread to be idle again (screen_thread_idle).
+    // from_screen: the screen waits for the thread to be idle again (screen_thread_idle); the
+    // thread takes it for a window of another thread by handing it on to that thread.
     // character: what a key-down types, handed to TranslateMessage when the key is taken.
     // False, and nothing kept, when the thread has max_pending_input input messages waiting.
     bool post_input(const MSG& message, bool from_screen = false, char16_t character = 0);
     // A stylus or key event of the screen, aimed at the top-level window in message.hwnd (a
-    // stylus point on the screen in message.pt): the window that takes it, and the point in
-    // that window, are decided when the thread takes it (input_targets.h). As post_input
-    // from the screen otherwise.
-    bool post_screen_input(const MSG& aimed, char16_t character = 0);
+    // stylus point on the screen in message.pt; on_window: the window showed under it): the
+    // window that takes it, and the point in that window, are decided when the thread takes
+    // it (input_targets.h). As post_input from the screen otherwise.
+    bool post_screen_input(const MSG& aimed, bool on_window, char16_t character = 0);
     // Input the thread took and gives back (a tap that was not a hold): it goes in front of
     // whatever came since, in its own order.
     void put_back_input(const std::vector<MSG>& messages);
@@ -162,12 +163,20 @@ private:
         bool from_screen;
         char16_t character = 0;
         bool aimed = false;  // its window is decided when it is taken
+        bool on_window = false;  // aimed at a window that showed under the stylus
+    };
+    struct HandedOn {
+        DWORD thread_id;
+        Input input;
     };
     // The input as the thread takes it now: its window and point decided when it was aimed
     // only; false when no window takes it.
     bool decide(const Input& input, MSG& message, std::optional<StylusAim>& stylus) const;
     bool enqueue_input(const Input& input);
+    // Input taken for windows of other threads goes to them, outside lock_ (held by guard).
+    void hand_on_input(std::unique_lock<std::mutex>& guard);
     std::deque<Input> input_;
+    std::vector<HandedOn> handed_on_;
     StylusTrack stylus_;
     Input typed_{};  // the key-down last taken, while its character waits for TranslateMessage
     HWND tapped_ = nullptr;  // a window the stylus went down on, taken but not yet activated

@@ -158,6 +158,12 @@ public:
         return true;
     }
 
+    // Input another thread took for a window of this one.
+    void hand_on(DWORD thread_id, const MSG& message, char16_t character) {
+        std::lock_guard lock(input_mutex_);
+        post_input(thread_id, message, Aim{}, character);
+    }
+
     void thread_idle(DWORD thread_id) {
         std::lock_guard lock(input_mutex_);
         // Input that came after the thread was found idle keeps it busy: it finds it next.
@@ -277,7 +283,7 @@ private:
         message.wParam = up ? 0 : stylus_pressed;
         message.lParam = pack(event.point.x, event.point.y);
         message.pt = event.point;
-        post_input(*thread, message, true);
+        post_input(*thread, message, Aim{true, event.on_window});
     }
 
     // To the window holding the capture, else the one under the pointer.
@@ -297,7 +303,7 @@ private:
         message.wParam = (static_cast<WPARAM>(static_cast<std::uint16_t>(event.wheel)) << 16) | held;
         message.lParam = pack(event.point.x, event.point.y);
         message.pt = event.point;
-        post_input(*thread, message, false);
+        post_input(*thread, message, Aim{});
     }
 
     // Aimed at the top-level window the screen chose; it goes to the thread's focus window
@@ -315,7 +321,7 @@ private:
         message.message = down ? WM_KEYDOWN : WM_KEYUP;
         message.wParam = event.vk;
         message.lParam = static_cast<LPARAM>(1u | (was_down ? 1u << 30 : 0u) | (down ? 0u : 1u << 31));
-        post_input(*thread, message, true, down ? event.character : u'\0');
+        post_input(*thread, message, Aim{true, false}, down ? event.character : u'\0');
     }
 
     void on_size_changed(const ScreenEvent& event) {
@@ -337,15 +343,20 @@ private:
         return std::nullopt;
     }
 
+    struct Aim {
+        bool aimed = false;      // the window is decided when the thread takes the input
+        bool on_window = false;  // the aimed window showed under the stylus
+    };
+
     // With input_mutex_ held. Input a thread has left waiting past any person's pace is
     // refused whole, and said, rather than kept without its character or order.
-    // aimed: its window is decided when the thread takes it.
-    void post_input(DWORD thread, MSG message, bool aimed, char16_t character = 0) {
+    void post_input(DWORD thread, MSG message, Aim aim, char16_t character = 0) {
         auto const queue = find_queue(thread);
         if (!queue) return;
         message.time = GetTickCount();
         mark_busy(thread);
-        bool const kept = aimed ? queue->post_screen_input(message, character) : queue->post_input(message, true);
+        bool const kept = aim.aimed ? queue->post_screen_input(message, aim.on_window, character)
+                                    : queue->post_input(message, true, character);
         if (!kept)
             std::fprintf(stderr, "screen: input refused, thread %lu has %zu input messages waiting\n",
                          static_cast<unsigned long>(thread), MessageQueue::max_pending_input);
@@ -463,5 +474,9 @@ bool screen_paint_pending(HWND window) { return ScreenWindows::instance().paint_
 bool sync_screen() { return ScreenWindows::instance().client().sync(); }
 
 void screen_thread_idle(DWORD thread_id) { ScreenWindows::instance().thread_idle(thread_id); }
+
+void hand_screen_input(DWORD thread_id, const MSG& message, char16_t character) {
+    ScreenWindows::instance().hand_on(thread_id, message, character);
+}
 
 }  // namespace platform::detail

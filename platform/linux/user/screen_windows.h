@@ -77,5 +77,8 @@ bool sync_screen();
 // The thread has nothing left to do: the input the screen gave it is handled and its
 // windows are painted.
 void screen_thread_idle(DWORD thread_id);
+// Input of the screen that another thread took for a window of this thread, which takes it
+// as the screen's.
+void hand_screen_input(DWORD thread_id, const MSG& message, char16_t character);
 
 }  // namespace platform::detail

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,6 +227,18 @@ TEST_F(WindowsOnScreen, InputGoesWhereTheThreadFindsTheCaptureTheFocusAndTheWind
     };
     painted_picture();
     auto& control = screen.control();
+    // A tap on the form beside the popup, given once the screen knows what came before: the
+    // one input a row expects when the tap before it goes to no window.
+    auto const tap_on_the_form_after = [&](const std::function<void()>& change) {
+        return [&, change] {
+            change();
+            EXPECT_TRUE(platform::detail::sync_screen());
+            EXPECT_TRUE(control.tap(160, 60));
+        };
+    };
+    auto const only_the_tap_on_the_form = [&] {
+        return std::vector<Seen>{{form, WM_LBUTTONDOWN, 1, at(140, 20)}, {form, WM_LBUTTONUP, 0, at(140, 20)}};
+    };
     struct Case {
         const char* name;
         std::function<void()> before;  // done, and known to the screen, before the input comes
@@ -241,6 +255,22 @@ TEST_F(WindowsOnScreen, InputGoesWhereTheThreadFindsTheCaptureTheFocusAndTheWind
          },
          [&] { return control.tap(100, 80); }, WM_LBUTTONUP, close_popup,
          [&] { return std::vector<Seen>{{form, WM_LBUTTONDOWN, 1, at(80, 40)}, {form, WM_LBUTTONUP, 0, at(80, 40)}}; }},
+        {"a popup tapped on closes before the tap is taken: no window, not the one beneath it", open_popup,
+         [&] { return control.tap(100, 170); }, WM_LBUTTONUP, tap_on_the_form_after(close_popup),
+         only_the_tap_on_the_form},
+        {"a popup tapped on is hidden before the tap is taken: no window", open_popup,
+         [&] { return control.tap(100, 170); }, WM_LBUTTONUP,
+         tap_on_the_form_after([&] { ShowWindow(popup, SW_HIDE); }), only_the_tap_on_the_form},
+        {"a popup holding the capture, tapped on, closes before the tap is taken: no window",
+         [&] {
+             open_popup();
+             SetCapture(popup);
+         },
+         [&] { return control.tap(100, 170); }, WM_LBUTTONUP, tap_on_the_form_after(close_popup),
+         only_the_tap_on_the_form},
+        {"a press on a popup that closes, dragged off it onto the form: neither the press nor its moves and release",
+         open_popup, [&] { return control.drag(100, 170, 100, 80); }, WM_LBUTTONUP, tap_on_the_form_after(close_popup),
+         only_the_tap_on_the_form},
         {"the window is elsewhere for a moment as the tap comes: its point where the window is again",
          [&] { MoveWindow(form, 0, 0, 200, 200, TRUE); }, [&] { return control.tap(100, 80); }, WM_LBUTTONUP,
          [&] { MoveWindow(form, 20, 40, 200, 200, TRUE); },
@@ -280,6 +310,70 @@ TEST_F(WindowsOnScreen, InputGoesWhereTheThreadFindsTheCaptureTheFocusAndTheWind
         if (popup && IsWindow(popup)) close_popup();
         popup = nullptr;
     }
+}
+
+// The stylus messages and wheel turns a window was handed, and the thread that ran its
+// procedure for each.
+struct TakenOn {
+    UINT message;
+    DWORD thread_id;
+    bool operator==(const TakenOn&) const = default;
+};
+std::mutex taken_lock;
+std::vector<TakenOn> taken_on;
+
+LRESULT record_thread(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_MOUSEWHEEL: {
+        std::lock_guard guard(taken_lock);
+        taken_on.push_back({message, GetCurrentThreadId()});
+        return 0;
+    }
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+// A child window that a second thread made inside this thread's window takes its taps and
+// wheel turns on the thread that made it, as every window takes its input.
+TEST_F(WindowsOnScreen, AChildMadeByAnotherThreadTakesItsInputOnThatThread) {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = record_thread;
+    window_class.hbrBackground = brushes_.front();
+    window_class.lpszClassName = u"JoinOtherThread";
+    RegisterClassW(&window_class);
+    HWND const top = make(u"JoinPlain", {20, 30, 200, 230});
+    std::atomic<HWND> child{nullptr};
+    std::atomic<DWORD> child_thread{0};
+    std::atomic<bool> made{false};
+    std::thread second([&] {
+        child_thread = GetCurrentThreadId();
+        child = CreateWindowExW(0, u"JoinOtherThread", u"", WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, top, nullptr,
+                                nullptr, nullptr);
+        made = true;
+        MSG message;
+        while (child && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    });
+    EXPECT_TRUE(pump_messages_until([&] { return made.load(); }));
+    EXPECT_NE(child.load(), nullptr);
+    if (child) {
+        painted_picture();
+        {
+            std::lock_guard guard(taken_lock);
+            taken_on.clear();
+        }
+        EXPECT_TRUE(screen.control().tap(50, 60) && screen.control().wheel(50, 60, WHEEL_DELTA));
+        auto const taken = [] {
+            std::lock_guard guard(taken_lock);
+            return taken_on;
+        };
+        EXPECT_TRUE(pump_messages_until([&] { return taken().size() >= 3; }));
+        EXPECT_EQ(taken(), (std::vector<TakenOn>{{WM_LBUTTONDOWN, child_thread}, {WM_LBUTTONUP, child_thread},
+                                                 {WM_MOUSEWHEEL, child_thread}}));
+        PostMessageW(child, WM_CLOSE, 0, 0);
+    }
+    second.join();
+    UnregisterClassW(u"JoinOtherThread", nullptr);
 }
 
 TEST_F(WindowsOnScreen, TheWheelReachesTheWindowUnderThePointerAndAChildHandsItToItsParent) {
