@@ -145,8 +145,10 @@ TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFileAtTheStop) 
         // More than a buffer of the device's, which it hands on when full.
         std::uint64_t const frames = format.rate * 3 / 2;
         capture_and_write(document, frames);
+        // The encoder may still be writing what it holds: the mark lies between the two readings.
+        std::uint32_t const before_mark = document.get_position();
         document.add_bookmark(u"Bookmark");
-        std::uint32_t const marked = document.get_position();
+        std::uint32_t const after_mark = document.get_position();
         EXPECT_TRUE(read_host_file(host_file(path)) == sound) << "the file was changed while it was recorded over";
         EXPECT_EQ(read_host_file(host_file(get_bookmark_file_path(path))), marks);
         ASSERT_TRUE(document.stop());
@@ -165,7 +167,8 @@ TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFileAtTheStop) 
         }
         auto const records = Bookmarks(get_bookmark_file_path(path)).get_records();
         ASSERT_EQ(records.size(), 1u);
-        EXPECT_EQ(records[0].position, static_cast<std::int32_t>(marked));
+        EXPECT_GE(records[0].position, static_cast<std::int32_t>(before_mark));
+        EXPECT_LE(records[0].position, static_cast<std::int32_t>(after_mark));
     }
 }
 
