@@ -14,6 +14,9 @@ constexpr std::uint32_t vk_shift = 0x10, vk_return = 0x0D, vk_space = 0x20, vk_f
 constexpr int drag_steps = 8;
 // A screenshot of a busy server may take a while to come.
 constexpr int reply_timeout_ms = 70000;
+// A server that has not answered a new link by then is stopped or hung: a script is told so
+// rather than held. A program waits as long for its screen's welcome.
+constexpr auto welcome_limit = std::chrono::seconds(5);
 
 std::uint32_t key_of(char16_t c, bool& shifted) {
     shifted = c >= u'A' && c <= u'Z';
@@ -36,15 +39,26 @@ bool ScreenControl::connect_if_running() { return connect(false); }
 bool ScreenControl::connect(bool start_server) {
     greeted_ = false;
     full_ = false;
+    silent_ = false;
+    server_process_ = 0;
+    auto const give_up = std::chrono::steady_clock::now() + welcome_limit;
     for (int attempt = 0; attempt < 3; ++attempt) {
         socket_ = start_server ? open_screen_socket() : open_running_screen_socket();
         if (!socket_) return false;
+        unsigned uid = 0;
+        peer_credentials(socket_.get(), uid, server_process_);
+        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
         set_send_timeout(socket_.get(), message_timeout_ms);
-        set_receive_timeout(socket_.get(), reply_timeout_ms);
+        set_receive_timeout(socket_.get(), static_cast<int>(std::max<std::int64_t>(left.count(), 1)));
         if (!send(Hello{protocol_version, Role::control})) continue;
         auto const welcome = reply<Welcome>();
         if (full_) break;
-        if (!welcome) continue;
+        if (!welcome) {
+            silent_ = std::chrono::steady_clock::now() >= give_up;
+            if (silent_) break;
+            continue;
+        }
+        set_receive_timeout(socket_.get(), reply_timeout_ms);
         metrics_ = {welcome->metrics.width, welcome->metrics.height, welcome->metrics.dpi, welcome->metrics.bar};
         greeted_ = true;
         return true;
