@@ -171,7 +171,8 @@ protected:
             EXPECT_TRUE(GetExitCodeProcess(program.process, &exit_code));
             EXPECT_EQ(exit_code, 0u) << program.window_class << ": closed, not killed";
         }
-        EXPECT_EQ(notice.wait_for_exit(), 0) << "the notice: closed, not killed";
+        EXPECT_TRUE(eventually([&] { return notice.exit_code_if_ended().has_value(); })) << "the notice runs on";
+        EXPECT_EQ(notice.exit_code_if_ended(), 0) << "the notice: closed, not killed";
         expect_closed_as_on_exit();
 
         // The screen server ends once the last window and this test's own link are gone.
