@@ -103,17 +103,20 @@ protected:
     std::string settings_path() const { return device.host_path("Program Files/Sonbrix/Sonbrix.xml"); }
 
     // The program's settings as its user left them: the volume at half, and the first hardware
-    // button bound to turning it down, whether the program is in front or not.
+    // button bound to turning it down.
     void keep_settings() const {
-        testing_support::write_host_file(
-            settings_path(), "<Settings><Play Volume=\"0.5\"/><Buttons Button0=\"VolumeDown\" UnmapWhenInactive=\"0\"/></Settings>");
+        testing_support::write_host_file(settings_path(),
+                                         "<Settings><Play Volume=\"0.5\"/><Buttons Button0=\"VolumeDown\"/></Settings>");
     }
 
-    // Turns the volume down through the program, once it has listed its start folder: the
-    // program keeps a volume in memory and saves it with its other settings as it closes.
-    void turn_the_volume_down() {
-        ASSERT_TRUE(screen->control().button(1));
-        ASSERT_TRUE(screen->wait_idle());
+    // Turns the volume down through the program, as a press of its first hardware button does
+    // (sent, so done once the send returns): the program keeps the volume in memory and saves it
+    // with its other settings as it closes.
+    static void turn_the_volume_down() {
+        HWND const form = FindWindowW(u"SkinnerClass_Sonbrix", nullptr);
+        ASSERT_NE(form, nullptr);
+        UINT const first_button = 0xC1;
+        SendMessageW(form, WM_HOTKEY, first_button, static_cast<LPARAM>((first_button << 16) | MOD_WIN));
     }
 
     void expect_closed_as_on_exit() const {

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "platform/device.h"
 #include "platform/errors.h"
 #include "platform/gdi.h"
 #include "platform/message_timeout.h"
@@ -75,6 +77,12 @@ bool close_start_screen(HWND start_screen) {
     return true;
 }
 
+// No program runs from a device that has no files yet: a quit makes none for it.
+bool device_has_files() {
+    std::error_code ignored;
+    return std::filesystem::is_directory(platform::device_folder() + "/fs", ignored);
+}
+
 // Stops the device: its start screen closes and ends the programs, or, where none runs, the
 // programs are ended here the same way; then a screen server that does not answer is ended.
 int quit_running_host() {
@@ -83,7 +91,7 @@ int quit_running_host() {
         if (!close_start_screen(running)) return exit_failure;
         stopped = true;
     } else {
-        stopped = today_host::end_device_programs(nullptr);
+        stopped = device_has_files() && today_host::end_device_programs(nullptr);
     }
     stopped = today_host::end_silent_screen_server() || stopped;
     if (!stopped) {
