@@ -102,21 +102,29 @@ protected:
 
     std::string settings_path() const { return device.host_path("Program Files/Sonbrix/Sonbrix.xml"); }
 
-    // The program's settings as its user left them: the volume at half, and the first hardware
-    // button bound to turning it down.
+    // The program's settings as its user left them: the volume at half, and two hardware
+    // buttons bound, the first to turning the volume down, the second to a command of the file
+    // list (Copy, with nothing chosen: it copies nothing).
     void keep_settings() const {
-        testing_support::write_host_file(settings_path(),
-                                         "<Settings><Play Volume=\"0.5\"/><Buttons Button0=\"VolumeDown\"/></Settings>");
+        testing_support::write_host_file(
+            settings_path(), "<Settings><Play Volume=\"0.5\"/><Buttons Button0=\"VolumeDown\" Button1=\"Copy\"/></Settings>");
     }
 
-    // Turns the volume down through the program, as a press of its first hardware button does
-    // (sent, so done once the send returns): the program keeps the volume in memory and saves it
-    // with its other settings as it closes.
-    static void turn_the_volume_down() {
+    // A press of one of the program's hardware buttons (0xC1 the first), sent: done once the
+    // send returns.
+    static void press_button(UINT key) {
         HWND const form = FindWindowW(u"SkinnerClass_Sonbrix", nullptr);
         ASSERT_NE(form, nullptr);
-        UINT const first_button = 0xC1;
-        SendMessageW(form, WM_HOTKEY, first_button, static_cast<LPARAM>((first_button << 16) | MOD_WIN));
+        SendMessageW(form, WM_HOTKEY, key, static_cast<LPARAM>((key << 16) | MOD_WIN));
+    }
+
+    // Turns the volume down through the program, which keeps it in memory and saves it with its
+    // other settings as it closes. The program lists its start folder (and saves its settings)
+    // once it has painted, late on a busy host; a command of the file list lists it first, so
+    // the volume turned down after it is saved by the closing alone.
+    static void turn_the_volume_down() {
+        press_button(0xC2);
+        press_button(0xC1);
     }
 
     void expect_closed_as_on_exit() const {
