@@ -106,8 +106,8 @@ protected:
     // buttons bound, the first to turning the volume down, the second to a command of the file
     // list (Copy, with nothing chosen: it copies nothing).
     void keep_settings() const {
-        testing_support::write_host_file(
-            settings_path(), "<Settings><Play Volume=\"0.5\"/><Buttons Button0=\"VolumeDown\" Button1=\"Copy\"/></Settings>");
+        testing_support::write_host_file(settings_path(), "<Settings><Play Volume=\"0.5\"/>"
+                                                          "<Buttons Button0=\"VolumeDown\" Button1=\"Copy\"/></Settings>");
     }
 
     // A press of one of the program's hardware buttons (0xC1 the first), sent: done once the
