@@ -1,5 +1,6 @@
-// The device stopped the two ways its user stops it: `today-host --quit`, and Ctrl+C where
-// scripts/run started it (which ends the start screen with SIGTERM). Every program of the
+// The device stopped the two ways its user stops it: `today-host --quit` (with or without the
+// start screen), and Ctrl+C where scripts/run started it (which ends the start screen with
+// SIGTERM). Every program of the
 // device ends with it: the program closes as on Exit (it saves its settings), the help viewer
 // and the notice program's box close, and then the screen server ends; no wake-up agent runs
 // on with nothing scheduled.
@@ -8,7 +9,6 @@
 #include <linux/sched.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +39,7 @@ namespace {
 using testing_support::ChildProcess;
 using testing_support::eventually;
 
-enum class Stop { quit, interrupt };
+enum class Stop { quit, interrupt, quit_without_start_screen };
 
 // Starts `sleep` as another user (uid and gid 65534) with the given process id, as a stranger's
 // process that took the id of one that ended and was collected; a child of this process. -1
@@ -100,10 +100,43 @@ protected:
         for (auto const& program : programs) CloseHandle(program.process);
     }
 
-    // The file's inode, 0 without the file: a file replaced by a finished copy has a new one.
-    static ino_t file_identity(const std::string& path) {
-        struct stat status {};
-        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    std::string settings_path() const { return device.host_path("Program Files/Sonbrix/Sonbrix.xml"); }
+
+    // The program's settings as its user left them: the volume at half, and two hardware
+    // buttons bound, the first to turning the volume down, the second to a command of the file
+    // list (Copy, with nothing chosen: it copies nothing).
+    void keep_settings() const {
+        testing_support::write_host_file(settings_path(), "<Settings><Play Volume=\"0.5\"/>"
+                                                          "<Buttons Button0=\"VolumeDown\" Button1=\"Copy\"/></Settings>");
+    }
+
+    // A press of one of the program's hardware buttons (0xC1 the first), sent: done once the
+    // send returns.
+    static void press_button(UINT key) {
+        HWND const form = FindWindowW(u"SkinnerClass_Sonbrix", nullptr);
+        ASSERT_NE(form, nullptr);
+        SendMessageW(form, WM_HOTKEY, key, static_cast<LPARAM>((key << 16) | MOD_WIN));
+    }
+
+    // Turns the volume down through the program, which keeps it in memory and saves it with its
+    // other settings as it closes. The program lists its start folder (and saves its settings)
+    // once it has painted, late on a busy host; a command of the file list lists it first, so
+    // the volume turned down after it is saved by the closing alone.
+    static void turn_the_volume_down() {
+        press_button(0xC2);
+        press_button(0xC1);
+    }
+
+    void expect_closed_as_on_exit() const {
+        std::string const saved = testing_support::read_host_file(settings_path());
+        EXPECT_NE(saved.find("Volume=\"0.400000\""), std::string::npos)
+            << "the program did not close as on Exit: its settings hold\n" << saved;
+    }
+
+    std::optional<pid_t> screen_server() const {
+        std::string const lock = testing_support::read_host_file(device.folder() + "/run/screen/server.lock");
+        if (lock.empty() || lock.find_first_not_of("0123456789\n") != std::string::npos) return std::nullopt;
+        return static_cast<pid_t>(std::stol(lock));
     }
 
     bool window_shown(const std::string& class_name, pid_t by = 0) {
@@ -122,25 +155,26 @@ protected:
     }
 
     void stop_the_device(Stop how) {
-        ChildProcess host(SONBRIX_TODAY_HOST, {});
-        ASSERT_TRUE(eventually([&] { return window_shown("TodayScreen"); }));
+        std::optional<ChildProcess> host;
+        if (how != Stop::quit_without_start_screen) {
+            host.emplace(SONBRIX_TODAY_HOST, std::vector<std::string>{});
+            ASSERT_TRUE(eventually([&] { return window_shown("TodayScreen"); }));
+        }
+        keep_settings();
         start(u"\\Program Files\\Sonbrix\\Sonbrix.exe", u"", "SkinnerClass_Sonbrix");
         start(u"\\Windows\\HelpViewer.exe", u"\\Program Files\\Sonbrix\\Help.htm", "HelpViewer");
         // The box of a program that ended at once, shown by the notice program.
         ChildProcess notice(device.host_path("Windows/Notice.exe"), {"Sonbrix", "This program ends."});
         ASSERT_TRUE(eventually([&] { return window_shown("sonbrix_message_box"); }));
-        std::string const settings = device.host_path("Program Files/Sonbrix/Sonbrix.xml");
-        // The program keeps its start folder in its settings as it lists it: the file that
-        // closing writes is a new one in its place.
-        ino_t const kept_before = file_identity(settings);
+        turn_the_volume_down();
 
-        if (how == Stop::quit) {
+        if (how == Stop::interrupt) {
+            ASSERT_EQ(::kill(host->pid(), SIGTERM), 0);
+        } else {
             ChildProcess quit(SONBRIX_TODAY_HOST, {"--quit"});
             EXPECT_EQ(quit.wait_for_exit(), 0);
-        } else {
-            ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
         }
-        EXPECT_EQ(host.wait_for_exit(), 0);
+        if (host) EXPECT_EQ(host->wait_for_exit(), 0);
         for (auto const& program : programs) {
             EXPECT_TRUE(eventually([&] { return WaitForSingleObject(program.process, 0) == WAIT_OBJECT_0; }))
                 << program.window_class << " runs on";
@@ -148,9 +182,9 @@ protected:
             EXPECT_TRUE(GetExitCodeProcess(program.process, &exit_code));
             EXPECT_EQ(exit_code, 0u) << program.window_class << ": closed, not killed";
         }
-        EXPECT_EQ(notice.wait_for_exit(), 0) << "the notice: closed, not killed";
-        EXPECT_TRUE(testing_support::host_file_exists(settings)) << "the program did not close as on Exit";
-        EXPECT_NE(file_identity(settings), kept_before) << "the program did not close as on Exit";
+        EXPECT_TRUE(eventually([&] { return notice.exit_code_if_ended().has_value(); })) << "the notice runs on";
+        EXPECT_EQ(notice.exit_code_if_ended(), 0) << "the notice: closed, not killed";
+        expect_closed_as_on_exit();
 
         // The screen server ends once the last window and this test's own link are gone.
         screen.reset();
@@ -169,6 +203,30 @@ protected:
 TEST_F(DeviceStopTest, TodayHostQuitEndsEveryProgramOfTheDevice) { stop_the_device(Stop::quit); }
 
 TEST_F(DeviceStopTest, InterruptingTheStartScreenEndsEveryProgramOfTheDevice) { stop_the_device(Stop::interrupt); }
+
+// Programs started without the start screen (from a terminal, by a file's owner) are the
+// device's too: `today-host --quit` stops them the same way.
+TEST_F(DeviceStopTest, TodayHostQuitEndsTheProgramsWhereNoStartScreenRuns) {
+    stop_the_device(Stop::quit_without_start_screen);
+}
+
+// A screen server that does not answer (stopped) would hold every later start of the device:
+// the stop ends it with the programs.
+TEST_F(DeviceStopTest, AStoppedScreenServerEndsWithTheDevice) {
+    ChildProcess host(SONBRIX_TODAY_HOST, {});
+    ASSERT_TRUE(eventually([&] { return window_shown("TodayScreen"); }));
+    start(u"\\Program Files\\Sonbrix\\Sonbrix.exe", u"", "SkinnerClass_Sonbrix");
+    auto const server = screen_server();
+    ASSERT_TRUE(server.has_value());
+    ASSERT_EQ(::kill(*server, SIGSTOP), 0);
+
+    ChildProcess quit(SONBRIX_TODAY_HOST, {"--quit"});
+    EXPECT_EQ(quit.wait_for_exit(), 0);
+    host.wait_for_exit();
+    screen.reset();
+    EXPECT_TRUE(eventually([&] { return testing_support::processes_on_device(device.folder()).empty(); }))
+        << testing_support::processes_on_device(device.folder()).size() << " processes of the device run on";
+}
 
 // Ctrl+C as soon as the start screen shows, while it still loads its items.
 TEST_F(DeviceStopTest, InterruptingTheStartScreenAsItComesUpClosesIt) {

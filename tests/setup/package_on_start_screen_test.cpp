@@ -162,10 +162,20 @@ TEST_F(PackageOnStartScreenTest, TheRunningStartScreenShowsTheInstalledItemUntil
 // The program left running (a hidden instance, answering or stopped) ends before its files
 // go, so that nothing runs on from a removed program out of the user's reach. One that
 // answers closes by itself, as its user would close it: a kill in the middle of a recording
-// would leave a half-written file.
+// would leave a half-written file. A stopped program elsewhere on the device, whose windows
+// do not answer, does not hold up the look for the program's windows past its time to close.
 TEST_F(PackageOnStartScreenTest, UninstallEndsTheRunningProgram) {
-    for (bool const stopped : {false, true}) {
-        SCOPED_TRACE(stopped ? "stopped" : "answering");
+    struct Case {
+        const char* what;
+        bool stopped;
+        bool stopped_box_beside;
+    } const cases[] = {
+        {"answering", false, false},
+        {"stopped", true, false},
+        {"answering beside a stopped box", false, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
         ASSERT_EQ(install(), 0);
         PROCESS_INFORMATION started{};
         std::u16string command_line = u"-hide";
@@ -173,11 +183,18 @@ TEST_F(PackageOnStartScreenTest, UninstallEndsTheRunningProgram) {
                                    FALSE, 0, nullptr, nullptr, nullptr, &started));
         CloseHandle(started.hThread);
         ASSERT_TRUE(eventually([] { return FindWindowW(u"SkinnerClass_Sonbrix", nullptr) != nullptr; }));
-        if (stopped) kill(static_cast<pid_t>(started.dwProcessId), SIGSTOP);
+        if (c.stopped) kill(static_cast<pid_t>(started.dwProcessId), SIGSTOP);
+        std::unique_ptr<ChildProcess> box;
+        if (c.stopped_box_beside) {
+            box = std::make_unique<ChildProcess>(device.host_path("Windows/Notice.exe"),
+                                                 std::vector<std::string>{"Other", "A box."});
+            ASSERT_TRUE(eventually([] { return FindWindowW(u"sonbrix_message_box", nullptr) != nullptr; }));
+            kill(box->pid(), SIGSTOP);
+        }
 
         ASSERT_EQ(package_tool("uninstall Sonbrix"), 0);
         EXPECT_TRUE(eventually([&] { return WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0; }));
-        if (!stopped) {
+        if (!c.stopped) {
             DWORD exit_code = STILL_ACTIVE;
             EXPECT_TRUE(GetExitCodeProcess(started.hProcess, &exit_code));
             EXPECT_EQ(exit_code, 0u) << "closed, not killed";

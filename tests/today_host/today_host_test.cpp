@@ -268,7 +268,7 @@ TEST_F(TodayHostTest, QuittingUnloadsTheItemsAndASecondStartLeavesTheFirst) {
     EXPECT_NE(trace.find("recv WM_CLOSE"), std::string::npos) << trace;
     EXPECT_NE(trace.find("send WM_USER+242"), std::string::npos) << trace;
     EXPECT_NE(trace.find("unload \\Windows\\a.dll"), std::string::npos) << trace;
-    EXPECT_EQ(quit_host(), 1) << "no start screen runs";
+    EXPECT_EQ(quit_host(), 1) << "nothing runs on the device";
 }
 
 TEST_F(TodayHostTest, ABrokenItemIsSkippedWithOneLineAndTheOthersShow) {

@@ -157,6 +157,21 @@ TEST_F(StartDeviceTest, AProgramLeftRunningHoldsNoneOfTheCallersPipe) {
     kill(started, SIGKILL);
 }
 
+// A screen whose server does not answer (stopped, hung) would hold the start screen and the
+// program: the script says so, installs and starts nothing.
+TEST_F(StartDeviceTest, AScreenThatDoesNotAnswerIsToldAndNothingStarts) {
+    install_program();
+    write_script(tools + "/screen-control",
+                 "echo \"screen-control: the screen of $SONBRIX_DEVICE does not answer: its server (process 9) is "
+                 "stopped or hung\" >&2; exit 1");
+    write_script(tools + "/today-host", "echo started >\"$SONBRIX_DEVICE/started\"");
+    ToolRun const run = start_device({}, "");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("does not answer"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(device.folder() + "/installed"));
+    EXPECT_FALSE(fs::exists(device.folder() + "/started"));
+}
+
 // The way to the device is judged by the programs, which make what is missing only on a
 // sound way: a way they refuse (here through a link of another user's) is left as it was.
 TEST_F(StartDeviceTest, AWayTheProgramsRefuseIsLeftAsItWas) {

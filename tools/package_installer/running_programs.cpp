@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/device.h"
+#include "platform/message_timeout.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "tools/device_programs.h"
@@ -12,6 +13,9 @@ namespace installer {
 namespace {
 
 constexpr auto close_wait = std::chrono::seconds(5);
+// A stopped or hung program of the device is not waited for at every look at the windows: the
+// others get their WM_CLOSE in time to close as on Exit.
+constexpr DWORD window_search_ms = 500;
 
 struct CloseRequest {
     std::u16string window_class;
@@ -35,7 +39,10 @@ void close_running_programs(const std::u16string& package_name, const std::u16st
     if (!host) return;
     CloseRequest request{u"SkinnerClass_" + package_name};
     device_programs::end(device_programs::running_from(*host), close_wait,
-                         [&] { EnumWindows(ask_to_close, reinterpret_cast<LPARAM>(&request)); });
+                         [&] {
+                             platform::ShortWindowSearch const short_search(window_search_ms);
+                             EnumWindows(ask_to_close, reinterpret_cast<LPARAM>(&request));
+                         });
 }
 
 }  // namespace installer

@@ -232,6 +232,12 @@ int main(int argc, char** argv) {
                      device);
         return 1;
     }
+    if (!connected && control.screen_silent()) {
+        std::fprintf(stderr,
+                     "screen-control: the screen of %s does not answer: its server (process %d) is stopped or hung\n",
+                     device, control.server_process());
+        return 1;
+    }
     if (!connected && only_looks(command)) {
         std::fprintf(stderr, "screen-control: no screen runs for the device %s (scripts/run starts it)\n", device);
         return 1;

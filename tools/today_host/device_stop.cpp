@@ -9,15 +9,20 @@
 #include <thread>
 
 #include "platform/device.h"
+#include "platform/linux/screen/screen_control.h"
+#include "platform/linux/screen/screen_link.h"
 #include "platform/message_timeout.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "tools/device_programs.h"
+#include "tools/held_process.h"
 
 namespace today_host {
 namespace {
 
 constexpr auto close_wait = std::chrono::seconds(4);
+// A killed process ends at once but for the kernel's work: it is not waited for longer.
+constexpr auto server_end_wait = std::chrono::seconds(5);
 // A stopped or hung program is not waited for at every look at the windows.
 constexpr DWORD window_search_ms = 500;
 // The class of the skinned programs' forms: a hidden program's main form is one.
@@ -68,18 +73,42 @@ bool ignored(int signal_number) {
     return ::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+// Whether the process with that id serves the device's screen now: the one that listens on
+// its socket (the kernel's word for it, not the lock file's), so that an id taken by another
+// process since is not taken for the server.
+bool is_screen_server(pid_t id) {
+    auto const socket = platform::screen::open_running_screen_socket();
+    unsigned user = 0;
+    int listener = 0;
+    return socket && platform::screen::peer_credentials(socket.get(), user, listener) && listener == id;
+}
+
 }  // namespace
 
-void end_device_programs(HWND start_screen) {
+bool end_device_programs(HWND start_screen) {
     auto const device_files = platform::host_path(u"\\");
-    if (!device_files) return;
+    if (!device_files) return false;
+    auto const programs = device_programs::running_from(*device_files);
     device_programs::end(
-        device_programs::running_from(*device_files), close_wait,
+        programs, close_wait,
         [start_screen] {
             platform::ShortWindowSearch const short_search(window_search_ms);
             EnumWindows(ask_to_close, reinterpret_cast<LPARAM>(start_screen));
         },
         serve_sent_messages);
+    return !programs.empty();
+}
+
+bool end_silent_screen_server() {
+    platform::screen::ScreenControl control;
+    if (control.connect_if_running() || !control.screen_silent()) return false;
+    auto const server = device_programs::HeldProcess::hold(static_cast<pid_t>(control.server_process()));
+    if (!server || !is_screen_server(server->id())) return false;
+    server->kill();
+    auto const limit = std::chrono::steady_clock::now() + server_end_wait;
+    while (!server->has_ended() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
 }
 
 void catch_stop_signals() {

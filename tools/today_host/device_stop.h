@@ -9,8 +9,14 @@ namespace today_host {
 
 // Asks every program of the device to close, as its user would (its forms and other windows
 // get WM_CLOSE: the program saves what it keeps as on Exit), and ends those still running
-// after a few seconds (a stopped or hung one). The start screen's own window is left alone.
-void end_device_programs(HWND start_screen);
+// after a few seconds (a stopped or hung one). The start screen's own window is left alone;
+// without one (null) every program is asked. Whether any program of the device ran.
+bool end_device_programs(HWND start_screen);
+
+// A screen server of the device that does not answer (stopped or hung) would hold every later
+// start of the device: it is ended (SIGKILL). One that answers is left to end on its own after
+// its last window. Whether one was ended.
+bool end_silent_screen_server();
 
 // From now on SIGTERM, and SIGINT unless this process was started to ignore it (a job in the
 // background of a script), close the start screen: before it is up (while it loads its items,

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "platform/device.h"
 #include "platform/errors.h"
 #include "platform/gdi.h"
 #include "platform/message_timeout.h"
@@ -31,7 +33,9 @@ constexpr char const* usage_text =
     "  --text-colour RRGGBB  the text colour the items ask for (else \"TextColor\" under\n"
     "                      HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Today, a COLORREF)\n"
     "  --refresh-ms N      how often the items are asked for their heights (default 1000)\n"
-    "  --quit              closes the running start screen and waits until it has gone\n"
+    "  --quit              stops the device: closes its start screen and every program of the\n"
+    "                      device (as on Exit; a stopped or hung one is ended) and waits\n"
+    "                      until they have gone\n"
     "environment:\n"
     "  SONBRIX_DEVICE      the device folder (see README.md)\n";
 
@@ -59,20 +63,40 @@ HWND find_start_screen() {
     return FindWindowW(today_host::host_class_name, nullptr);
 }
 
-int quit_running_host() {
-    HWND const running = find_start_screen();
-    if (!running) {
-        std::fprintf(stderr, "today-host: no start screen runs\n");
-        return exit_failure;
-    }
-    PostMessageW(running, WM_CLOSE, 0, 0);
+// Closes the start screen, which ends the device's programs as it closes.
+bool close_start_screen(HWND start_screen) {
+    PostMessageW(start_screen, WM_CLOSE, 0, 0);
     auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (find_start_screen()) {
         if (std::chrono::steady_clock::now() > limit) {
             std::fprintf(stderr, "today-host: the start screen did not close\n");
-            return exit_failure;
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// No program runs from a device that has no files yet: a quit makes none for it.
+bool device_has_files() {
+    std::error_code ignored;
+    return std::filesystem::is_directory(platform::device_folder() + "/fs", ignored);
+}
+
+// Stops the device: its start screen closes and ends the programs, or, where none runs, the
+// programs are ended here the same way; then a screen server that does not answer is ended.
+int quit_running_host() {
+    bool stopped = false;
+    if (HWND const running = find_start_screen()) {
+        if (!close_start_screen(running)) return exit_failure;
+        stopped = true;
+    } else {
+        stopped = device_has_files() && today_host::end_device_programs(nullptr);
+    }
+    stopped = today_host::end_silent_screen_server() || stopped;
+    if (!stopped) {
+        std::fprintf(stderr, "today-host: nothing runs on the device: no start screen, no program\n");
+        return exit_failure;
     }
     return 0;
 }

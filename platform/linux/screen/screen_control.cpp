@@ -1,8 +1,14 @@
 #include "platform/linux/screen/screen_control.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/linux/screen/screen_link.h"
@@ -14,6 +20,12 @@ constexpr std::uint32_t vk_shift = 0x10, vk_return = 0x0D, vk_space = 0x20, vk_f
 constexpr int drag_steps = 8;
 // A screenshot of a busy server may take a while to come.
 constexpr int reply_timeout_ms = 70000;
+// A server that has not answered a new link after stopped_limit while its process is
+// stopped, or after welcome_limit whatever it does, does not answer: a script is told so
+// rather than held. A busy one that is starting on a loaded machine is waited for.
+constexpr auto stopped_limit = std::chrono::seconds(5);
+constexpr auto welcome_limit = std::chrono::seconds(30);
+constexpr int answer_look_ms = 100;
 
 std::uint32_t key_of(char16_t c, bool& shifted) {
     shifted = c >= u'A' && c <= u'Z';
@@ -22,6 +34,29 @@ std::uint32_t key_of(char16_t c, bool& shifted) {
     if (c == u' ') return vk_space;
     if (c == u'\n' || c == u'\r') return vk_return;
     return 0;
+}
+
+// Whether the process is stopped (by a signal, or by a tracer).
+bool process_stopped(int pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string const stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t const name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
+    char const state = stat[name_end + 2];
+    return state == 'T' || state == 't';
+}
+
+// Until the socket has something to read (or has closed); false when the server does not
+// answer in time.
+bool answer_comes(int socket, int server_process) {
+    auto const asked = std::chrono::steady_clock::now();
+    for (;;) {
+        pollfd ready{socket, POLLIN, 0};
+        int const found = ::poll(&ready, 1, answer_look_ms);
+        if (found > 0 || (found < 0 && errno != EINTR)) return true;
+        auto const waited = std::chrono::steady_clock::now() - asked;
+        if (waited >= welcome_limit || (waited >= stopped_limit && process_stopped(server_process))) return false;
+    }
 }
 
 }  // namespace
@@ -36,12 +71,20 @@ bool ScreenControl::connect_if_running() { return connect(false); }
 bool ScreenControl::connect(bool start_server) {
     greeted_ = false;
     full_ = false;
+    silent_ = false;
+    server_process_ = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         socket_ = start_server ? open_screen_socket() : open_running_screen_socket();
         if (!socket_) return false;
+        unsigned uid = 0;
+        peer_credentials(socket_.get(), uid, server_process_);
         set_send_timeout(socket_.get(), message_timeout_ms);
         set_receive_timeout(socket_.get(), reply_timeout_ms);
         if (!send(Hello{protocol_version, Role::control})) continue;
+        if (!answer_comes(socket_.get(), server_process_)) {
+            silent_ = true;
+            break;
+        }
         auto const welcome = reply<Welcome>();
         if (full_) break;
         if (!welcome) continue;

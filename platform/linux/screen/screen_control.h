@@ -49,6 +49,10 @@ public:
     bool connect_if_running();
     // Whether the last connect found the screen serving its most links already.
     bool screen_full() const { return full_; }
+    // Whether the last connect reached a server that took the link but did not answer it: in
+    // 5 s when its process is stopped, in 30 s otherwise (hung); and that server's process id.
+    bool screen_silent() const { return silent_; }
+    int server_process() const { return server_process_; }
     ScreenMetrics metrics() const { return metrics_; }
 
     bool tap(int x, int y);
@@ -113,6 +117,8 @@ private:
     ScreenMetrics metrics_;
     bool greeted_ = false;
     bool full_ = false;
+    bool silent_ = false;
+    int server_process_ = 0;
 };
 
 }  // namespace platform::screen
