@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -97,7 +99,7 @@ public:
                 ASSERT_TRUE(tap(at));
                 ASSERT_TRUE(testing_support::eventually([&] { return screen_->wait_idle() && another_form_shown(); }));
                 if (round == 0) on_form_thread([&] { folder = drop_down_row(u"Folder A"); });
-                ASSERT_TRUE(tap(folder) && tap(folder));
+                ASSERT_TRUE(tap_twice_before_the_form_takes_a_tap(folder));
                 ASSERT_TRUE(testing_support::eventually([&] { return screen_->wait_idle() && !another_form_shown(); }));
                 on_form_thread([&] {
                     std::u16string const path = form().get_explorer().get_folder();
@@ -124,9 +126,13 @@ public:
                 });
                 ASSERT_TRUE(testing_support::eventually([&] { return screen_->wait_idle() && another_form_shown(); }));
                 if (round == 0) on_form_thread([&] { done = settings_done_button(); });
-                ASSERT_TRUE(tap(done) && tap(done));
-                ASSERT_TRUE(testing_support::eventually([&] { return settings_closed.load(); }));
-                ASSERT_TRUE(screen_->wait_idle());
+                ASSERT_TRUE(tap_twice_before_the_form_takes_a_tap(done));
+                bool const closed = testing_support::eventually([&] { return settings_closed.load(); });
+                if (!closed) tap(done);  // ends the form all the same, so that the failure holds nothing up
+                ASSERT_TRUE(closed) << "the taps on Done closed no settings form";
+                // Until the screen has let the form go: a form it still listed would pass for
+                // the next round's, and the taps would reach the screen before that one.
+                ASSERT_TRUE(testing_support::eventually([&] { return screen_->wait_idle() && !another_form_shown(); }));
             }
         });
         EXPECT_FALSE(document().is_recording());
@@ -253,6 +259,24 @@ protected:
     }
 
     bool tap(POINT point) { return screen_->control().tap(point.x, point.y); }
+
+    // Two taps that both reach the screen before the form's thread takes the first, as on a
+    // busy device: the thread is held until the screen has aimed them at what it shows.
+    bool tap_twice_before_the_form_takes_a_tap(POINT point) {
+        struct Hold {
+            std::atomic<bool> holding{false};
+            std::atomic<bool> released{false};
+        };
+        auto const hold = std::make_shared<Hold>();
+        actions_->post([hold] {
+            hold->holding = true;
+            while (!hold->released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        bool const tapped = testing_support::eventually([&] { return hold->holding.load(); }) && tap(point) && tap(point);
+        screen_->windows();  // a question on the taps' own link, answered once they were aimed
+        hold->released = true;
+        return tapped;
+    }
 
     static void switch_logging(bool on) {
         ASSERT_TRUE(os::write_registry_dword(u"HKEY_CURRENT_USER\\Software\\XELO", u"Log", on ? 1 : 0));
