@@ -13,6 +13,8 @@
 
 #include "app/document.h"
 #include "foundation/paths.h"
+#include "platform/timers.h"
+#include "platform/windows.h"
 #include "tests/support/eventually.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/system_time.h"
@@ -44,6 +46,24 @@ protected:
         return os::DateTime(make_time(year, month, day, hour, minute));
     }
     static bool wait_until(const std::function<bool()>& condition) { return eventually(condition); }
+
+    // Runs the program's 0.2 s timer on this thread as the main form runs it: every tick is
+    // one timer step of the Document, every other message is dispatched. Returns when the
+    // Document plays no more.
+    static void run_timer_until_stopped(Document& document) {
+        UINT_PTR const timer = SetTimer(nullptr, 0, 200, nullptr);
+        ASSERT_NE(timer, 0u);
+        // A guard against a hang, not a timing check.
+        auto const give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        MSG message;
+        while (document.is_playing() && std::chrono::steady_clock::now() < give_up) {
+            if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
+            if (message.message == WM_TIMER && message.wParam == timer) document.on_timer();
+            else DispatchMessageW(&message);
+        }
+        KillTimer(nullptr, timer);
+        EXPECT_FALSE(document.is_playing()) << "still playing after a minute";
+    }
 
     ScopedEnvironment module{"SONBRIX_MODULE", "\\Program Files\\Sonbrix\\Sonbrix.exe"};
 };

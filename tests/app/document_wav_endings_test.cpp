@@ -85,18 +85,7 @@ protected:
         document.set_playlist(u"take", {entry}, 0, false);
         EXPECT_TRUE(document.play_item(0, 0));
         double const length = document.get_position_seconds() + document.get_remaining_seconds();
-        UINT_PTR const timer = SetTimer(nullptr, 0, 200, nullptr);
-        EXPECT_NE(timer, 0u);
-        // A guard against a hang, not a timing check.
-        auto const give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        MSG message;
-        while (document.is_playing() && std::chrono::steady_clock::now() < give_up) {
-            if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
-            if (message.message == WM_TIMER && message.wParam == timer) document.on_timer();
-            else DispatchMessageW(&message);
-        }
-        KillTimer(nullptr, timer);
-        EXPECT_FALSE(document.is_playing()) << "still playing after a minute";
+        run_timer_until_stopped(document);
         return length;
     }
 

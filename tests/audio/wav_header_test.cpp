@@ -115,6 +115,33 @@ std::vector<HeaderCase> gsm_cases() {
     };
 }
 
+// The three kinds of WAV file at 8000 Hz mono, with what comes before their data chunk and
+// the unit their sound comes in (a frame or a block), for the tests of where sound ends.
+struct CodedKind {
+    const char* name;
+    std::string chunks_before_data;  // fmt, and fact with a count of 2 units
+    std::uint32_t unit;
+    std::uint32_t samples_per_unit;
+    double (*duration)(const std::string& path);
+};
+
+std::vector<CodedKind> coded_kinds() {
+    auto const pcm = [](const std::string& path) {
+        return audio::FileReaderWAVPCM(std::u16string(path.begin(), path.end())).get_duration();
+    };
+    auto const adpcm = [](const std::string& path) {
+        return audio::FileReaderWAVADPCM(std::u16string(path.begin(), path.end())).get_duration();
+    };
+    auto const gsm = [](const std::string& path) {
+        return audio::FileReaderWAVGSM(std::u16string(path.begin(), path.end())).get_duration();
+    };
+    return {
+        {"PCM", pcm16.chunk(), 2, 1, pcm},
+        {"ADPCM", adpcm_fmt(1, 8000, 256, 500).chunk() + fact(1000), 256, 500, adpcm},
+        {"GSM", gsm_fmt().chunk() + fact(640), 65, 320, gsm},
+    };
+}
+
 class WavHeader : public testing_support::DeviceTest {
 protected:
     void check(const std::vector<HeaderCase>& cases) {
@@ -177,27 +204,7 @@ TEST_F(WavHeader, ADataSizeBeyondTheEndOfTheFileIsCutToWhatIsThere) {
 // file's last (the RIFF size ends where the data is said to end, and no chunk follows), and
 // the sound goes on past it to the last whole frame or block. Anything else keeps its sizes.
 TEST_F(WavHeader, ADataChunkLastInTheFileRunsToItsLastWholeBlock) {
-    struct Kind {
-        const char* name;
-        std::string chunks_before_data;  // fmt, and fact with a count of the 2 stated units
-        std::uint32_t unit;
-        std::uint32_t samples_per_unit;
-        double (*duration)(const std::string& path);
-    };
-    auto const pcm = [](const std::string& path) {
-        return audio::FileReaderWAVPCM(std::u16string(path.begin(), path.end())).get_duration();
-    };
-    auto const adpcm = [](const std::string& path) {
-        return audio::FileReaderWAVADPCM(std::u16string(path.begin(), path.end())).get_duration();
-    };
-    auto const gsm = [](const std::string& path) {
-        return audio::FileReaderWAVGSM(std::u16string(path.begin(), path.end())).get_duration();
-    };
-    Kind const kinds[] = {
-        {"PCM", pcm16.chunk(), 2, 1, pcm},
-        {"ADPCM", adpcm_fmt(1, 8000, 256, 500).chunk() + fact(1000), 256, 500, adpcm},
-        {"GSM", gsm_fmt().chunk() + fact(640), 65, 320, gsm},
-    };
+    std::vector<CodedKind> const kinds = coded_kinds();
     struct Case {
         const char* what;
         std::uint32_t whole_units_after;  // of sound after the stated data, with half a unit more
@@ -213,7 +220,7 @@ TEST_F(WavHeader, ADataChunkLastInTheFileRunsToItsLastWholeBlock) {
         {"a chunk after the data, outside the RIFF size", 0, list, false, 2},
         {"bytes after the data, in the RIFF size", 3, "", true, 2},
     };
-    for (Kind const& kind : kinds) {
+    for (CodedKind const& kind : kinds) {
         for (Case const& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
             std::string const stated = counting_bytes(2 * kind.unit);
@@ -231,27 +238,7 @@ TEST_F(WavHeader, ADataChunkLastInTheFileRunsToItsLastWholeBlock) {
 // bytes, from "TAG") or a raw ID3v2 tag. Sound that a crash left past the stated end still
 // plays up to such a tag; zeros cannot be told from recorded silence and play as sound.
 TEST_F(WavHeader, ATagAfterTheDataIsNoSound) {
-    struct Kind {
-        const char* name;
-        std::string chunks_before_data;  // fmt, and fact with a count of the 2 stated units
-        std::uint32_t unit;
-        std::uint32_t samples_per_unit;
-        double (*duration)(const std::string& path);
-    };
-    auto const pcm = [](const std::string& path) {
-        return audio::FileReaderWAVPCM(std::u16string(path.begin(), path.end())).get_duration();
-    };
-    auto const adpcm = [](const std::string& path) {
-        return audio::FileReaderWAVADPCM(std::u16string(path.begin(), path.end())).get_duration();
-    };
-    auto const gsm = [](const std::string& path) {
-        return audio::FileReaderWAVGSM(std::u16string(path.begin(), path.end())).get_duration();
-    };
-    Kind const kinds[] = {
-        {"PCM", pcm16.chunk(), 2, 1, pcm},
-        {"ADPCM", adpcm_fmt(1, 8000, 256, 500).chunk() + fact(1000), 256, 500, adpcm},
-        {"GSM", gsm_fmt().chunk() + fact(640), 65, 320, gsm},
-    };
+    std::vector<CodedKind> const kinds = coded_kinds();
     std::string const id3v1 = tag_fixture::id3v1_tag("Title");
     std::string const id3v2 = tag_fixture::id3v2_tag("Title");
     struct Case {
@@ -267,7 +254,7 @@ TEST_F(WavHeader, ATagAfterTheDataIsNoSound) {
         {"sound past the stated end, then an ID3v1 tag", 3, id3v1, 0},
         {"512 zero bytes", 0, "", 512},
     };
-    for (Kind const& kind : kinds) {
+    for (CodedKind const& kind : kinds) {
         for (Case const& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
             std::string const body = "WAVE" + kind.chunks_before_data + "data" + le32(2 * kind.unit) +
