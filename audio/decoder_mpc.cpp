@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -16,7 +17,8 @@ struct MusepackStream {
     explicit MusepackStream(os::File& opened) : file(opened) {}
 
     os::File& file;
-    // While the library seeks: file positions it may still ask for; -1 outside a seek.
+    // While the library seeks: steps of its walk it may still take (each asks where the file
+    // stands or moves it); -1 outside a seek.
     int seek_budget = -1;
     // The budget ran out: the walk was sent to the stream's end (see seek_callback).
     bool walk_cut_short = false;
@@ -39,9 +41,9 @@ constexpr int max_empty_frames = 1000;
 // samples takes more than two bits even when silent): a header that claims more is
 // damaged, and its length is cut to what the file can hold.
 constexpr std::uint64_t max_frames_per_byte = 1152 * 4;
-// File positions a sound seek of the library needs at most: it jumps to the nearest entry
-// of the stream's seek table and walks packet by packet from there to the target's block.
-constexpr int max_seek_steps = 4096;
+// Steps a sound seek of the library needs at most: it jumps to the nearest entry of the
+// stream's seek table and walks packet by packet from there to the target's block.
+constexpr int max_seek_steps = 1 << 16;
 // Sample frames the decoder holds back at the start of a stream and after a seek.
 constexpr std::uint32_t synthesis_delay = MPC_DECODER_SYNTH_DELAY;
 
@@ -64,6 +66,13 @@ mpc_int32_t read_callback(mpc_reader* reader, void* buffer, mpc_int32_t size) {
     return static_cast<mpc_int32_t>(file_of(reader).read(buffer, static_cast<std::uint32_t>(size)));
 }
 
+// One step of the library's walk in a seek; false once the budget has run out.
+bool spend_seek_step(MusepackStream& stream) {
+    if (stream.seek_budget == 0) stream.walk_cut_short = true;
+    if (stream.seek_budget > 0) --stream.seek_budget;
+    return !stream.walk_cut_short;
+}
+
 // A place before the file is refused. A place past its end is granted and reads nothing,
 // as the library expects: it looks for a stream's seek table where the header says, and a
 // file cut short (or a damaged offset) puts that past the end; refused, the stream would
@@ -76,9 +85,7 @@ mpc_int32_t read_callback(mpc_reader* reader, void* buffer, mpc_int32_t size) {
 // what its buffer held.)
 mpc_bool_t seek_callback(mpc_reader* reader, mpc_int32_t offset) {
     MusepackStream& stream = stream_of(reader);
-    if (stream.seek_budget == 0) stream.walk_cut_short = true;
-    if (stream.seek_budget > 0) --stream.seek_budget;
-    if (stream.walk_cut_short) return MPC_TRUE;
+    if (!spend_seek_step(stream)) return MPC_TRUE;
     os::File& file = stream.file;
     if (offset < 0) return MPC_FALSE;
     std::uint32_t const size = file.get_size();
@@ -90,8 +97,13 @@ mpc_bool_t seek_callback(mpc_reader* reader, mpc_int32_t offset) {
     return file.seek(static_cast<std::uint32_t>(offset));
 }
 
+// A library that keeps what it has read moves inside it without seeking, and asks first
+// where the file stands: a walk that stays on one packet asks that alone. Such a step
+// spends the budget too; once it has run out the answer is the file's start, which lies
+// before anything read, so that every later step seeks and reads empty audio packets.
 mpc_int32_t tell_callback(mpc_reader* reader) {
-    MusepackStream const& stream = stream_of(reader);
+    MusepackStream& stream = stream_of(reader);
+    if (!spend_seek_step(stream)) return 0;
     if (stream.beyond_end >= 0) return static_cast<mpc_int32_t>(stream.beyond_end);
     return static_cast<mpc_int32_t>(stream.file.get_position());
 }
@@ -269,6 +281,7 @@ std::uint64_t DecoderMPC::block_frames() const {
 // (the decoder drops its delay and the block's frames before the target). On success the
 // target's frame is pending. False leaves the decoder in no known place.
 bool DecoderMPC::seek_with_library(std::uint32_t target) {
+    if (!walk_fits_the_file(target)) return false;
     stream_->seek_budget = max_seek_steps;
     bool const walked = mpc_demux_seek_sample(stream_->demux, target) == MPC_STATUS_OK && !stream_->walk_cut_short;
     stream_->seek_budget = -1;
@@ -280,6 +293,17 @@ bool DecoderMPC::seek_with_library(std::uint32_t target) {
     std::uint32_t const expected = MPC_FRAME_LENGTH - static_cast<std::uint32_t>(skipped % MPC_FRAME_LENGTH);
     std::uint32_t const given = demux_position_ - target;
     return given == expected || (given < expected && demux_position_ >= length_);
+}
+
+// The library's walk ends at the target's block, counted from the stream's start silence
+// on, as the library counts it. A header may claim a silence and a length that no file
+// holds: the walk would go over billions of blocks, and even once its budget of places runs
+// out it takes one step a block. Every block takes a packet of at least 3 bytes.
+bool DecoderMPC::walk_fits_the_file(std::uint32_t target) {
+    mpc_streaminfo const& info = stream_->info;
+    std::uint64_t const limit = std::numeric_limits<std::uint64_t>::max() - target;
+    std::uint64_t const wanted = info.beg_silence > limit ? info.samples : std::min<std::uint64_t>(target + info.beg_silence, info.samples);
+    return wanted / block_frames() <= file_.get_size() / 3;
 }
 
 // A new decoder from the start of the file; false (the stream no longer valid) when the

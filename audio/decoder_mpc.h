@@ -39,6 +39,7 @@ private:
     bool decode_frame();
     void seek_version_8(std::uint32_t target);
     bool seek_with_library(std::uint32_t target);
+    bool walk_fits_the_file(std::uint32_t target);
     std::uint64_t block_frames() const;
     bool restart();
 

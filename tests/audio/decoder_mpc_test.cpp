@@ -2,6 +2,7 @@
 // version 8), on a real version-7 file, and on damaged files, each compared with what
 // mpcdec decodes.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -238,6 +239,40 @@ protected:
         EXPECT_TRUE(decoder.is_at_end());
     }
 
+    // A number of the stream's packets: seven bits a byte, the highest first, a set top bit
+    // where more follow.
+    static std::string stream_number(std::uint64_t value) {
+        std::string out(1, static_cast<char>(value & 0x7Fu));
+        while ((value >>= 7) != 0) out.insert(out.begin(), static_cast<char>(0x80u | (value & 0x7Fu)));
+        return out;
+    }
+
+    static std::uint64_t read_stream_number(const std::string& from, std::size_t& at) {
+        std::uint64_t value = 0;
+        unsigned char byte = 0;
+        do {
+            byte = static_cast<unsigned char>(from.at(at++));
+            value = value << 7 | (byte & 0x7Fu);
+        } while ((byte & 0x80u) != 0);
+        return value;
+    }
+
+    // A packet: its key, its size (with the key and the size itself), its payload.
+    static std::string stream_packet(const std::string& key, const std::string& payload) {
+        std::size_t digits = 1;
+        while (stream_number(2 + digits + payload.size()).size() != digits) ++digits;
+        return key + stream_number(2 + digits + payload.size()) + payload;
+    }
+
+    static std::string be32(std::uint32_t value) {
+        return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                static_cast<char>(value)};
+    }
+
+    static std::uint32_t crc_of(const std::string& data) {
+        return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    }
+
     Samples reference;
     std::string bytes;
 };
@@ -271,24 +306,77 @@ TEST_F(LongMusepackTest, ASeekBackDoesNotDecodeTheBlocksBeforeTheTargetsBlock) {
 TEST_F(LongMusepackTest, ASeekThroughPacketsThatNeverEndInAudioEnds) {
     // From the third block on, the file holds one packet kind after another but no audio:
     // the library's walk to a later block would go on for ever; the seek gives up, and the
-    // stream ends where its sound ends.
+    // stream ends where its sound ends. The walk may stay inside what the library has read:
+    // a packet whose size, counted in bits, wraps to 0 keeps it on that packet, asking only
+    // where the file stands.
+    struct Case {
+        const char* name;
+        std::string first_packet;
+    };
+    Case const cases[] = {{"no audio packet", ""},
+                          {"a packet of 2^29 bytes", std::string("ZZ\x82\x80\x80\x80\x00", 7)}};
+    std::string const whole = bytes;
     std::vector<Packet> const audio = audio_packets();
     ASSERT_GE(audio.size(), 5u);
-    for (std::size_t i = audio[2].offset; i + 3 <= bytes.size(); i += 3) bytes.replace(i, 3, "ZZ\x03");
+    for (Case const& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        bytes = whole;
+        for (std::size_t i = audio[2].offset; i + 3 <= bytes.size(); i += 3) bytes.replace(i, 3, "ZZ\x03");
+        bytes.replace(audio[2].offset, damage.first_packet.size(), damage.first_packet);
+        testing_support::write_host_file(device.host_path("long.mpc"), bytes);
+        audio::DecoderMPC decoder(u"\\long.mpc");
+        ASSERT_TRUE(decoder.is_valid());
+        for (std::uint32_t const target : {rate * 7, 4 * block, block + 10}) {
+            SCOPED_TRACE(target);
+            decoder.set_position(target);
+            Samples const rest = pull_rest(decoder);
+            EXPECT_TRUE(decoder.is_at_end());
+            EXPECT_EQ(decoder.get_size(), decoder.get_position());
+            EXPECT_LE(decoder.get_size(), 2 * block);
+        }
+        decoder.set_position(block + 10);
+        Samples const sound = pull_rest(decoder);
+        EXPECT_LE(largest_difference(sound, reference, std::size_t{block + 10} * 2), 1);
+    }
+}
+
+TEST_F(LongMusepackTest, ASeekInAStreamWhoseHeaderClaimsBillionsOfBlocksEnds) {
+    // The header says the stream starts with 2^50 frames of silence and is as much longer,
+    // so that the length it gives stays the same: the library would walk from its seek table
+    // over billions of blocks to the target's block, which no file holds.
+    std::vector<Packet> const found = packets();
+    ASSERT_GE(found.size(), 4u);
+    ASSERT_EQ("SH", found[0].key);
+    ASSERT_EQ("SO", found[3].key);
+    std::string const header = bytes.substr(found[0].offset, found[0].size);
+    std::size_t at = 2;
+    read_stream_number(header, at);
+    std::string const version = header.substr(at + 4, 1);
+    at += 5;
+    std::uint64_t const samples = read_stream_number(header, at);
+    std::uint64_t const silence = read_stream_number(header, at);
+    std::uint64_t const added = std::uint64_t{1} << 50;
+    std::string const fields = version + stream_number(samples + added) + stream_number(silence + added) + header.substr(at);
+    std::string const new_header = stream_packet("SH", be32(crc_of(fields)) + fields);
+    // The replay gain and encoder packets give way, so that every later packet stays where
+    // the seek table says.
+    std::size_t const room = found[3].offset - found[0].offset;
+    ASSERT_LT(new_header.size() + 3, room);
+    std::string const filler = stream_packet("XX", std::string(room - new_header.size() - 3, '\0'));
+    ASSERT_EQ(room, new_header.size() + filler.size());
+    bytes.replace(found[0].offset, room, new_header + filler);
     testing_support::write_host_file(device.host_path("long.mpc"), bytes);
+
     audio::DecoderMPC decoder(u"\\long.mpc");
     ASSERT_TRUE(decoder.is_valid());
-    for (std::uint32_t const target : {rate * 7, 4 * block, block + 10}) {
+    EXPECT_EQ(long_frames, decoder.get_size());
+    for (std::uint32_t const target : {rate * 7, 4 * block, block + 10, 0u}) {
         SCOPED_TRACE(target);
         decoder.set_position(target);
-        Samples const rest = pull_rest(decoder);
+        EXPECT_EQ(target, decoder.get_position());
+        pull_rest(decoder);
         EXPECT_TRUE(decoder.is_at_end());
-        EXPECT_EQ(decoder.get_size(), decoder.get_position());
-        EXPECT_LE(decoder.get_size(), 2 * block);
     }
-    decoder.set_position(block + 10);
-    Samples const sound = pull_rest(decoder);
-    EXPECT_LE(largest_difference(sound, reference, std::size_t{block + 10} * 2), 1);
 }
 
 class MusepackFiles : public testing_support::DeviceTest {};
