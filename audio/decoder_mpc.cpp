@@ -43,7 +43,7 @@ constexpr int max_empty_frames = 1000;
 constexpr std::uint64_t max_frames_per_byte = 1152 * 4;
 // Steps a sound seek of the library needs at most: it jumps to the nearest entry of the
 // stream's seek table and walks packet by packet from there to the target's block.
-constexpr int max_seek_steps = 1 << 16;
+constexpr int max_seek_steps = 1 << 14;
 // Sample frames the decoder holds back at the start of a stream and after a seek.
 constexpr std::uint32_t synthesis_delay = MPC_DECODER_SYNTH_DELAY;
 
