@@ -297,7 +297,7 @@ bool DecoderMPC::seek_with_library(std::uint32_t target) {
 
 // The library's walk ends at the target's block, counted from the stream's start silence
 // on, as the library counts it. A header may claim a silence and a length that no file
-// holds: the walk would go over billions of blocks, and even once its budget of places runs
+// holds: the walk would go over billions of blocks, and even once its budget of steps runs
 // out it takes one step a block. Every block takes a packet of at least 3 bytes.
 bool DecoderMPC::walk_fits_the_file(std::uint32_t target) {
     mpc_streaminfo const& info = stream_->info;
