@@ -207,14 +207,10 @@ protected:
         std::vector<Packet> found;
         std::size_t at = 4;  // after "MPCK"
         while (at + 3 <= bytes.size()) {
-            std::size_t size = 0;
-            std::size_t header = 2;
-            unsigned char byte = 0;
-            do {
-                byte = static_cast<unsigned char>(bytes[at + header++]);
-                size = size << 7 | (byte & 0x7Fu);
-            } while ((byte & 0x80u) != 0 && at + header < bytes.size());
-            if (size < header || at + size > bytes.size()) break;
+            std::size_t after = at + 2;
+            std::uint64_t const size = read_stream_number(bytes, after);
+            std::size_t const header = after - at;
+            if (size < header || size > bytes.size() - at) break;
             found.push_back({bytes.substr(at, 2), at, size});
             at += size;
         }
@@ -247,13 +243,14 @@ protected:
         return out;
     }
 
+    // Read from `at` on, which it leaves after the number; it ends at the end of `from`.
     static std::uint64_t read_stream_number(const std::string& from, std::size_t& at) {
         std::uint64_t value = 0;
-        unsigned char byte = 0;
-        do {
-            byte = static_cast<unsigned char>(from.at(at++));
+        unsigned char byte = 0x80;
+        while ((byte & 0x80u) != 0 && at < from.size()) {
+            byte = static_cast<unsigned char>(from[at++]);
             value = value << 7 | (byte & 0x7Fu);
-        } while ((byte & 0x80u) != 0);
+        }
         return value;
     }
 
