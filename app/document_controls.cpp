@@ -125,6 +125,8 @@ void Document::set_vas_on(bool on) {
     ChangeGroup const group(*this);
     mark_state_changed();
     settings.record.vas_on = on;
+    // Without voice activation a pause is the user's: what it captures is not kept.
+    if (!on) level_meter_record.hold_after_loud_block(false);
 }
 
 void Document::set_vas_threshold(double threshold) {

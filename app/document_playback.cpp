@@ -126,6 +126,9 @@ void Document::on_timer() {
         // A playback may run beside the recording: these steps act on the recording only.
         if (settings.record.vas_on) {
             bool const silent = level_meter_record.is_silence_too_long();
+            // While paused in silence, the meter keeps what follows a loud block for the step
+            // that resumes, which may come several of the device's buffers later.
+            if (silent) level_meter_record.hold_after_loud_block(true);
             if (silent && !is_record_paused()) {
                 pause_recording();
                 // The bookmark goes where the pause cuts, after the sound the pause handed on.
@@ -133,11 +136,13 @@ void Document::on_timer() {
                 add_recording_bookmark();
             } else if (!silent && is_record_paused()) {
                 mark_state_changed();
-                // The loud block has passed the meter; the buffer the device fills now follows
-                // it without a gap and is written whole. A restart of the device, as a user's
-                // resume makes, would hand it on while the link is still cut.
-                audio::connect<audio::PCMData>(&level_meter_record, &time_meter);
+                // The loud block has passed the meter: the link hands on the buffers held since,
+                // and the one the device fills now follows them without a gap. A restart of the
+                // device, as a user's resume makes, would hand that one on while still unlinked.
+                level_meter_record.link_to(&time_meter);
             }
+        } else {
+            level_meter_record.hold_after_loud_block(false);
         }
         if (!(stop_time == os::DateTime()) && now() > stop_time) {
             stop_time = os::DateTime();
@@ -176,7 +181,7 @@ bool Document::pause_recording() {
 void Document::link_time_meter(bool linked) {
     bool const capturing = !recorder->is_stopped();
     recorder->stop();
-    audio::connect<audio::PCMData>(&level_meter_record, linked ? &time_meter : nullptr);
+    level_meter_record.link_to(linked ? &time_meter : nullptr);
     if (capturing && !recorder->start()) os::get_log() << "record: the sound device did not start again\n";
 }
 

@@ -303,7 +303,7 @@ bool Document::finish_recording(DrainListener* owner) {
     recorder->stop();
     audio::connect<audio::PCMData>(recorder.get(), nullptr);
     recorder.reset();
-    audio::connect<audio::PCMData>(&level_meter_record, &time_meter);
+    level_meter_record.link_to(&time_meter);
     wait_for_drain(owner);
     active_buffer.reset();
     audio::connect<audio::PCMData>(static_cast<audio::Provider<audio::PCMData>*>(&active_buffer), nullptr);

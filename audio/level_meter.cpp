@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "audio/filter_samples.h"
 
@@ -34,6 +35,40 @@ bool LevelMeterRecord::is_silence_too_long() {
     return quiet_time_ > silence_limit_;
 }
 
+void LevelMeterRecord::hold_after_loud_block(bool on) {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    holding_ = on;
+    if (on) return;
+    held_.clear();
+    loud_while_unlinked_ = false;
+}
+
+// Under the meter's own lock no block is between process and push, so none is handed on
+// twice or out of order. The UI thread takes the locks in the direction a push does.
+void LevelMeterRecord::link_to(Consumer<PCMData>* consumer) {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    connect<PCMData>(this, consumer);
+    std::vector<PCMData> const held = std::exchange(held_, {});
+    loud_while_unlinked_ = false;
+    if (consumer == nullptr) return;
+    holding_ = false;
+    for (PCMData const& block : held) push_data(block);
+}
+
+// On the recorder's thread: holding a block costs no more than a reference to its bytes.
+void LevelMeterRecord::on_data(const PCMData& in) {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    last_block_loud_ = false;
+    PCMData const out = process(in);
+    if (get_consumer() != nullptr) {
+        push_data(out);
+    } else if (holding_ && loud_while_unlinked_) {
+        if (out.get_frame_count() > 0) held_.push_back(out);
+    } else if (holding_) {
+        loud_while_unlinked_ = last_block_loud_;
+    }
+}
+
 PCMData LevelMeterRecord::process(const PCMData& in) {
     std::lock_guard<liba::CriticalSection> guard(get_lock());
     std::uint32_t const frames = in.get_frame_count();
@@ -49,6 +84,7 @@ PCMData LevelMeterRecord::process(const PCMData& in) {
         if (value > threshold) last_loud = i;
     }
     level_ = peak / (sixteen ? 32767.0 : 127.0);
+    last_block_loud_ = last_loud != frames;
     if (in.sample_rate == 0) return in;
     double const rate = in.sample_rate;
     if (last_loud != frames)

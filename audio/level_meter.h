@@ -23,6 +23,15 @@ public:
     // Whether the input has stayed quiet for longer than the silence limit.
     bool is_silence_too_long();
 
+    // Voice activation: while unlinked, the meter holds back the blocks that follow a loud
+    // one instead of dropping them, until link_to hands them on. So a resume that comes
+    // some blocks after the speech began still writes on from the loud block.
+    void hold_after_loud_block(bool on);
+    // Links (null: unlinks) the meter's output. A link first hands on what was held back and
+    // ends the holding; an unlink forgets what was held and watches anew for a loud block.
+    void link_to(Consumer<PCMData>* consumer);
+
+    void on_data(const PCMData& in) override;
     PCMData process(const PCMData& in) override;
 
 private:
@@ -30,6 +39,10 @@ private:
     double threshold_ = 0.0;
     double quiet_time_ = 0.0;
     double silence_limit_;
+    bool last_block_loud_ = false;
+    bool holding_ = false;
+    bool loud_while_unlinked_ = false;
+    std::vector<PCMData> held_;
 };
 
 // The level of the sound being heard now, last in the play graph. The player pulls ahead,

@@ -4,6 +4,7 @@
 // known place in the captured sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -46,10 +47,10 @@ protected:
         platform::set_virtual_wave_input(path);
     }
 
-    static void use_format(Document& document, const std::u16string& codec) {
+    static void use_format(Document& document, const std::u16string& codec, std::uint32_t sample_rate = rate) {
         Settings settings = document.get_settings();
         settings.record.codec = codec;
-        settings.record.samples = static_cast<int>(rate);
+        settings.record.samples = static_cast<int>(sample_rate);
         settings.record.channels = 1;
         settings.record.bits = 16;
         settings.record.bitrate = 32000;
@@ -89,6 +90,79 @@ protected:
                                     "' -f s16le -ac 1 -ar 8000 -acodec pcm_s16le '" + raw + "' </dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return audio_test::samples_of_bytes(read_host_file(raw));
+    }
+
+    // Speech, silence that makes voice activation pause, and speech again, in frames of a
+    // recording at that rate. The device hands over buffers of 5000 frames: the pause comes at
+    // the end of the first buffer after two seconds of silence, two silent buffers follow,
+    // and the next is loud from its first frame. The timer's step comes `step_after` frames
+    // after the end of that loud block.
+    struct VoiceTake {
+        VoiceTake(std::uint32_t sample_rate, std::uint64_t step_after)
+            : rate(sample_rate),
+              paused((quiet_from + 2 * std::uint64_t{sample_rate} + device_buffer) / device_buffer * device_buffer),
+              loud_from(paused + 2 * device_buffer),
+              loud_block_end(loud_from + device_buffer),
+              timer_step(loud_block_end + step_after),
+              stopped(timer_step + device_buffer) {}
+
+        static constexpr std::uint64_t device_buffer = 5000, quiet_from = 2400;
+        std::uint32_t rate;
+        std::uint64_t paused, loud_from, loud_block_end, timer_step, stopped;
+    };
+
+    // The take's sound becomes the device's input and the fixture's `input`.
+    void use_speech_pause_speech(const VoiceTake& take) {
+        std::string const speech = audio_test::bytes_of_samples(audio_test::speech_like(
+            static_cast<std::uint32_t>(take.stopped + take.rate), 1, take.rate));
+        input = speech.substr(0, 2 * VoiceTake::quiet_from) +
+                std::string(2 * (take.loud_from - VoiceTake::quiet_from), '\0') + speech.substr(2 * take.loud_from);
+        std::string const path = device.host_path("speech_pause_speech.wav");
+        write_host_file(path, wav_fixture::pcm_file(1, 16, take.rate, input));
+        platform::set_virtual_wave_input(path);
+    }
+
+    // The record level meter's level once the device's buffer that ends at that frame passed it.
+    double level_of_block(std::uint64_t block_end) const {
+        std::vector<std::int16_t> const samples =
+            audio_test::samples_of_bytes(captured(block_end - VoiceTake::device_buffer, block_end));
+        return std::max<std::int16_t>(0, *std::max_element(samples.begin(), samples.end())) / 32767.0;
+    }
+
+    // Records with voice activation until it paused for the silence, then lets the device
+    // capture up to the take's timer step, every buffer finished by then having passed the
+    // meter; the Document's timer step has not run since the pause.
+    std::u16string record_until_speech_resumes(Document& document, const VoiceTake& take) {
+        use_format(document, u"PCM", take.rate);
+        document.set_vas_on(true);
+        document.set_vas_threshold(0.05);
+        std::u16string const path = start_recording(document);
+        if (path.empty()) return {};
+        platform::set_virtual_wave_input_limit(take.paused);
+        EXPECT_TRUE(wait_until([&] {
+            document.on_timer();
+            return document.is_paused();
+        }));
+        EXPECT_EQ(platform::virtual_wave_frames_captured(), take.paused);
+
+        platform::set_virtual_wave_input_limit(take.loud_block_end);
+        EXPECT_TRUE(wait_until([&] { return !document.get_level_meter_record().is_silence_too_long(); }));
+        platform::set_virtual_wave_input_limit(take.timer_step);
+        EXPECT_TRUE(wait_until([&] { return platform::virtual_wave_frames_captured() == take.timer_step; }));
+        std::uint64_t const blocks_after = (take.timer_step - take.loud_block_end) / VoiceTake::device_buffer;
+        if (blocks_after > 0) {
+            std::uint64_t const last_block_end = take.loud_block_end + blocks_after * VoiceTake::device_buffer;
+            double const level = level_of_block(last_block_end);
+            EXPECT_NE(level, level_of_block(last_block_end - VoiceTake::device_buffer)) << "the wait tells no block";
+            EXPECT_TRUE(wait_until([&] { return document.get_level_meter_record().get_level() == level; }));
+        }
+        return path;
+    }
+
+    void expect_written(const std::u16string& path, const std::string& expected) const {
+        std::string const data = wav_data(read_host_file(host_file(path)));
+        EXPECT_EQ(data.size() / 2, expected.size() / 2);
+        EXPECT_TRUE(data == expected) << "the file differs from the sound expected";
     }
 
     // The input's frames from..to, as bytes of 16-bit samples.
@@ -216,48 +290,69 @@ TEST_F(DocumentPause, AVoiceActivatedPauseKeepsTheSoundBeforeItAndMarksWhereItEn
     EXPECT_EQ(marks[0].position, static_cast<std::int32_t>(data.size()));
 }
 
-// Speech after a voice-activated pause: the block whose sound was loud reaches the meter at
-// 35000, and the timer's step comes while the device fills its next buffer. Writing goes on
-// from 35000, so that none of what follows the loud block is lost.
+// Speech after a voice-activated pause, at each rate, with the timer's step coming at several
+// places after the block whose sound was loud reached the meter: a step late by more than a
+// device buffer (0.113 s at 44.1 kHz, less than the 0.2 s between steps) comes after the
+// next buffer too. Writing goes on from the end of the loud block whenever the step comes.
 TEST_F(DocumentPause, AVoiceActivatedResumeWritesOnFromTheLoudBlock) {
-    std::uint64_t const quiet_from = 2400, loud_from = 30000, loud_block_end = 35000, timer_step = 36000,
-                        stopped = 40000;
-    std::string const speech_pause_speech = input.substr(0, 2 * quiet_from) +
-                                            std::string(2 * (loud_from - quiet_from), '\0') +
-                                            input.substr(2 * loud_from, 2 * (stopped - loud_from));
-    std::string const path_of_input = device.host_path("speech_pause_speech.wav");
-    write_host_file(path_of_input, wav_fixture::pcm_file(1, 16, rate, speech_pause_speech));
-    platform::set_virtual_wave_input(path_of_input);
-    input = speech_pause_speech;
-    Document document;
-    use_format(document, u"PCM");
-    document.set_vas_on(true);
-    document.set_vas_threshold(0.05);
-    std::u16string const path = start_recording(document);
-    ASSERT_FALSE(path.empty());
-    // Two seconds and more of silence have reached the meter by the device's buffer that ends here.
-    std::uint64_t const paused = 20000;
-    platform::set_virtual_wave_input_limit(paused);
-    ASSERT_TRUE(wait_until([&] {
-        document.on_timer();
-        return document.is_paused();
-    }));
-    ASSERT_EQ(platform::virtual_wave_frames_captured(), paused);
+    for (std::uint32_t const sample_rate : {8000u, 22050u, 44100u}) {
+        for (std::uint64_t const step_after : {1000u, 3000u, 5000u, 6000u, 8000u}) {
+            SCOPED_TRACE(testing::Message() << sample_rate << " Hz, the step " << step_after
+                                            << " frames after the loud block");
+            VoiceTake const take(sample_rate, step_after);
+            use_speech_pause_speech(take);
+            Document document;
+            std::u16string const path = record_until_speech_resumes(document, take);
+            ASSERT_FALSE(path.empty());
+            document.on_timer();
+            EXPECT_FALSE(document.is_paused());
+            capture_until(document, take.stopped);
+            ASSERT_TRUE(document.stop());
+            expect_written(path, captured(0, take.paused) + captured(take.loud_block_end, take.stopped));
+        }
+    }
+}
 
-    platform::set_virtual_wave_input_limit(loud_block_end);
-    ASSERT_TRUE(wait_until([&] { return !document.get_level_meter_record().is_silence_too_long(); }));
-    ASSERT_EQ(platform::virtual_wave_frames_captured(), loud_block_end);
-    platform::set_virtual_wave_input_limit(timer_step);
-    ASSERT_TRUE(wait_until([&] { return platform::virtual_wave_frames_captured() == timer_step; }));
-    document.on_timer();
-    EXPECT_FALSE(document.is_paused());
-    capture_until(document, stopped);
-    ASSERT_TRUE(document.stop());
-
-    std::string const data = wav_data(read_host_file(host_file(path)));
-    EXPECT_EQ(data.size() / 2, paused + stopped - loud_block_end);
-    EXPECT_TRUE(data == captured(0, paused) + captured(loud_block_end, stopped))
-        << "writing went on from frame " << stopped - (data.size() / 2 - paused);
+// The user ends a voice-activated pause after the speech began, before the timer's step: a
+// Stop or a Resume keeps the speech from the loud block on too. With voice activation
+// switched off meanwhile the pause is a user's pause: what it captured is left out.
+TEST_F(DocumentPause, AVoiceActivatedPauseEndedByTheUserKeepsTheSpeechFromTheLoudBlock) {
+    enum class Ending { stop, resume, resume_without_voice_activation };
+    struct Case {
+        Ending ending;
+        const char* name;
+    };
+    Case const cases[] = {
+        {Ending::stop, "stop"},
+        {Ending::resume, "resume"},
+        {Ending::resume_without_voice_activation, "resume with voice activation off"},
+    };
+    for (std::uint32_t const sample_rate : {8000u, 44100u}) {
+        for (Case const& ending : cases) {
+            SCOPED_TRACE(testing::Message() << sample_rate << " Hz, " << ending.name);
+            VoiceTake const take(sample_rate, 8000);
+            use_speech_pause_speech(take);
+            Document document;
+            std::u16string const path = record_until_speech_resumes(document, take);
+            ASSERT_FALSE(path.empty());
+            if (ending.ending == Ending::stop) {
+                ASSERT_TRUE(document.stop());
+                expect_written(path, captured(0, take.paused) + captured(take.loud_block_end, take.timer_step));
+                continue;
+            }
+            bool const voice_activated = ending.ending == Ending::resume;
+            if (!voice_activated) {
+                document.set_vas_on(false);
+                document.on_timer();
+                ASSERT_TRUE(document.is_paused());
+            }
+            ASSERT_TRUE(document.resume());
+            capture_until(document, take.stopped);
+            ASSERT_TRUE(document.stop());
+            std::uint64_t const written_from = voice_activated ? take.loud_block_end : take.timer_step;
+            expect_written(path, captured(0, take.paused) + captured(written_from, take.stopped));
+        }
+    }
 }
 
 // Record and at once Pause and Stop, or Stop, before the device captured a sample: no

@@ -4,6 +4,7 @@
 
 #include "audio/time_meter.h"
 #include "tests/audio/filter_fixture.h"
+#include "tests/audio/stream_helpers.h"
 
 namespace {
 
@@ -49,6 +50,53 @@ TEST(LevelMeterRecord, QuietTimeGrowsOverQuietBlocksAndRestartsAfterTheLastLoudS
     EXPECT_FALSE(meter.is_silence_too_long());
     meter.process(pcm16(std::vector<std::int32_t>(1, 0), 1, 1000));
     EXPECT_TRUE(meter.is_silence_too_long());
+}
+
+// Voice activation's hold while the meter is unlinked: a block is 10 frames whose samples
+// all carry its name (a value above the threshold is loud). What reaches the consumer when
+// the meter is linked again, in order.
+TEST(LevelMeterRecord, UnlinkedItHoldsBackTheBlocksAfterALoudOneForTheNextLink) {
+    constexpr std::int32_t quiet = 1, loud = 20000;
+    struct Case {
+        const char* name;
+        bool holding;
+        std::vector<std::int32_t> pushed;  // 0: an empty block; -1: unlinked anew; -2: holding ends
+        std::vector<std::int32_t> handed_on;
+    };
+    Case const cases[] = {
+        {"no holding: everything unlinked is dropped", false, {quiet, loud, loud + 1, quiet + 1}, {}},
+        {"held from after the loud block", true, {quiet, loud, loud + 1, quiet + 1}, {loud + 1, quiet + 1}},
+        {"quiet only: nothing held", true, {quiet, quiet + 1}, {}},
+        {"an empty block is no sound to keep", true, {loud, 0, quiet}, {quiet}},
+        {"an unlink forgets what was held", true, {loud, quiet, -1, quiet + 1, loud + 1, quiet + 2}, {quiet + 2}},
+        {"holding ended drops what was held", true, {loud, quiet, -2, loud + 1, quiet + 1}, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        audio::LevelMeterRecord meter(1.0);
+        meter.set_threshold(0.5);
+        audio_test::Collector<audio::PCMData> written;
+        meter.link_to(&written);
+        meter.link_to(nullptr);
+        meter.hold_after_loud_block(c.holding);
+        for (std::int32_t const value : c.pushed) {
+            if (value == -1) meter.link_to(nullptr);
+            else if (value == -2) meter.hold_after_loud_block(false);
+            else meter.on_data(pcm16(std::vector<std::int32_t>(value == 0 ? 0 : 10, value)));
+        }
+        meter.link_to(&written);
+        meter.on_data(pcm16(std::vector<std::int32_t>(10, quiet + 9)));
+        std::vector<std::int32_t> expected = c.handed_on;
+        expected.push_back(quiet + 9);
+        std::vector<std::int32_t> got;
+        for (audio::PCMData const& block : written.blocks) got.push_back(filter_test::values16(block).at(0));
+        EXPECT_EQ(got, expected);
+
+        // Linked, nothing is held: the next unlink starts from nothing.
+        meter.link_to(nullptr);
+        meter.link_to(&written);
+        EXPECT_EQ(written.blocks.size(), expected.size());
+    }
 }
 
 // A level meter whose clock the test sets.
