@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,10 @@ namespace {
 
 // Links followed on the way to one folder before the path is taken for a loop.
 constexpr int max_links_followed = 40;
+// How often, and how far apart, a folder whose default list hands another user write is
+// looked at again before it is refused (it may be one that another process has just made).
+constexpr int new_folder_looks = 5;
+constexpr auto new_folder_look_pause = std::chrono::milliseconds(20);
 
 std::string user_text(uid_t uid) { return "user " + std::to_string(uid); }
 
@@ -147,7 +153,7 @@ public:
         if (auto const writers = other_writers(fd_, last_))
             return Refusal("may be written by " + writers->who + writers->how,
                            remedy_for(*writers, false));
-        if (auto const writers = other_writers_of_new_entries(fd_, last_))
+        if (auto const writers = lasting_writers_of_new_entries())
             return Refusal("lets " + writers->who + " write what is made in it, through its default access list",
                            "remove the access lists its folders inherited (setfacl -R -b FOLDER)");
         return std::nullopt;
@@ -165,6 +171,18 @@ private:
         if (fd_ < 0 || ::fstat(fd_, &last_) != 0) return std::string("cannot be read: ") + std::strerror(errno);
         walked_ = "";
         return judge_folder("/");
+    }
+
+    // Who besides this user may write what is made in the folder reached, looked at again a
+    // few times: another process of the device that has just made the folder drops the list
+    // it inherited at once.
+    std::optional<OtherWriters> lasting_writers_of_new_entries() const {
+        auto writers = other_writers_of_new_entries(fd_, last_);
+        for (int look = 0; writers && look < new_folder_looks; ++look) {
+            std::this_thread::sleep_for(new_folder_look_pause);
+            writers = other_writers_of_new_entries(fd_, last_);
+        }
+        return writers;
     }
 
     std::optional<Refusal> judge_folder(const std::string& shown) const {
