@@ -24,6 +24,11 @@ std::string device_folder();
 // root or "\Windows" makes the system sounds in "\Windows" where they are missing.
 std::optional<std::string> host_path(std::u16string_view device_path);
 
+// As host_path for a look at what is there, which makes nothing: no device folder, root,
+// special folder or system sound. Nullopt when the entry is missing (ERROR_FILE_NOT_FOUND),
+// as it is on a device that has no file system yet, or refused as host_path refuses it.
+std::optional<std::string> existing_host_path(std::u16string_view device_path);
+
 // As host_path for a program to start: the program itself may be a link to a program kept
 // elsewhere on the host (the folders on its way may not).
 std::optional<std::string> host_path_of_program(std::u16string_view device_path);

@@ -71,15 +71,26 @@ TEST_F(ToolArgumentsTest, TheScreenToolNamesAWrongArgumentAndStartsNoScreen) {
     }
 }
 
-// Without SONBRIX_DEVICE the screen tool takes the user's own device, as the other tools do.
+// Without SONBRIX_DEVICE the screen tool takes the user's own device, as the other tools do;
+// where that device is not there, a look at its screen is refused.
 TEST_F(ToolArgumentsTest, TheScreenToolTakesTheDefaultDeviceWithoutSonbrixDevice) {
     std::string const home = device.folder() + "/home";
+    std::string const default_device = home + "/.local/share/sonbrix/device";
     std::filesystem::create_directories(home);
-    ToolRun const run = run_tool(SONBRIX_SCREEN_CONTROL, {"windows"},
-                                 {{"SONBRIX_DEVICE", ""}, {"XDG_DATA_HOME", ""}, {"HOME", home}}, device.folder());
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "screen-control: no screen runs for the device " + home +
-                           "/.local/share/sonbrix/device (scripts/run starts it)\n");
+    auto const look = [&] {
+        return run_tool(SONBRIX_SCREEN_CONTROL, {"windows"},
+                        {{"SONBRIX_DEVICE", ""}, {"XDG_DATA_HOME", ""}, {"HOME", home}}, device.folder());
+    };
+    ToolRun const without_device = look();
+    EXPECT_EQ(without_device.exit_code, 2);
+    EXPECT_EQ(without_device.err, "screen-control: there is no device folder " + default_device +
+                                      ": no screen runs for it (scripts/run makes it)\n");
+    std::filesystem::create_directories(default_device);
+    ::chmod(default_device.c_str(), 0700);
+    ToolRun const with_device = look();
+    EXPECT_EQ(with_device.exit_code, 1);
+    EXPECT_EQ(with_device.err, "screen-control: no screen runs for the device " + default_device +
+                                   " (scripts/run starts it)\n");
 }
 
 // A wrong argument is named in a sentence, the usage follows, and nothing is done.

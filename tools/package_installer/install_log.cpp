@@ -26,7 +26,8 @@ std::vector<std::string> split_tabs(const std::string& line) {
 std::u16string package_folder(const std::u16string& package_name) { return u"\\Windows\\AppMgr\\" + package_name; }
 
 std::optional<InstallLog> read_install_log(const std::u16string& package_name) {
-    auto const path = log_host_path(package_name);
+    // A look for a package that is not there makes nothing on the device.
+    auto const path = platform::existing_host_path(package_folder(package_name) + u"\\install.log");
     if (!path) return std::nullopt;
     std::ifstream in(*path);
     if (!in) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -35,8 +36,9 @@ constexpr const char* usage =
     "  wait-idle [MS]          until nothing is left to paint (default 10000 ms)\n"
     "  size WxH                240x320, 480x640 or 480x800\n"
     "The device is the folder SONBRIX_DEVICE names (default ~/.local/share/sonbrix/device).\n"
-    "screenshot, windows and wait-idle need its screen running (scripts/run starts it); the\n"
-    "other commands start it when none runs.\n";
+    "screenshot, windows and wait-idle need its screen running (scripts/run starts it) and\n"
+    "refuse a device folder that is not there (exit code 2); the other commands start the\n"
+    "screen when none runs.\n";
 
 // Long enough for a start screen on a busy machine, short enough for a script to report.
 constexpr std::uint32_t drawn_limit_ms = 30000;
@@ -225,6 +227,12 @@ int main(int argc, char** argv) {
     }
     std::string const folder = platform::device_folder();
     char const* const device = folder.c_str();
+    std::error_code ignored;
+    if (only_looks(command) && !std::filesystem::is_directory(folder, ignored)) {
+        std::fprintf(stderr, "screen-control: there is no device folder %s: no screen runs for it (scripts/run makes it)\n",
+                     device);
+        return 2;
+    }
     ScreenControl control;
     bool const connected = only_looks(command) ? control.connect_if_running() : control.connect();
     if (!connected && control.screen_full()) {

@@ -86,7 +86,7 @@ bool is_screen_server(pid_t id) {
 }  // namespace
 
 bool end_device_programs(HWND start_screen) {
-    auto const device_files = platform::host_path(u"\\");
+    auto const device_files = platform::existing_host_path(u"\\");
     if (!device_files) return false;
     auto const programs = device_programs::running_from(*device_files);
     device_programs::end(

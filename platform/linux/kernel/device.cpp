@@ -270,6 +270,26 @@ std::string device_folder() { return detail::device_folder_of(environment, getui
 
 std::optional<std::string> host_path(std::u16string_view device_path) { return resolve_beneath(device_path, false); }
 
+std::optional<std::string> existing_host_path(std::u16string_view device_path) {
+    std::string const device = device_folder();
+    if (!detail::existing_device_subfolder(device, "fs")) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return std::nullopt;
+    }
+    std::string const root = device + "/fs";
+    auto resolved = resolve_components(root, device_path);
+    if (!resolved) return std::nullopt;
+    if (resolved->may_lead_out(false) && !stays_beneath(root, resolved->path, false)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    if (!entry_exists(resolved->path)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return std::nullopt;
+    }
+    return std::move(resolved->path);
+}
+
 std::optional<std::string> host_path_of_program(std::u16string_view device_path) {
     return resolve_beneath(device_path, true);
 }

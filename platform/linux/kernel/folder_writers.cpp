@@ -12,6 +12,7 @@ namespace {
 // The extended attribute's layout: a version, then entries of a tag, a permission and an id,
 // every number little-endian.
 constexpr const char* access_list_attribute = "system.posix_acl_access";
+constexpr const char* default_list_attribute = "system.posix_acl_default";
 constexpr std::uint32_t access_list_version = 2;
 constexpr std::size_t header_size = 4;
 constexpr std::size_t entry_size = 8;
@@ -53,17 +54,17 @@ FolderWriters writers_by_mode(const struct stat& status) {
     return writers;
 }
 
-// The access list's bytes; an empty string when the folder has none or its file system keeps
-// none, nullopt when it cannot be read.
-std::optional<std::string> access_list_of(int folder) {
+// The bytes of the folder's list of that attribute; an empty string when the folder has none
+// or its file system keeps none, nullopt when it cannot be read.
+std::optional<std::string> list_of(int folder, const char* attribute) {
     // The folder is held by an O_PATH descriptor, which the attribute calls do not take; its
     // entry in /proc leads to the very folder.
     std::string const path = "/proc/self/fd/" + std::to_string(folder);
     for (int attempt = 0; attempt < 4; ++attempt) {
-        ssize_t const size = ::getxattr(path.c_str(), access_list_attribute, nullptr, 0);
+        ssize_t const size = ::getxattr(path.c_str(), attribute, nullptr, 0);
         if (size < 0) break;
         std::string bytes(static_cast<std::size_t>(size), '\0');
-        ssize_t const read = ::getxattr(path.c_str(), access_list_attribute, bytes.data(), bytes.size());
+        ssize_t const read = ::getxattr(path.c_str(), attribute, bytes.data(), bytes.size());
         if (read >= 0) {
             bytes.resize(static_cast<std::size_t>(read));
             return bytes;
@@ -109,9 +110,16 @@ std::optional<FolderWriters> writers_of_access_list(std::string_view bytes, cons
 }
 
 std::optional<FolderWriters> folder_writers(int folder, const struct stat& status) {
-    auto const list = access_list_of(folder);
+    auto const list = list_of(folder, access_list_attribute);
     if (!list) return std::nullopt;
     if (list->empty()) return writers_by_mode(status);
+    return writers_of_access_list(*list, status);
+}
+
+std::optional<FolderWriters> default_writers(int folder, const struct stat& status) {
+    auto const list = list_of(folder, default_list_attribute);
+    if (!list) return std::nullopt;
+    if (list->empty()) return FolderWriters{};
     return writers_of_access_list(*list, status);
 }
 

@@ -23,6 +23,10 @@ struct FolderWriters {
 // an access list that cannot be read or is not one.
 std::optional<FolderWriters> folder_writers(int folder, const struct stat& status);
 
+// The writers that the folder's default access list gives what is made in it, as its access
+// list would: nobody when it has none; nullopt when it cannot be read or is not one.
+std::optional<FolderWriters> default_writers(int folder, const struct stat& status);
+
 // The writers an access list in the file system's extended attribute form gives a folder of
 // that status; nullopt when the bytes are not such a list.
 std::optional<FolderWriters> writers_of_access_list(std::string_view bytes, const struct stat& status);

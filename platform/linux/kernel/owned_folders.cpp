@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,10 @@ namespace {
 
 // Links followed on the way to one folder before the path is taken for a loop.
 constexpr int max_links_followed = 40;
+// How often, and how far apart, a folder whose default list hands another user write is
+// looked at again before it is refused (it may be one that another process has just made).
+constexpr int new_folder_looks = 5;
+constexpr auto new_folder_look_pause = std::chrono::milliseconds(20);
 
 std::string user_text(uid_t uid) { return "user " + std::to_string(uid); }
 
@@ -39,12 +46,11 @@ struct OtherWriters {
     std::string keeping_out;  // what the folder must be made: "not group-writable"; "" when unknown
 };
 
-// Who besides this user (and the superuser) may write the folder held open; nullopt when no
-// one. The members of a group may when it has any member but this user: a group-writable
-// folder in a private group of the user alone is the user's own. An access list's entries
-// are all limited by the group's mode bits (its mask), so taking those away shuts them out.
-std::optional<OtherWriters> other_writers(int folder, const struct stat& status) {
-    auto const writers = folder_writers(folder, status);
+// Who besides this user (and the superuser) may be among the writers; nullopt when no one.
+// The members of a group may when it has any member but this user: a group-writable folder
+// in a private group of the user alone is the user's own. An access list's entries are all
+// limited by the group's mode bits (its mask), so taking those away shuts them out.
+std::optional<OtherWriters> others_among(const std::optional<FolderWriters>& writers) {
     if (!writers) return OtherWriters{"the users its access list names", " (the list cannot be read)", ""};
     if (writers->every_user) return OtherWriters{"every user", "", "not writable by every user"};
     std::string const how = writers->by_access_list ? " through its access list" : "";
@@ -56,12 +62,35 @@ std::optional<OtherWriters> other_writers(int folder, const struct stat& status)
     return std::nullopt;
 }
 
+// Who besides this user (and the superuser) may write the folder held open.
+std::optional<OtherWriters> other_writers(int folder, const struct stat& status) {
+    return others_among(folder_writers(folder, status));
+}
+
+// Who besides this user (and the superuser) may write what is made in the folder held open,
+// by the entries its default access list hands down.
+std::optional<OtherWriters> other_writers_of_new_entries(int folder, const struct stat& status) {
+    return others_among(default_writers(folder, status));
+}
+
 // What the user may do to keep the other writers out; on the way to the device folder, making
 // the folder sticky will do too.
 std::string remedy_for(const OtherWriters& writers, bool on_the_way) {
     std::string const subject = on_the_way ? "make that folder " : "make it ";
     if (writers.keeping_out.empty()) return on_the_way ? subject + "sticky" : "";
     return subject + (on_the_way ? "sticky or " : "") + writers.keeping_out;
+}
+
+// A folder just made inherits the access list and the default list of the folder it is in
+// (a parent shared with another user, say): it drops both, so that it is this user's alone
+// and the folders made in it later inherit nothing. Until then its mode (0700) masks the
+// inherited entries to nothing.
+void drop_inherited_lists(int parent, const std::string& name) {
+    int const made = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (made < 0) return;
+    ::fremovexattr(made, "system.posix_acl_default");
+    ::fremovexattr(made, "system.posix_acl_access");
+    ::close(made);
 }
 
 // Why a folder is refused, and what the user may do about it when that is not plain.
@@ -124,8 +153,14 @@ public:
         if (auto const writers = other_writers(fd_, last_))
             return Refusal("may be written by " + writers->who + writers->how,
                            remedy_for(*writers, false));
+        if (auto const writers = lasting_writers_of_new_entries())
+            return Refusal("lets " + writers->who + " write what is made in it, through its default access list",
+                           "remove the access lists its folders inherited (setfacl -R -b FOLDER)");
         return std::nullopt;
     }
+
+    // Whether the walk stopped at an entry that is not there (only when it makes none).
+    bool missing() const { return missing_; }
 
     int release() { return std::exchange(fd_, -1); }
 
@@ -136,6 +171,18 @@ private:
         if (fd_ < 0 || ::fstat(fd_, &last_) != 0) return std::string("cannot be read: ") + std::strerror(errno);
         walked_ = "";
         return judge_folder("/");
+    }
+
+    // Who besides this user may write what is made in the folder reached, looked at again a
+    // few times: another process of the device that has just made the folder drops the list
+    // it inherited at once.
+    std::optional<OtherWriters> lasting_writers_of_new_entries() const {
+        auto writers = other_writers_of_new_entries(fd_, last_);
+        for (int look = 0; writers && look < new_folder_looks; ++look) {
+            std::this_thread::sleep_for(new_folder_look_pause);
+            writers = other_writers_of_new_entries(fd_, last_);
+        }
+        return writers;
     }
 
     std::optional<Refusal> judge_folder(const std::string& shown) const {
@@ -149,14 +196,17 @@ private:
     }
 
     std::optional<Refusal> step(const std::string& name, bool make_missing) {
-        if (make_missing && ::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST)
-            return "cannot be made: " + std::string(std::strerror(errno));
+        if (make_missing) {
+            if (::mkdirat(fd_, name.c_str(), 0700) == 0) drop_inherited_lists(fd_, name);
+            else if (errno != EEXIST) return "cannot be made: " + std::string(std::strerror(errno));
+        }
         int const next = ::openat(fd_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         std::string const shown = walked_ + "/" + name;
         struct stat status;
         if (next < 0 || ::fstat(next, &status) != 0) {
             int const error = errno;
             if (next >= 0) ::close(next);
+            missing_ = error == ENOENT && !make_missing;
             return "cannot be read (" + shown + "): " + std::strerror(error);
         }
         if (S_ISLNK(status.st_mode)) return follow_link(next, status, shown);
@@ -189,6 +239,7 @@ private:
     }
 
     int fd_ = -1;
+    bool missing_ = false;
     struct stat last_ {};
     std::string walked_;
     std::deque<std::string> pending_;
@@ -217,18 +268,47 @@ CheckedFolders& checked_folders() {
 }
 
 // The device folder, judged with every folder on its way (those missing made, 0700, each
-// once the folder it goes in was judged), once per process and user; the folder held open.
-int checked_device(const std::string& device) {
+// once the folder it goes in was judged, when make_missing), once per process and user; the
+// folder held open, or -1 when it is missing and none is made.
+int checked_device(const std::string& device, bool make_missing) {
     auto& checked = checked_folders();
     auto const key = std::make_pair(device, ::geteuid());
     if (auto const found = checked.devices.find(key); found != checked.devices.end()) return found->second;
     FolderWalk walk;
     auto why = walk.start(device);
-    if (!why) why = walk.finish(true);
+    if (!why) why = walk.finish(make_missing);
+    if (why && walk.missing()) return -1;
     if (why) refuse(device, *why);
     int const fd = walk.release();
     checked.devices[key] = fd;
     return fd;
+}
+
+// The device folder's subfolder of that relative name, judged (and made, when make_missing)
+// one folder at a time from the device folder held open; nullopt when one is missing and
+// none is made.
+std::optional<std::string> checked_device_subfolder(const std::string& device, const std::string& name,
+                                                    bool make_missing) {
+    auto& checked = checked_folders();
+    std::lock_guard guard(checked.lock);
+    int const held = checked_device(device, make_missing);
+    if (held < 0) return std::nullopt;
+    std::string const through = "/proc/self/fd/" + std::to_string(held);
+    std::string relative;
+    for (auto const& part : std::filesystem::path(name)) {
+        if (part.empty() || part == ".") continue;
+        relative += (relative.empty() ? "" : "/") + part.string();
+        auto const key = std::make_pair(device + "/" + relative, ::geteuid());
+        if (checked.subfolders.count(key)) continue;
+        // Walked from the device folder held open, which is the user's own.
+        FolderWalk walk;
+        auto why = walk.start_at(held, device, relative);
+        if (!why) why = walk.finish(make_missing);
+        if (why && walk.missing()) return std::nullopt;
+        if (why) refuse(key.first, *why);
+        checked.subfolders.insert(key);
+    }
+    return relative.empty() ? through : through + "/" + relative;
 }
 
 }  // namespace
@@ -242,27 +322,18 @@ std::optional<std::string> folder_refusal(const std::string& folder) {
 }
 
 std::string owned_device_subfolder(const std::string& device, const std::string& name) {
-    auto& checked = checked_folders();
-    std::lock_guard guard(checked.lock);
-    int const held = checked_device(device);
-    std::string const through = "/proc/self/fd/" + std::to_string(held);
-    std::string relative;
-    for (auto const& part : std::filesystem::path(name)) {
-        if (part.empty() || part == ".") continue;
-        relative += (relative.empty() ? "" : "/") + part.string();
-        auto const key = std::make_pair(device + "/" + relative, ::geteuid());
-        if (checked.subfolders.count(key)) continue;
-        // Walked from the device folder held open, which is the user's own.
-        FolderWalk walk;
-        auto why = walk.start_at(held, device, relative);
-        if (!why) why = walk.finish(true);
-        if (why) refuse(key.first, *why);
-        checked.subfolders.insert(key);
-    }
-    return relative.empty() ? through : through + "/" + relative;
+    return *checked_device_subfolder(device, name, true);
 }
 
 std::string owned_device_subfolder(const std::string& name) { return owned_device_subfolder(device_folder(), name); }
+
+std::optional<std::string> existing_device_subfolder(const std::string& device, const std::string& name) {
+    return checked_device_subfolder(device, name, false);
+}
+
+std::optional<std::string> existing_device_subfolder(const std::string& name) {
+    return existing_device_subfolder(device_folder(), name);
+}
 
 int create_new_file(const std::string& path, int mode) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;

@@ -21,8 +21,10 @@ namespace platform::detail {
 std::optional<std::string> folder_refusal(const std::string& folder);
 
 // The device folder's subfolder of that relative name ("run", "run/screen", "registry"),
-// every folder on the way made (mode 0700) where missing, the device folder and its parents
-// too, each only once the folder it goes in was found sound. A device folder or subfolder
+// every folder on the way made (mode 0700, without the access lists it would inherit) where
+// missing, the device folder and its parents too, each only once the folder it goes in was
+// found sound. The device folder and each subfolder must not hand another user write access
+// to what is made in them through a default access list either. A device folder or subfolder
 // that is refused ends the process with exit code 1 and a line on standard error that
 // names the folder and says why: nothing of the device is touched then, and nothing made.
 // The device folder is judged once per process and held open: the path returned leads
@@ -30,6 +32,13 @@ std::optional<std::string> folder_refusal(const std::string& folder);
 // followed, and it stays short whatever the device folder's length (socket addresses).
 std::string owned_device_subfolder(const std::string& name);
 std::string owned_device_subfolder(const std::string& device, const std::string& name);
+
+// The same subfolder when it is there, judged as above but with nothing made: nullopt when
+// the device folder or a folder on the way to the subfolder is missing. A lookup (is a
+// screen running, which windows are there) takes this, so that a look at a device that has
+// none makes nothing.
+std::optional<std::string> existing_device_subfolder(const std::string& name);
+std::optional<std::string> existing_device_subfolder(const std::string& device, const std::string& name);
 
 // Opens a file of a shared folder for writing as a new file: whatever is at its place (a
 // file left by a crash, a planted link) is removed first, and the file is made without

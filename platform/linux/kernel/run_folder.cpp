@@ -14,6 +14,10 @@ std::string run_subfolder(const std::string& name) {
     return owned_device_subfolder("run/" + name);
 }
 
+std::optional<std::string> existing_run_subfolder(const std::string& name) {
+    return existing_device_subfolder("run/" + name);
+}
+
 std::string run_file_name(std::u16string_view object_name) {
     static char const digits[] = "0123456789ABCDEF";
     std::string result;

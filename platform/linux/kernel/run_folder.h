@@ -3,6 +3,7 @@
 // named mutexes and named shared-memory blocks.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@ namespace platform::detail {
 // The run folder's subfolder of that name, created when missing (read from SONBRIX_DEVICE
 // at every call).
 std::string run_subfolder(const std::string& name);
+// The same subfolder when it is there, nothing made: nullopt when it (or the device) is missing.
+std::optional<std::string> existing_run_subfolder(const std::string& name);
 
 // A host file name for any object name (mutexes, shared-memory blocks): letters, digits,
 // '-', '_' and '.' stay, other bytes of its UTF-8 form become %XX; very long names are

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "platform/device.h"
@@ -72,6 +73,13 @@ constexpr auto restart_interval = std::chrono::seconds(2);
 
 constexpr int foreign_server = -2;
 
+// The socket's path when its folder is there: a look for a running screen makes no folder.
+std::optional<std::string> running_screen_socket_path() {
+    auto const folder = platform::detail::existing_run_subfolder("screen");
+    if (!folder) return std::nullopt;
+    return *folder + "/socket";
+}
+
 // A socket to the server at path; -1 when none answers there, foreign_server when the one
 // that answers runs as another user (it would see this user's windows and could send input).
 int connect_to(const std::string& path) {
@@ -121,12 +129,14 @@ UniqueFd open_screen_socket() {
 }
 
 UniqueFd open_running_screen_socket() {
-    int const socket = connect_to(screen_socket_path());
+    auto const path = running_screen_socket_path();
+    int const socket = path ? connect_to(*path) : -1;
     return socket >= 0 ? UniqueFd(socket) : UniqueFd();
 }
 
 bool screen_server_running() {
-    int const socket = connect_to(screen_socket_path());
+    auto const path = running_screen_socket_path();
+    int const socket = path ? connect_to(*path) : -1;
     if (socket < 0) return false;
     ::close(socket);
     return true;

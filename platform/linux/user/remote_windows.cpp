@@ -311,7 +311,9 @@ std::vector<LinkAnswer> ask_every_peer(const std::vector<pid_t>& pids, const Lin
 
 RemoteWindowList remote_top_level_window_list() {
     RemoteWindowList list;
-    std::string const folder = link_folder();
+    auto const existing = existing_link_folder();
+    if (!existing) return list;
+    std::string const& folder = *existing;
     FolderOfLinks const found = read_folder_of_links(folder);
     std::vector<pid_t> pids;
     for (auto const& link : found.links) pids.push_back(link.pid);

@@ -74,7 +74,8 @@ private:
         if (fd < 0) return -1;
         limit_link_sends(fd, timeout_ms);
         sockaddr_un address;
-        bool const connected = link_address(link_path(pid), address) &&
+        auto const folder = existing_link_folder();
+        bool const connected = folder && link_address(*folder + "/" + std::to_string(pid), address) &&
                                ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         int const error = connected ? 0 : errno;
         if (!connected || !peer_is_same_user(fd)) {

@@ -28,6 +28,8 @@ std::string link_folder() { return run_subfolder("windows"); }
 
 std::string link_path(pid_t pid) { return link_folder() + "/" + std::to_string(pid); }
 
+std::optional<std::string> existing_link_folder() { return existing_run_subfolder("windows"); }
+
 bool link_address(const std::string& path, sockaddr_un& address) {
     address = sockaddr_un{};
     address.sun_family = AF_UNIX;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/types.h"
@@ -19,6 +20,9 @@ namespace platform::detail {
 // is short whatever the device folder's length.
 std::string link_folder();
 std::string link_path(pid_t pid);
+// The same folder when it is there, nothing made: nullopt when the device has none, where no
+// process of it has a link (a look at the windows or a message to a process makes nothing).
+std::optional<std::string> existing_link_folder();
 // The socket address of the path; false (errno ENAMETOOLONG) when it does not fit.
 bool link_address(const std::string& path, sockaddr_un& address);
 // Whether the process at the other end of the link runs as this user (a check kept in case

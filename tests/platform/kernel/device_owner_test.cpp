@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/mutex.h"
@@ -647,6 +648,124 @@ TEST_P(GroupWritableWayTest, AFolderAnotherMemberOfItsGroupMayWriteIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, GroupWritableWayTest, testing::ValuesIn(group_way_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The ids of the other users and groups (named entries) in a file's or folder's list of that
+// attribute; none where it has no such list.
+std::vector<std::uint32_t> named_entries(const std::string& path, const char* which) {
+    std::string bytes(4096, '\0');
+    ssize_t const size = ::lgetxattr(path.c_str(), which, bytes.data(), bytes.size());
+    auto const number = [&bytes](ssize_t at, int size) {
+        std::uint32_t value = 0;
+        for (int i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    std::vector<std::uint32_t> ids;
+    for (ssize_t at = 4; at + 8 <= size; at += 8)
+        if (auto const tag = number(at, 2); tag == user_entry || tag == group_entry) ids.push_back(number(at + 4, 4));
+    return ids;
+}
+
+// What a device's process makes first: its files (the special folders and a program's file),
+// a folder of the user's, a setting, a named mutex.
+void make_the_devices_folders() {
+    write_a_file();
+    CreateDirectoryW(u"\\My Documents\\Recordings", nullptr);
+    BYTE const value[] = {1, 0, 0, 0};
+    RegSetValueExW(HKEY_CURRENT_USER, u"Probe", 0, REG_DWORD, value, sizeof value);
+    CreateMutexW(nullptr, FALSE, u"ProbeMutex");
+}
+
+class InheritedAccessTest : public testing_support::DeviceTest {
+protected:
+    void SetUp() override {
+        if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "needs the superuser, to run as another user";
+        fs::remove_all(shared);
+        ::mkdir(shared.c_str(), 0755);
+    }
+    void TearDown() override { fs::remove_all(shared); }
+    std::string const shared = device.folder() + "-inherit";
+};
+
+// A device made under a folder whose default list gives another user every right: the folders
+// the programs make drop what they inherit, so that none made later carries the entry, and
+// the device stays closed to that user once its owner opens it to its group.
+TEST_F(InheritedAccessTest, NoFolderOrFileMadeInTheDeviceCarriesAnotherUsersEntry) {
+    std::string const device_path = way_with_default_entry(shared);
+    if (device_path.empty()) GTEST_SKIP() << "the file system here keeps no access lists";
+    testing_support::ScopedEnvironment on_the_way("SONBRIX_DEVICE", device_path.c_str());
+    auto const made = run_forked(make_the_devices_folders);
+    ASSERT_EQ(made.exit_code, 0) << made.error_output;
+    ASSERT_TRUE(fs::exists(device_path + "/fs/My Documents/Recordings"));
+
+    std::vector<std::string> entries{device_path};
+    for (auto const& entry : entries_below(device_path)) entries.push_back(entry);
+    for (auto const& entry : entries) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(named_entries(entry, "system.posix_acl_access"), std::vector<std::uint32_t>{});
+        EXPECT_EQ(named_entries(entry, "system.posix_acl_default"), std::vector<std::uint32_t>{});
+    }
+
+    ::chmod(device_path.c_str(), 0750);
+    ::chmod((device_path + "/fs").c_str(), 0750);
+    std::string const planted = device_path + "/fs/My Documents/planted";
+    auto const plant = run_forked(
+        [&] {
+            int const file = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+            ::_exit(file >= 0 ? 0 : 1);
+        },
+        true);
+    EXPECT_EQ(plant.exit_code, 1) << "the other user wrote into My Documents";
+    EXPECT_FALSE(fs::exists(planted));
+    auto const used_again = run_forked(make_the_devices_folders);
+    EXPECT_EQ(used_again.exit_code, 0) << used_again.error_output;
+}
+
+// A device made before its folders dropped what they inherit: one of its own folders hands
+// another user write access to what is made in it through its default list, which the
+// programs refuse (with the remedy); a default entry masked to reading is accepted.
+struct InheritedCase {
+    const char* name;
+    const char* folder;  // the device's folder that carries the list, "" for the device folder
+    std::uint16_t default_mask;
+    bool refused;
+};
+
+constexpr InheritedCase inherited_cases[] = {
+    {"DeviceFolder", "", 07, true},
+    {"FileFolder", "/fs", 07, true},
+    {"RegistryFolder", "/registry", 07, true},
+    {"RunFolder", "/run", 07, true},
+    {"FileFolderMaskedToReading", "/fs", 05, false},
+};
+
+class InheritedDefaultListTest : public InheritedAccessTest, public testing::WithParamInterface<InheritedCase> {};
+
+TEST_P(InheritedDefaultListTest, ADeviceWhoseFolderHandsAnotherUserWriteIsRefused) {
+    std::string const device_path = folder_of(shared + "/dev", 0, 0700);
+    std::string const carrier = device_path + GetParam().folder;
+    ::mkdir(carrier.c_str(), 0700);
+    // As a folder made 0700 inherits them: the access entry masked to nothing, the default
+    // list whole.
+    if (!set_access_list(carrier, access_list_with(their_user_entry, 0700, 0)) ||
+        !set_access_list(carrier, access_list_with(their_user_entry, 0755, GetParam().default_mask),
+                         "system.posix_acl_default"))
+        GTEST_SKIP() << "the file system here keeps no access lists";
+    testing_support::ScopedEnvironment on_device("SONBRIX_DEVICE", device_path.c_str());
+    auto const used = run_forked(make_the_devices_folders);
+    if (!GetParam().refused) {
+        EXPECT_EQ(used.exit_code, 0) << used.error_output;
+        return;
+    }
+    EXPECT_EQ(used.exit_code, 1);
+    EXPECT_NE(used.error_output.find("sonbrix: the device folder " + carrier +
+                                     " lets user 65534 write what is made in it, through its default access list: "
+                                     "refused; remove the access lists its folders inherited (setfacl -R -b"),
+              std::string::npos)
+        << used.error_output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, InheritedDefaultListTest, testing::ValuesIn(inherited_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class OwnDeviceFolderTest : public testing_support::DeviceTest {};
