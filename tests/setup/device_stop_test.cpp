@@ -316,6 +316,10 @@ TEST_F(DeviceStopTest, TodayHostQuitKeepsTheSettingsWithoutStartScreenWhenTheScr
     stop_the_device(Stop::quit_without_start_screen, Server::hung);
 }
 
+TEST_F(DeviceStopTest, InterruptingTheStartScreenKeepsTheSettingsWhenTheScreenServerIsStopped) {
+    stop_the_device(Stop::interrupt, Server::stopped);
+}
+
 // A screen server that does not answer (stopped) would hold every later start of the device:
 // the stop ends it with the programs.
 TEST_F(DeviceStopTest, AStoppedScreenServerEndsWithTheDevice) {
