@@ -9,18 +9,22 @@
 #include <linux/sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/device.h"
@@ -40,6 +44,10 @@ using testing_support::ChildProcess;
 using testing_support::eventually;
 
 enum class Stop { quit, interrupt, quit_without_start_screen };
+
+// What the screen server does while the device stops: it answers, it is stopped (SIGSTOP),
+// or it hangs (it runs, but none of the threads that serve its links moves).
+enum class Server { answering, stopped, hung };
 
 // Starts `sleep` as another user (uid and gid 65534) with the given process id, as a stranger's
 // process that took the id of one that ended and was collected; a child of this process. -1
@@ -83,6 +91,67 @@ public:
 
 private:
     pid_t pid_;
+};
+
+// Holds every thread of a process but its first (the threads that accept and serve the screen
+// server's links) in a tracer's stop, as a process whose threads wait for each other for good:
+// it runs, and does not answer. The threads go on once this is destroyed, or die with the
+// process when it is killed.
+class HungThreads {
+public:
+    explicit HungThreads(pid_t process) : tracer_([this, process] { hold(process); }) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return holding_.has_value(); });
+    }
+    ~HungThreads() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        tracer_.join();
+    }
+    HungThreads(const HungThreads&) = delete;
+    HungThreads& operator=(const HungThreads&) = delete;
+
+    // Whether every thread but the first is held (false when one could not be traced).
+    bool holding() const { return *holding_; }
+
+private:
+    // A tracer's threads are its own: the one that traces them waits on them and lets them go.
+    void hold(pid_t process) {
+        std::vector<pid_t> threads;
+        bool all = true;
+        std::error_code error;
+        for (auto const& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error)) {
+            auto const thread = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+            if (thread == process) continue;
+            if (::ptrace(PTRACE_SEIZE, thread, 0, 0) != 0 || ::ptrace(PTRACE_INTERRUPT, thread, 0, 0) != 0) {
+                all = false;
+                continue;
+            }
+            threads.push_back(thread);
+            int status = 0;
+            ::waitpid(thread, &status, __WALL);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = all && !threads.empty() && !error;
+        }
+        changed_.notify_all();
+        std::unique_lock lock(mutex_);
+        while (!changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return released_; })) {
+            // A thread killed while held is collected here, so that its process can end.
+            for (pid_t const thread : threads) ::waitpid(thread, nullptr, __WALL | WNOHANG);
+        }
+        for (pid_t const thread : threads) ::ptrace(PTRACE_DETACH, thread, 0, 0);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<bool> holding_;
+    bool released_ = false;
+    std::thread tracer_;
 };
 
 class DeviceStopTest : public testing_support::DeviceTest {
@@ -154,19 +223,36 @@ protected:
         ASSERT_TRUE(eventually([&] { return window_shown(window_class); })) << window_class;
     }
 
-    void stop_the_device(Stop how) {
+    // Makes the screen server silent as the row asks; the threads held stay held until the
+    // hold is dropped.
+    void silence_the_screen_server(Server server, std::optional<HungThreads>& hold) {
+        if (server == Server::answering) return;
+        auto const id = screen_server();
+        ASSERT_TRUE(id.has_value());
+        if (server == Server::stopped) {
+            ASSERT_EQ(::kill(*id, SIGSTOP), 0);
+        } else {
+            hold.emplace(*id);
+            ASSERT_TRUE(hold->holding()) << "the screen server's threads cannot be traced";
+        }
+    }
+
+    void stop_the_device(Stop how, Server server = Server::answering) {
         std::optional<ChildProcess> host;
         if (how != Stop::quit_without_start_screen) {
             host.emplace(SONBRIX_TODAY_HOST, std::vector<std::string>{});
             ASSERT_TRUE(eventually([&] { return window_shown("TodayScreen"); }));
         }
         keep_settings();
-        start(u"\\Program Files\\Sonbrix\\Sonbrix.exe", u"", "SkinnerClass_Sonbrix");
         start(u"\\Windows\\HelpViewer.exe", u"\\Program Files\\Sonbrix\\Help.htm", "HelpViewer");
         // The box of a program that ended at once, shown by the notice program.
         ChildProcess notice(device.host_path("Windows/Notice.exe"), {"Sonbrix", "This program ends."});
         ASSERT_TRUE(eventually([&] { return window_shown("sonbrix_message_box"); }));
+        // The program last, in front, as its user has just turned its volume down.
+        start(u"\\Program Files\\Sonbrix\\Sonbrix.exe", u"", "SkinnerClass_Sonbrix");
         turn_the_volume_down();
+        std::optional<HungThreads> hold;
+        silence_the_screen_server(server, hold);
 
         if (how == Stop::interrupt) {
             ASSERT_EQ(::kill(host->pid(), SIGTERM), 0);
@@ -186,7 +272,9 @@ protected:
         EXPECT_EQ(notice.exit_code_if_ended(), 0) << "the notice: closed, not killed";
         expect_closed_as_on_exit();
 
-        // The screen server ends once the last window and this test's own link are gone.
+        // The screen server ends once the last window and this test's own link are gone; a
+        // silent one was ended by the stop.
+        hold.reset();
         screen.reset();
         EXPECT_TRUE(eventually([&] { return testing_support::processes_on_device(device.folder()).empty(); }))
             << testing_support::processes_on_device(device.folder()).size() << " processes of the device run on";
@@ -208,6 +296,28 @@ TEST_F(DeviceStopTest, InterruptingTheStartScreenEndsEveryProgramOfTheDevice) { 
 // device's too: `today-host --quit` stops them the same way.
 TEST_F(DeviceStopTest, TodayHostQuitEndsTheProgramsWhereNoStartScreenRuns) {
     stop_the_device(Stop::quit_without_start_screen);
+}
+
+// The screen server may be silent (stopped, hung) when the device is stopped: the programs
+// close as on Exit all the same, with or without the start screen.
+TEST_F(DeviceStopTest, TodayHostQuitKeepsTheSettingsWhenTheScreenServerIsStopped) {
+    stop_the_device(Stop::quit, Server::stopped);
+}
+
+TEST_F(DeviceStopTest, TodayHostQuitKeepsTheSettingsWhenTheScreenServerHangs) {
+    stop_the_device(Stop::quit, Server::hung);
+}
+
+TEST_F(DeviceStopTest, TodayHostQuitKeepsTheSettingsWithoutStartScreenWhenTheScreenServerIsStopped) {
+    stop_the_device(Stop::quit_without_start_screen, Server::stopped);
+}
+
+TEST_F(DeviceStopTest, TodayHostQuitKeepsTheSettingsWithoutStartScreenWhenTheScreenServerHangs) {
+    stop_the_device(Stop::quit_without_start_screen, Server::hung);
+}
+
+TEST_F(DeviceStopTest, InterruptingTheStartScreenKeepsTheSettingsWhenTheScreenServerIsStopped) {
+    stop_the_device(Stop::interrupt, Server::stopped);
 }
 
 // A screen server that does not answer (stopped) would hold every later start of the device:

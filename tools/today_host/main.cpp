@@ -84,14 +84,16 @@ bool device_has_files() {
 }
 
 // Stops the device: its start screen closes and ends the programs, or, where none runs, the
-// programs are ended here the same way; then a screen server that does not answer is ended.
+// programs are ended here the same way. A screen server that does not answer is ended first,
+// since a program that closes waits for its screen (it would be ended before it has saved
+// what it keeps); they close on a new one. One that falls silent meanwhile is ended after.
 int quit_running_host() {
-    bool stopped = false;
+    bool stopped = today_host::end_silent_screen_server();
     if (HWND const running = find_start_screen()) {
         if (!close_start_screen(running)) return exit_failure;
         stopped = true;
     } else {
-        stopped = device_has_files() && today_host::end_device_programs(nullptr);
+        stopped = (device_has_files() && today_host::end_device_programs(nullptr)) || stopped;
     }
     stopped = today_host::end_silent_screen_server() || stopped;
     if (!stopped) {

@@ -223,6 +223,9 @@ void TodayHost::place_on_work_area() {
 }
 
 void TodayHost::on_close() {
+    // A closing window waits for the screen: with a screen server that does not answer, the
+    // programs would be ended before they have saved what they keep. They close on a new one.
+    end_silent_screen_server();
     unload_items();
     end_device_programs(window_);
     DestroyWindow(window_);
