@@ -295,6 +295,7 @@ bool ScreenClient::ask(const std::string& request, std::uint32_t& value) {
 bool ScreenClient::ask(const std::string& request, std::uint64_t& value, bool display_power_query) {
     if (!connect()) return false;
     std::uint64_t target = 0;
+    Link* sent_on = nullptr;
     {
         std::lock_guard lock(mutex_);
         // A link whose server has gone is found out only when the request cannot be sent; the
@@ -310,9 +311,16 @@ bool ScreenClient::ask(const std::string& request, std::uint64_t& value, bool di
             if (link_ && link_->send(request, -1)) break;
             if (!first || !connect_locked()) return false;
         }
+        sent_on = link_.get();
     }
+    // A link whose server ends (a silent one that the device's stop ends) answers nothing
+    // more: the request fails then, not after the whole wait. Retired links live as long as
+    // this client, so the pointer stays good.
     std::unique_lock events(events_mutex_);
-    if (!synced_.wait_for(events, std::chrono::seconds(5), [&] { return syncs_answered_ >= target; })) return false;
+    if (!synced_.wait_for(events, std::chrono::seconds(5),
+                          [&] { return syncs_answered_ >= target || !sent_on->alive; }) ||
+        syncs_answered_ < target)
+        return false;
     auto const answer = results_.find(target);
     if (answer == results_.end()) return false;
     value = answer->second;
