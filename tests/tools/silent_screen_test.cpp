@@ -1,22 +1,45 @@
 // A screen whose server has taken a link but does not answer it (stopped, or hung) is told by
-// screen-control in one line after a few seconds, rather than holding the script that asked.
+// screen-control in one line after a few seconds, rather than holding the script that asked;
+// so is one that takes no link at all (its queue of links full), and one of another version.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/eventually.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
 #include "tests/tools/tool_run.h"
+#include "tests/tools/unanswered_screen.h"
 
 namespace {
 
 using tools_test::run_tool;
 using tools_test::ToolRun;
 
-class SilentScreenTest : public testing_support::DeviceTest {};
+class SilentScreenTest : public testing_support::DeviceTest {
+protected:
+    ToolRun screen_control(const std::vector<std::string>& arguments) {
+        return run_tool(SONBRIX_SCREEN_CONTROL, arguments, environment(), device.folder());
+    }
+    std::vector<std::pair<std::string, std::string>> environment() const {
+        return {{"SONBRIX_DEVICE", device.folder()}, {"SONBRIX_DISPLAY", "headless"}};
+    }
+};
+
+// Ended, or ended and waiting to be collected.
+bool ended(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string const stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::size_t const name_end = stat.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= stat.size() || stat[name_end + 2] == 'Z';
+}
 
 TEST_F(SilentScreenTest, ScreenControlTellsAScreenThatDoesNotAnswer) {
     testing_support::TestScreen screen;
@@ -37,6 +60,60 @@ TEST_F(SilentScreenTest, ScreenControlTellsAScreenThatDoesNotAnswer) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     kill(server, SIGCONT);
+}
+
+// A stopped server accepts no link; each one tried waits in its queue until the queue is
+// full, and a connect() would then wait for good. The tools tell it all the same, and the
+// device's stop ends that server.
+TEST_F(SilentScreenTest, AStoppedServerWhoseQueueOfLinksIsFullIsToldAndEnded) {
+    testing_support::TestScreen screen;
+    ASSERT_TRUE(screen.connected());
+    tools_test::StoppedScreenWithFullQueue const stopped(device.folder());
+    ASSERT_TRUE(stopped.ready()) << stopped.queued() << " links queued";
+    std::string const process = "(process " + std::to_string(stopped.server()) + ")";
+    for (std::vector<std::string> const& arguments : {std::vector<std::string>{"windows"}, {"tap", "1", "1"}}) {
+        SCOPED_TRACE(arguments[0]);
+        ToolRun const run = screen_control(arguments);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find("does not answer"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(process), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    ToolRun const quit = run_tool(SONBRIX_TODAY_HOST, {"--quit"}, environment(), device.folder());
+    EXPECT_EQ(quit.exit_code, 0) << quit.err;
+    EXPECT_TRUE(testing_support::eventually([&] { return ended(stopped.server()); })) << "the server runs on";
+}
+
+// A device whose screen another version of the programs serves (a build of another tree) is
+// told as such, with the version where the screen names it and how to stop it, by a command
+// that only looks and by one that would start a screen where none runs.
+TEST_F(SilentScreenTest, AScreenOfAnotherVersionIsToldAsSuch) {
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> answered_version;
+        const char* said;
+    } const cases[] = {
+        {"an older screen, which closes the link at the hello", std::nullopt, "(an older screen protocol"},
+        {"a newer screen, which names its version", 5, "(screen protocol 5; this one speaks"},
+    };
+    std::string const process = "end its server (process " + std::to_string(::getpid()) + ")";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools_test::OtherVersionScreen const other(device.folder(), c.answered_version);
+        ASSERT_TRUE(other.listening());
+        for (std::vector<std::string> const& arguments : {std::vector<std::string>{"windows"}, {"tap", "1", "1"}}) {
+            SCOPED_TRACE(arguments[0]);
+            ToolRun const run = screen_control(arguments);
+            EXPECT_EQ(run.exit_code, 1);
+            EXPECT_NE(run.err.find("runs another version of Sonbrix " + std::string(c.said)), std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find("today-host --quit of the build that started it"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(process), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+        EXPECT_GT(other.hellos(), 0);
+        ::unlink((device.folder() + "/run/screen/socket").c_str());
+    }
 }
 
 }  // namespace

@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/eventually.h"
 #include "tests/support/test_device.h"
+#include "tests/support/test_screen.h"
 #include "tests/tools/tool_run.h"
+#include "tests/tools/unanswered_screen.h"
 
 namespace {
 
@@ -181,13 +186,76 @@ TEST_F(StartDeviceTest, AWayTheProgramsRefuseIsLeftAsItWas) {
     fs::create_directories(fs::path(link).parent_path());
     fs::create_directory_symlink(roots, link);
     ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
-    write_script(tools + "/screen-control", "exit 1");
+    write_script(tools + "/screen-control",
+                 "echo \"sonbrix: the device folder $SONBRIX_DEVICE passes through a link: refused\" >&2; exit 1");
     write_script(tools + "/install-package",
                  "echo \"sonbrix: the device folder $SONBRIX_DEVICE passes through a link: refused\" >&2; exit 1");
     ToolRun const run = start_device_on(link + "/x/y", {}, "");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(roots));
+}
+
+// Every file below the folder, with its contents.
+std::map<std::string, std::string> files_below(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (auto const& entry : fs::recursive_directory_iterator(folder))
+        files[entry.path().string()] = entry.is_regular_file() ? testing_support::read_host_file(entry.path()) : "";
+    return files;
+}
+
+// A device whose screen runs but cannot be used by this build (its server stopped with its
+// queue of links full, or of another version) runs: the script says why, and installs and
+// starts nothing under it; the device's files stay as they were.
+TEST_F(StartDeviceTest, ADeviceWhoseScreenThisBuildCannotUseIsLeftAsItIs) {
+    write_script(tools + "/screen-control", std::string("exec ") + SONBRIX_SCREEN_CONTROL + " \"$@\"");
+    write_script(tools + "/install-package",
+                 "mkdir -p \"$SONBRIX_DEVICE/fs/Windows\" && echo installed >\"$SONBRIX_DEVICE/fs/Windows/installed\"");
+    write_script(tools + "/today-host", "echo started >\"$SONBRIX_DEVICE/started\"");
+    install_program();
+    enum class Screen { stopped_with_full_queue, older_version, newer_version };
+    struct Case {
+        const char* what;
+        Screen screen;
+        const char* said;
+    } const cases[] = {
+        {"a stopped server with a full queue of links", Screen::stopped_with_full_queue, "does not answer"},
+        {"a server of an older version", Screen::older_version, "runs another version of Sonbrix; nothing was installed"},
+        {"a server of a newer version", Screen::newer_version, "(screen protocol 5;"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<testing_support::TestScreen> screen;
+        std::unique_ptr<tools_test::StoppedScreenWithFullQueue> stopped;
+        std::unique_ptr<tools_test::OtherVersionScreen> other;
+        if (c.screen == Screen::stopped_with_full_queue) {
+            screen.emplace();
+            ASSERT_TRUE(screen->connected());
+            stopped = std::make_unique<tools_test::StoppedScreenWithFullQueue>(device.folder());
+            ASSERT_TRUE(stopped->ready());
+        } else {
+            other = std::make_unique<tools_test::OtherVersionScreen>(
+                device.folder(), c.screen == Screen::newer_version ? std::optional<std::uint32_t>(5) : std::nullopt);
+            ASSERT_TRUE(other->listening());
+        }
+        auto const before = files_below(device.folder() + "/fs");
+        ToolRun const run = start_device({"\\My Documents\\a.wav"}, "");
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(files_below(device.folder() + "/fs"), before);
+        EXPECT_FALSE(fs::exists(device.folder() + "/started"));
+        EXPECT_FALSE(fs::exists(opened));
+        if (stopped) {
+            // The device's stop ends it before the next case.
+            ToolRun const quit = run_tool(SONBRIX_TODAY_HOST, {"--quit"}, environment("", device.folder()),
+                                          device.folder());
+            EXPECT_EQ(quit.exit_code, 0) << quit.err;
+        }
+        other.reset();
+        stopped.reset();
+        screen.reset();
+        fs::remove(device.folder() + "/run/screen/socket");
+    }
 }
 
 }  // namespace

@@ -203,6 +203,20 @@ int run(ScreenControl& control, const std::string& command, const Arguments& arg
     return 1;
 }
 
+// A screen of another version of the device's programs (a build of another tree) serves
+// none of this one's: the user stops it with the tools that started it.
+void tell_other_version(const ScreenControl& control, const char* device) {
+    unsigned const ours = platform::screen::protocol_version;
+    std::string const versions = control.server_version() != 0
+                                     ? "screen protocol " + std::to_string(control.server_version()) +
+                                           "; this one speaks " + std::to_string(ours)
+                                     : "an older screen protocol, which closes links of protocol " + std::to_string(ours);
+    std::fprintf(stderr,
+                 "screen-control: the screen of %s runs another version of Sonbrix (%s): stop it with today-host "
+                 "--quit of the build that started it, or end its server (process %d)\n",
+                 device, versions.c_str(), control.server_process());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,6 +258,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "screen-control: the screen of %s does not answer: its server (process %d) is stopped or hung\n",
                      device, control.server_process());
+        return 1;
+    }
+    if (!connected && control.screen_of_other_version()) {
+        tell_other_version(control, device);
         return 1;
     }
     if (!connected && only_looks(command)) {

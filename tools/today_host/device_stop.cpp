@@ -73,10 +73,12 @@ bool ignored(int signal_number) {
     return ::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-// Whether the process with that id serves the device's screen now: the one that listens on
-// its socket (the kernel's word for it, not the lock file's), so that an id taken by another
-// process since is not taken for the server.
+// Whether the process with that id serves the device's screen now: the one that holds its
+// lock, or that listens on its socket (the kernel's word for it, not the lock file's), so
+// that an id taken by another process since is not taken for the server. A server whose
+// queue of links is full is known by its lock alone.
 bool is_screen_server(pid_t id) {
+    if (platform::screen::screen_server_process() == id) return true;
     auto const socket = platform::screen::open_running_screen_socket();
     unsigned user = 0;
     int listener = 0;

@@ -20,12 +20,11 @@ constexpr std::uint32_t vk_shift = 0x10, vk_return = 0x0D, vk_space = 0x20, vk_f
 constexpr int drag_steps = 8;
 // A screenshot of a busy server may take a while to come.
 constexpr int reply_timeout_ms = 70000;
-// A server that has not answered a new link after stopped_limit while its process is
-// stopped, or after welcome_limit whatever it does, does not answer: a script is told so
-// rather than held. A busy one that is starting on a loaded machine is waited for.
-constexpr auto stopped_limit = std::chrono::seconds(5);
-constexpr auto welcome_limit = std::chrono::seconds(30);
 constexpr int answer_look_ms = 100;
+// A link is tried again when the server closes it before its welcome; one that is ending has
+// gone after a pause, one of another version closes every link so.
+constexpr int connect_attempts = 3;
+constexpr auto closed_link_pause = std::chrono::milliseconds(300);
 
 std::uint32_t key_of(char16_t c, bool& shifted) {
     shifted = c >= u'A' && c <= u'Z';
@@ -34,16 +33,6 @@ std::uint32_t key_of(char16_t c, bool& shifted) {
     if (c == u' ') return vk_space;
     if (c == u'\n' || c == u'\r') return vk_return;
     return 0;
-}
-
-// Whether the process is stopped (by a signal, or by a tracer).
-bool process_stopped(int pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string const stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::size_t const name_end = stat.rfind(')');
-    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
-    char const state = stat[name_end + 2];
-    return state == 'T' || state == 't';
 }
 
 // Until the socket has something to read (or has closed); false when the server does not
@@ -55,7 +44,7 @@ bool answer_comes(int socket, int server_process) {
         int const found = ::poll(&ready, 1, answer_look_ms);
         if (found > 0 || (found < 0 && errno != EINTR)) return true;
         auto const waited = std::chrono::steady_clock::now() - asked;
-        if (waited >= welcome_limit || (waited >= stopped_limit && process_stopped(server_process))) return false;
+        if (server_silent_after(waited, server_process)) return false;
     }
 }
 
@@ -72,10 +61,20 @@ bool ScreenControl::connect(bool start_server) {
     greeted_ = false;
     full_ = false;
     silent_ = false;
+    other_version_ = false;
+    server_version_ = 0;
     server_process_ = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        socket_ = start_server ? open_screen_socket() : open_running_screen_socket();
-        if (!socket_) return false;
+    int closed_at_hello = 0;
+    int first_closer = 0;
+    for (int attempt = 0; attempt < connect_attempts; ++attempt) {
+        if (closed_at_hello > 0) std::this_thread::sleep_for(closed_link_pause);
+        NoScreenLink why;
+        socket_ = start_server ? open_screen_socket(&why) : open_running_screen_socket(&why);
+        if (!socket_) {
+            silent_ = why.silent;
+            server_process_ = why.server_process;
+            return false;
+        }
         unsigned uid = 0;
         peer_credentials(socket_.get(), uid, server_process_);
         set_send_timeout(socket_.get(), message_timeout_ms);
@@ -85,13 +84,23 @@ bool ScreenControl::connect(bool start_server) {
             silent_ = true;
             break;
         }
+        heard_ = false;
+        closed_cleanly_ = false;
         auto const welcome = reply<Welcome>();
-        if (full_) break;
-        if (!welcome) continue;
-        metrics_ = {welcome->metrics.width, welcome->metrics.height, welcome->metrics.dpi, welcome->metrics.bar};
-        greeted_ = true;
-        return true;
+        if (full_ || other_version_) break;
+        if (welcome) {
+            metrics_ = {welcome->metrics.width, welcome->metrics.height, welcome->metrics.dpi, welcome->metrics.bar};
+            greeted_ = true;
+            return true;
+        }
+        // Closed after reading the hello, without a word: a server of an older version, unless
+        // it was ending (then it is gone, or another one answers, at the next attempt).
+        if (!heard_ && closed_cleanly_ && (closed_at_hello == 0 || first_closer == server_process_)) {
+            first_closer = server_process_;
+            ++closed_at_hello;
+        }
     }
+    other_version_ = other_version_ || closed_at_hello == connect_attempts;
     socket_ = UniqueFd();
     return false;
 }
@@ -104,13 +113,22 @@ std::optional<Reply> ScreenControl::next_reply() {
     MessageHeader header;
     std::string payload;
     UniqueFd passed;
-    if (read_message(socket_.get(), header, payload, passed, max_reply_payload, false) != ReadResult::message)
+    errno = 0;
+    if (read_message(socket_.get(), header, payload, passed, max_reply_payload, false) != ReadResult::message) {
+        // A peer that closes with our bytes unread resets the link instead.
+        closed_cleanly_ = errno == 0;
         return std::nullopt;
+    }
+    heard_ = true;
     auto reply = decode_reply(header.type, payload);
     if (!reply) return std::nullopt;
-    if (auto const* result = std::get_if<Result>(&*reply); result && result->value == hello_refused_screen_full && !greeted_) {
-        full_ = true;
-        return std::nullopt;
+    if (auto const* result = std::get_if<Result>(&*reply); result && !greeted_) {
+        if (result->value == hello_refused_screen_full) full_ = true;
+        if (auto const version = refusing_version(result->value)) {
+            other_version_ = true;
+            server_version_ = *version;
+        }
+        if (full_ || other_version_) return std::nullopt;
     }
     if (auto const* changed = std::get_if<SizeChanged>(&*reply)) {
         auto const& sent = changed->metrics;

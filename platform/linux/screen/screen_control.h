@@ -53,6 +53,10 @@ public:
     // 5 s when its process is stopped, in 30 s otherwise (hung); and that server's process id.
     bool screen_silent() const { return silent_; }
     int server_process() const { return server_process_; }
+    // Whether the last connect found a screen of another version: one that named its version
+    // (server_version()), or an older one that closed every link at its hello (version 0).
+    bool screen_of_other_version() const { return other_version_; }
+    std::uint32_t server_version() const { return server_version_; }
     ScreenMetrics metrics() const { return metrics_; }
 
     bool tap(int x, int y);
@@ -118,7 +122,12 @@ private:
     bool greeted_ = false;
     bool full_ = false;
     bool silent_ = false;
+    bool other_version_ = false;
+    std::uint32_t server_version_ = 0;
     int server_process_ = 0;
+    // Whether a reply came on the link, and whether the server closed it having read all we sent.
+    bool heard_ = false;
+    bool closed_cleanly_ = false;
 };
 
 }  // namespace platform::screen

@@ -1,7 +1,10 @@
 #include "platform/linux/screen/screen_link.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,7 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -71,46 +77,118 @@ ReadResult read_bytes(int socket, char* into, std::size_t size, UniqueFd& passed
 constexpr auto start_limit = std::chrono::seconds(20);
 constexpr auto restart_interval = std::chrono::seconds(2);
 
+constexpr int no_server = -1;
 constexpr int foreign_server = -2;
+constexpr int silent_server = -3;
+// How long one wait in connect() lasts while the server's queue of links is full, between
+// looks at whether the server has kept it full too long.
+constexpr int queue_look_ms = 100;
 
-// The socket's path when its folder is there: a look for a running screen makes no folder.
-std::optional<std::string> running_screen_socket_path() {
+// A file of the screen's folder when that folder is there: a look for a running screen makes
+// no folder.
+std::optional<std::string> running_screen_file(const char* name) {
     auto const folder = platform::detail::existing_run_subfolder("screen");
     if (!folder) return std::nullopt;
-    return *folder + "/socket";
+    return *folder + "/" + name;
 }
 
-// A socket to the server at path; -1 when none answers there, foreign_server when the one
-// that answers runs as another user (it would see this user's windows and could send input).
-int connect_to(const std::string& path) {
-    sockaddr_un address{};
+bool address_of(const std::string& path, sockaddr_un& address) {
+    address = sockaddr_un{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return -1;
+    if (path.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int const socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0) return -1;
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(socket);
-        return -1;
+    return true;
+}
+
+std::string text_of(const std::string& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Whether the descriptor's description in /proc holds an exclusive whole-file lock.
+bool holds_write_flock(const std::string& fdinfo) {
+    std::string const info = text_of(fdinfo);
+    for (std::size_t at = info.find("lock:"); at != std::string::npos; at = info.find("lock:", at + 1)) {
+        std::string const line = info.substr(at, info.find('\n', at) - at);
+        if (line.find("FLOCK") != std::string::npos && line.find("WRITE") != std::string::npos) return true;
     }
-    unsigned uid = 0;
-    int pid = 0;
-    if (!peer_credentials(socket, uid, pid) || uid != ::geteuid()) {
-        ::close(socket);
-        return foreign_server;
+    return false;
+}
+
+// Whether the process is this user's and holds the lock on the file (its device and inode).
+bool holds_lock_on(int pid, const struct stat& file) {
+    std::string const process = "/proc/" + std::to_string(pid);
+    struct stat status;
+    if (::stat(process.c_str(), &status) != 0 || status.st_uid != ::geteuid()) return false;
+    DIR* const descriptors = ::opendir((process + "/fd").c_str());
+    if (!descriptors) return false;
+    bool held = false;
+    while (dirent const* entry = ::readdir(descriptors)) {
+        std::string const name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat opened;
+        if (::stat((process + "/fd/" + name).c_str(), &opened) != 0) continue;
+        if (opened.st_dev != file.st_dev || opened.st_ino != file.st_ino) continue;
+        held = holds_write_flock(process + "/fdinfo/" + name);
+        if (held) break;
     }
-    return socket;
+    ::closedir(descriptors);
+    return held;
+}
+
+// A socket to the server at path; no_server when none listens there, foreign_server when the
+// one that answers runs as another user (it would see this user's windows and could send
+// input), silent_server when its queue of links stays full (it takes none: its process is
+// stopped or hung), with that process in server_process when it can be told.
+int connect_to(const std::string& path, int& server_process) {
+    sockaddr_un address;
+    if (!address_of(path, address)) return no_server;
+    auto const asked = std::chrono::steady_clock::now();
+    server_process = 0;
+    for (;;) {
+        int const socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket < 0) return no_server;
+        // A connect waits while the queue is full, as long as the send time-out.
+        set_timeout(socket, SO_SNDTIMEO, queue_look_ms);
+        if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            set_timeout(socket, SO_SNDTIMEO, 0);
+            unsigned uid = 0;
+            int pid = 0;
+            if (!peer_credentials(socket, uid, pid) || uid != ::geteuid()) {
+                ::close(socket);
+                return foreign_server;
+            }
+            return socket;
+        }
+        int const error = errno;
+        ::close(socket);
+        if (error == EINTR) continue;
+        if (error != EAGAIN) return no_server;
+        if (server_process == 0) server_process = screen_server_process();
+        if (server_silent_after(std::chrono::steady_clock::now() - asked, server_process)) return silent_server;
+    }
+}
+
+// A socket when the connect gave one; else what why is told.
+UniqueFd linked(int socket, int server_process, NoScreenLink* why) {
+    if (socket >= 0) return UniqueFd(socket);
+    if (socket == silent_server && why) {
+        why->silent = true;
+        why->server_process = server_process;
+    }
+    return UniqueFd();
 }
 
 }  // namespace
 
-UniqueFd open_screen_socket() {
+UniqueFd open_screen_socket(NoScreenLink* why) {
     std::string const path = screen_socket_path();
     auto const limit = std::chrono::steady_clock::now() + start_limit;
     auto next_start = std::chrono::steady_clock::now();
     for (;;) {
-        int const socket = connect_to(path);
-        if (socket >= 0) return UniqueFd(socket);
+        int server_process = 0;
+        int const socket = connect_to(path, server_process);
+        if (socket >= 0 || socket == silent_server) return linked(socket, server_process, why);
         if (socket == foreign_server) {
             std::fprintf(stderr, "sonbrix: the screen at %s is served by another user: refused\n",
                          shown_screen_socket_path().c_str());
@@ -128,18 +206,56 @@ UniqueFd open_screen_socket() {
     }
 }
 
-UniqueFd open_running_screen_socket() {
-    auto const path = running_screen_socket_path();
-    int const socket = path ? connect_to(*path) : -1;
-    return socket >= 0 ? UniqueFd(socket) : UniqueFd();
+UniqueFd open_running_screen_socket(NoScreenLink* why) {
+    auto const path = running_screen_file("socket");
+    if (!path) return UniqueFd();
+    int server_process = 0;
+    int const socket = connect_to(*path, server_process);
+    return linked(socket, server_process, why);
 }
 
 bool screen_server_running() {
-    auto const path = running_screen_socket_path();
-    int const socket = path ? connect_to(*path) : -1;
-    if (socket < 0) return false;
-    ::close(socket);
-    return true;
+    auto const path = running_screen_file("socket");
+    sockaddr_un address;
+    if (!path || !address_of(*path, address)) return false;
+    int const probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    // Not waiting: a server whose queue of links is full (stopped) says EAGAIN, and runs.
+    bool const connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    int const error = errno;
+    unsigned uid = 0;
+    int pid = 0;
+    bool const running = connected ? peer_credentials(probe, uid, pid) && uid == ::geteuid() : error == EAGAIN;
+    ::close(probe);
+    return running;
+}
+
+bool process_stopped(int pid) {
+    std::string const stat = text_of("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t const name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
+    char const state = stat[name_end + 2];
+    return state == 'T' || state == 't';
+}
+
+bool server_silent_after(std::chrono::steady_clock::duration waited, int server_process) {
+    return waited >= silent_server_limit ||
+           (waited >= stopped_server_limit && server_process > 0 && process_stopped(server_process));
+}
+
+int screen_server_process() {
+    auto const path = running_screen_file("server.lock");
+    if (!path) return 0;
+    UniqueFd const lock(::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat file;
+    if (!lock || ::fstat(lock.get(), &file) != 0) return 0;
+    char text[24] = {};
+    ssize_t const size = ::pread(lock.get(), text, sizeof text - 1, 0);
+    if (size <= 0) return 0;
+    char* end = nullptr;
+    long const pid = std::strtol(text, &end, 10);
+    if (end == text || (*end != '\n' && *end != '\0') || pid <= 0 || pid > 0x3FFFFFFF) return 0;
+    return holds_lock_on(static_cast<int>(pid), file) ? static_cast<int>(pid) : 0;
 }
 
 std::string screen_socket_path() { return platform::detail::run_subfolder("screen") + "/socket"; }

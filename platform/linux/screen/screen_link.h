@@ -2,6 +2,7 @@
 // device's run folder, whole messages written at once, a memfd passed beside a message.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -17,12 +18,36 @@ std::string screen_lock_path();
 // The socket's path as a user knows it, under the device folder's own name, for messages.
 std::string shown_screen_socket_path();
 
+// A server that has left a link of ours untaken or unanswered for stopped_server_limit while
+// its process is stopped, or for silent_server_limit whatever it does, does not answer: the
+// caller is told so rather than held. A busy one that is starting on a loaded machine is
+// waited for.
+constexpr auto stopped_server_limit = std::chrono::seconds(5);
+constexpr auto silent_server_limit = std::chrono::seconds(30);
+// Whether a server (its process, 0 when unknown) that has kept a link waiting so long does
+// not answer.
+bool server_silent_after(std::chrono::steady_clock::duration waited, int server_process);
+// Whether the process is stopped (by a signal, or by a tracer).
+bool process_stopped(int pid);
+// The device's screen server now: the process of this user that holds its lock; 0 when none
+// does or it cannot be told.
+int screen_server_process();
+
+// Why no link to the screen came: its server takes no link (its queue of links stayed full
+// past the limits above), and that server's process (0 when unknown).
+struct NoScreenLink {
+    bool silent = false;
+    int server_process = 0;
+};
+
 // A socket to the device's screen server, starting the server when none runs; empty when
-// none answers within ten seconds.
-UniqueFd open_screen_socket();
+// none answers within twenty seconds, or once the one that runs has taken no link for the
+// limits above (why tells it).
+UniqueFd open_screen_socket(NoScreenLink* why = nullptr);
 // A socket to the device's screen server when one runs now; starts none.
-UniqueFd open_running_screen_socket();
-// Whether the device's screen server runs now (its socket answers); starts none.
+UniqueFd open_running_screen_socket(NoScreenLink* why = nullptr);
+// Whether the device's screen server runs now (it listens on its socket); starts none and
+// waits for nothing.
 bool screen_server_running();
 
 // Milliseconds a message may take to arrive once its first byte has come.

@@ -118,6 +118,17 @@ constexpr std::uint32_t protocol_version = 4;
 // A hello that the screen cannot take, for it serves its most links already, is answered
 // with a result of this value before the link is closed.
 constexpr std::uint64_t hello_refused_screen_full = 0x46554C4C;
+// A hello of another version is answered with a result of this mark and the server's own
+// version (in the low 32 bits) before the link is closed, so that a client of any version can
+// name the screen it found: in every version a hello begins with its version and a result
+// is one 64-bit value. (Servers of version 3 and before close such a link without a word.)
+constexpr std::uint64_t hello_refused_other_version = 0x56455253ull << 32;
+constexpr std::uint64_t other_version_refusal(std::uint32_t version) { return hello_refused_other_version | version; }
+// The version that a result names, when it is such a refusal.
+constexpr std::optional<std::uint32_t> refusing_version(std::uint64_t value) {
+    if ((value & ~std::uint64_t{0xFFFFFFFF}) != hello_refused_other_version) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
 
 // What a window asks of the shell while it is in front.
 constexpr std::uint32_t shell_ok_button = 0x1;

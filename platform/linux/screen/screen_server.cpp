@@ -206,7 +206,11 @@ private:
             if (!request) break;
             if (!greeted) {
                 auto const* hello = std::get_if<Hello>(&*request);
-                if (!hello || hello->version != protocol_version) break;
+                if (!hello) break;
+                if (hello->version != protocol_version) {
+                    send_message(link->socket(), encode(Result{other_version_refusal(protocol_version)}));
+                    break;
+                }
                 if (!greet(*link, id, pid, hello->role)) {
                     // Told, so that the other side does not take the screen for gone.
                     send_message(link->socket(), encode(Result{hello_refused_screen_full}));

@@ -181,11 +181,13 @@ void accept_links(int server, const LinkHandler& handler) {
     }
 }
 
-// Whether a process listens at the address now.
+// Whether a process listens at the address now. Not waiting: a listener whose queue of links
+// is full (a stopped process) says EAGAIN, and listens.
 bool answered_at(const sockaddr_un& address) {
-    int const probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int const probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (probe < 0) return false;
-    bool const answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    bool const answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+                          errno == EAGAIN;
     ::close(probe);
     return answered;
 }

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/linux/screen/screen_link.h"
@@ -99,6 +101,13 @@ bool send_with(int socket, const std::string& bytes, Memory kind) {
     return ::sendmsg(socket, &message, MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
+// The version that a reply refusing a hello of another version names.
+std::optional<std::uint32_t> refusal_of(const MessageHeader& header, const std::string& payload) {
+    auto const reply = decode_reply(header.type, payload);
+    auto const* result = reply ? std::get_if<Result>(&*reply) : nullptr;
+    return result ? refusing_version(result->value) : std::nullopt;
+}
+
 // Reads what the server sends until it closes the link (true) or a sync answer comes (false).
 bool closed_by_server(int socket) {
     send_message(socket, encode(Sync{}));
@@ -108,7 +117,7 @@ bool closed_by_server(int socket) {
         UniqueFd passed;
         auto const result = read_message(socket, header, payload, passed, max_reply_payload, false);
         if (result != ReadResult::message) return true;
-        if (header.type == static_cast<std::uint32_t>(MessageType::result)) return false;
+        if (header.type == static_cast<std::uint32_t>(MessageType::result) && !refusal_of(header, payload)) return false;
     }
 }
 
@@ -161,6 +170,29 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"a_pipe_for_memory", create(5, {0, 0, 10, 10}), Memory::pipe, Outcome::refused_kept},
         HostileCase{"reserved_window_handle", create(1, {0, 0, 10, 10}), Memory::sealed, Outcome::refused_kept}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A hello of another version, older or newer, is answered with the screen's own version
+// before the link closes, so that a client of any version can tell the user which screen
+// runs; the screen goes on serving its own version.
+TEST_F(ScreenTest, AHelloOfAnotherVersionIsAnsweredWithTheScreensVersion) {
+    ASSERT_TRUE(screen.connected());
+    for (std::uint32_t const version : {protocol_version - 1, protocol_version + 1, 0u}) {
+        SCOPED_TRACE(version);
+        UniqueFd link = raw_link();
+        ASSERT_TRUE(link);
+        ASSERT_TRUE(send_message(link.get(), hello(version, Role::control)));
+        MessageHeader header;
+        std::string payload;
+        UniqueFd passed;
+        ASSERT_EQ(read_message(link.get(), header, payload, passed, max_reply_payload, false), ReadResult::message);
+        EXPECT_EQ(refusal_of(header, payload), protocol_version);
+        EXPECT_EQ(read_message(link.get(), header, payload, passed, max_reply_payload, false), ReadResult::closed);
+    }
+    ScreenProcess process;
+    ASSERT_TRUE(process.run("surface 9 0 0 10 10 00FF00"));
+    ASSERT_TRUE(screen.wait_idle());
+    EXPECT_EQ(screen.windows().size(), 1u);
+}
 
 TEST_F(ScreenTest, AStalledRequestNeitherBlocksOthersNorStaysForever) {
     UniqueFd link = raw_link();

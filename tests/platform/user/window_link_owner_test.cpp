@@ -461,4 +461,29 @@ TEST_F(WindowLinkOwnerTest, AListenerOutOfDescriptorsPausesAndTakesTheLinkLater)
     for (int fd : {served, taken, waiting}) ::close(fd);
 }
 
+// A process that listens at a new process's name and takes no link (stopped) while its queue
+// of links is full: the new process is told at once that its name answers for another, rather
+// than wait in connect() for good.
+TEST_F(WindowLinkOwnerTest, ANameWhoseListenerTakesNoLinkIsToldAtOnce) {
+    LinkListener newcomer(LinkListener::when_told);
+    std::filesystem::create_directories(device.folder() + "/run/windows");
+    sockaddr_un address;
+    ASSERT_TRUE(platform::detail::link_address(link_of(newcomer.pid()), address));
+    int const stopped = listener_at(address, sizeof address);
+    ASSERT_GE(stopped, 0);
+    std::vector<int> queued;
+    for (;;) {
+        int const link = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (::connect(link, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            ::close(link);
+            break;
+        }
+        queued.push_back(link);
+    }
+    EXPECT_FALSE(newcomer.make_link());
+    for (int link : queued) ::close(link);
+    ::close(stopped);
+}
+
 }  // namespace
