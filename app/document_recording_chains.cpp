@@ -50,11 +50,17 @@ bool holds_sound(const std::u16string& recording) {
 }
 
 // Where the recording went in the output of a splice: it begins at `begin`, and the target
-// goes on at `end`, its places after the insert moved by `moved`.
+// goes on at `end`. The output leaves out `left_out` bytes of the target that end at
+// `left_out_to` (an encoder's tag frame): the target's places from there on stand that much
+// earlier, the insert point at `point`, and its places after the insert are moved by `moved`
+// from there.
 struct SplicedParts {
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
+    std::uint32_t point = 0;
     std::int32_t moved = 0;
+    std::uint32_t left_out_to = 0;
+    std::int32_t left_out = 0;
 };
 
 // The target's blocks up to the position, all of the recording's, then the rest of the
@@ -72,12 +78,18 @@ std::optional<SplicedParts> copy_blocks(audio::PlayChain& target, audio::PlayCha
     std::uint32_t const end_of_insert = output.get_file_writer()->get_position();
     target.link_to_record_chain(&output);
     t.read_block(t.get_size() - t.get_position());
-    return SplicedParts{position, end_of_insert, static_cast<std::int32_t>(inserted)};
+    SplicedParts parts;
+    parts.begin = position;
+    parts.end = end_of_insert;
+    parts.point = position;
+    parts.moved = static_cast<std::int32_t>(inserted);
+    return parts;
 }
 
 // MP3 frames take part of their data from the frames before them: at each join the splice
 // puts that data where they look for it. The recording's first frames that hold only the
-// encoder's delay are left out, so that the sound runs on over the join.
+// encoder's delay are left out, so that the sound runs on over the join. The encoder's tag
+// frame at the target's start is left out too: its counts of frames and bytes no longer hold.
 std::optional<SplicedParts> splice_mp3_frames(audio::PlayChain& target, audio::PlayChain& recording,
                                               audio::RecordChain& output, std::uint32_t position) {
     auto* const t = dynamic_cast<audio::FileReaderMP3*>(target.get_reader());
@@ -88,7 +100,10 @@ std::optional<SplicedParts> splice_mp3_frames(audio::PlayChain& target, audio::P
     audio::MP3Splice::Source inserted(*r);
     // The file's tags stay where they were: before its first frame and after its last.
     splice.put(t->read_leading_tag());
-    t->set_position(static_cast<std::uint32_t>(std::max<std::int64_t>(t->get_stream_start(), 0)));
+    auto const stream_start = static_cast<std::uint32_t>(std::max<std::int64_t>(t->get_stream_start(), 0));
+    auto const sound_start = static_cast<std::uint32_t>(std::max<std::int64_t>(t->get_sound_start(), stream_start));
+    std::uint32_t const left_out = sound_start - stream_start;
+    t->set_position(sound_start);
     splice.copy(original, position);
     SplicedParts parts;
     parts.begin = splice.copy(inserted, r->get_size(),
@@ -97,7 +112,10 @@ std::optional<SplicedParts> splice_mp3_frames(audio::PlayChain& target, audio::P
     parts.end = splice.copy(original, t->get_size());
     splice.put(t->read_closing_tag());
     audio::connect<audio::MP3Data>(&splice, nullptr);
-    parts.moved = static_cast<std::int32_t>(std::int64_t{parts.end} - resumed_from);
+    parts.point = position >= sound_start ? position - left_out : std::min(position, stream_start);
+    parts.moved = static_cast<std::int32_t>(std::int64_t{parts.end} - (resumed_from - left_out));
+    parts.left_out_to = sound_start;
+    parts.left_out = static_cast<std::int32_t>(left_out);
     return parts;
 }
 
@@ -419,7 +437,8 @@ bool Document::copy_spliced(audio::PlayChain& target, audio::PlayChain& recordin
     if (!parts || !output.get_file_writer()->is_open()) return false;
     // The recording's own bookmark file: a playback started meanwhile replaced the ones in memory.
     Bookmarks const made(get_bookmark_file_path(recording_path));
-    merged.splice(static_cast<std::int32_t>(position), parts->moved, made.get_records());
+    if (parts->left_out > 0) merged.splice(static_cast<std::int32_t>(parts->left_out_to) - 1, -parts->left_out, {});
+    merged.splice(static_cast<std::int32_t>(parts->point), parts->moved, made.get_records());
     merged.add(static_cast<std::int32_t>(parts->begin), u"Bookmark");
     merged.add(static_cast<std::int32_t>(parts->end), u"Bookmark");
     return true;
