@@ -9,6 +9,7 @@
 #include "audio/encoder_mp3.h"
 #include "audio/file_reader_mp3.h"
 #include "audio/format_keys.h"
+#include "audio/mp3_header.h"
 #include "audio/mp3_splice.h"
 #include "audio/play_chain.h"
 #include "audio/record_chain.h"
@@ -50,17 +51,11 @@ bool holds_sound(const std::u16string& recording) {
 }
 
 // Where the recording went in the output of a splice: it begins at `begin`, and the target
-// goes on at `end`. The output leaves out `left_out` bytes of the target that end at
-// `left_out_to` (an encoder's tag frame): the target's places from there on stand that much
-// earlier, the insert point at `point`, and its places after the insert are moved by `moved`
-// from there.
+// goes on at `end`, its places after the insert moved by `moved`.
 struct SplicedParts {
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
-    std::uint32_t point = 0;
     std::int32_t moved = 0;
-    std::uint32_t left_out_to = 0;
-    std::int32_t left_out = 0;
 };
 
 // The target's blocks up to the position, all of the recording's, then the rest of the
@@ -78,44 +73,59 @@ std::optional<SplicedParts> copy_blocks(audio::PlayChain& target, audio::PlayCha
     std::uint32_t const end_of_insert = output.get_file_writer()->get_position();
     target.link_to_record_chain(&output);
     t.read_block(t.get_size() - t.get_position());
+    return SplicedParts{position, end_of_insert, static_cast<std::int32_t>(inserted)};
+}
+
+// The target's frames up to the position, the recording's, then the rest of the target's,
+// after the target's ID3v2 tag and the encoder's tag frame (empty when there is none).
+SplicedParts splice_stretches(audio::FileReaderMP3& t, audio::FileReaderMP3& r, audio::MP3Splice& splice,
+                              std::uint32_t position, const std::vector<std::uint8_t>& tag_frame) {
+    audio::MP3Splice::Source original(t);
+    audio::MP3Splice::Source inserted(r);
+    splice.put(t.read_leading_tag());
+    splice.put(tag_frame);
+    t.set_position(static_cast<std::uint32_t>(std::max<std::int64_t>(t.get_sound_start(), 0)));
+    r.set_position(0);
+    splice.copy(original, position);
     SplicedParts parts;
-    parts.begin = position;
-    parts.end = end_of_insert;
-    parts.point = position;
-    parts.moved = static_cast<std::int32_t>(inserted);
+    parts.begin = splice.copy(inserted, r.get_size(),
+                              audio::EncoderMP3::frames_before_sound(r.get_reference_header().samples_per_frame));
+    std::uint32_t const resumed_from = t.get_position();
+    parts.end = splice.copy(original, t.get_size());
+    splice.finish();
+    parts.moved = static_cast<std::int32_t>(std::int64_t{parts.end} - resumed_from);
     return parts;
+}
+
+// The encoder's tag frame keeps its place before the sound, made to tell of the spliced
+// stream: a first run to nowhere finds its frames. Empty when it cannot be made so.
+std::vector<std::uint8_t> spliced_tag_frame(audio::FileReaderMP3& t, audio::FileReaderMP3& r, std::uint32_t position) {
+    std::vector<std::uint8_t> frame = t.read_stream_tag_frame();
+    if (frame.empty()) return frame;
+    audio::MP3Splice counted;
+    splice_stretches(t, r, counted, position, frame);
+    auto const frame_at = static_cast<std::uint32_t>(t.read_leading_tag().size());
+    std::vector<std::uint32_t> starts = counted.get_frame_starts();
+    for (std::uint32_t& start : starts) start -= frame_at;
+    if (!audio::mp3_rewrite_stream_tag(frame, starts, counted.get_position() - frame_at)) frame.clear();
+    return frame;
 }
 
 // MP3 frames take part of their data from the frames before them: at each join the splice
 // puts that data where they look for it. The recording's first frames that hold only the
-// encoder's delay are left out, so that the sound runs on over the join. The encoder's tag
-// frame at the target's start is left out too: its counts of frames and bytes no longer hold.
+// encoder's delay are left out, so that the sound runs on over the join.
 std::optional<SplicedParts> splice_mp3_frames(audio::PlayChain& target, audio::PlayChain& recording,
                                               audio::RecordChain& output, std::uint32_t position) {
     auto* const t = dynamic_cast<audio::FileReaderMP3*>(target.get_reader());
     auto* const r = dynamic_cast<audio::FileReaderMP3*>(recording.get_reader());
     audio::MP3Splice splice;
-    if (t == nullptr || r == nullptr || !output.link_mp3_frames(&splice)) return std::nullopt;
-    audio::MP3Splice::Source original(*t);
-    audio::MP3Splice::Source inserted(*r);
+    if (t == nullptr || r == nullptr) return std::nullopt;
+    std::vector<std::uint8_t> const tag_frame = spliced_tag_frame(*t, *r, position);
+    if (!output.link_mp3_frames(&splice)) return std::nullopt;
     // The file's tags stay where they were: before its first frame and after its last.
-    splice.put(t->read_leading_tag());
-    auto const stream_start = static_cast<std::uint32_t>(std::max<std::int64_t>(t->get_stream_start(), 0));
-    auto const sound_start = static_cast<std::uint32_t>(std::max<std::int64_t>(t->get_sound_start(), stream_start));
-    std::uint32_t const left_out = sound_start - stream_start;
-    t->set_position(sound_start);
-    splice.copy(original, position);
-    SplicedParts parts;
-    parts.begin = splice.copy(inserted, r->get_size(),
-                              audio::EncoderMP3::frames_before_sound(r->get_reference_header().samples_per_frame));
-    std::uint32_t const resumed_from = t->get_position();
-    parts.end = splice.copy(original, t->get_size());
+    SplicedParts const parts = splice_stretches(*t, *r, splice, position, tag_frame);
     splice.put(t->read_closing_tag());
     audio::connect<audio::MP3Data>(&splice, nullptr);
-    parts.point = position >= sound_start ? position - left_out : std::min(position, stream_start);
-    parts.moved = static_cast<std::int32_t>(std::int64_t{parts.end} - (resumed_from - left_out));
-    parts.left_out_to = sound_start;
-    parts.left_out = static_cast<std::int32_t>(left_out);
     return parts;
 }
 
@@ -437,8 +447,7 @@ bool Document::copy_spliced(audio::PlayChain& target, audio::PlayChain& recordin
     if (!parts || !output.get_file_writer()->is_open()) return false;
     // The recording's own bookmark file: a playback started meanwhile replaced the ones in memory.
     Bookmarks const made(get_bookmark_file_path(recording_path));
-    if (parts->left_out > 0) merged.splice(static_cast<std::int32_t>(parts->left_out_to) - 1, -parts->left_out, {});
-    merged.splice(static_cast<std::int32_t>(parts->point), parts->moved, made.get_records());
+    merged.splice(static_cast<std::int32_t>(position), parts->moved, made.get_records());
     merged.add(static_cast<std::int32_t>(parts->begin), u"Bookmark");
     merged.add(static_cast<std::int32_t>(parts->end), u"Bookmark");
     return true;

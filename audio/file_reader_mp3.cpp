@@ -371,6 +371,12 @@ std::vector<std::uint8_t> FileReaderMP3::read_leading_tag() {
     return bytes;
 }
 
+std::vector<std::uint8_t> FileReaderMP3::read_stream_tag_frame() {
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    if (!valid_ || stream_start_ < 0 || sound_start_ <= stream_start_) return {};
+    return read_bytes_at(static_cast<std::uint32_t>(stream_start_), static_cast<std::uint32_t>(sound_start_ - stream_start_));
+}
+
 std::vector<std::uint8_t> FileReaderMP3::read_closing_tag() {
     constexpr std::uint32_t id3v1_size = 128;
     std::lock_guard<liba::CriticalSection> guard(lock_);

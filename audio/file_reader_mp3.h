@@ -72,6 +72,9 @@ public:
     // from where it was.
     std::vector<std::uint8_t> read_leading_tag();
     std::vector<std::uint8_t> read_closing_tag();
+    // The encoder's tag frame at the stream's start, as the file holds it; empty where there
+    // is none.
+    std::vector<std::uint8_t> read_stream_tag_frame();
 
     const MP3FrameHeader& get_reference_header() const { return reference_; }
     // File offset of the stream's first frame; -1 when there is none.
