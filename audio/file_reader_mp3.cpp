@@ -58,7 +58,7 @@ void FileReaderMP3::find_stream_start() {
 }
 
 // Where the ID3v2 tags at the file's start end: 10 bytes of header, the size it gives, and
-// 10 bytes of footer when its flags say so. A header that does not hold together, or whose
+// 10 bytes of footer when its flags say so (version 4 has one). A header that does not hold together, or whose
 // tag would run past the file's end, is no tag: the stream is then looked for from the start.
 std::int64_t FileReaderMP3::end_of_leading_tags() {
     constexpr std::uint32_t header_size = 10;
@@ -74,7 +74,8 @@ std::int64_t FileReaderMP3::end_of_leading_tags() {
             if (header[i] & 0x80) return end;
             size = size << 7 | header[i];
         }
-        std::int64_t const tag_end = end + header_size + size + ((header[5] & footer_flag) ? header_size : 0);
+        bool const has_footer = header[3] >= 4 && (header[5] & footer_flag) != 0;
+        std::int64_t const tag_end = end + header_size + size + (has_footer ? header_size : 0);
         if (tag_end > file_size_) return end;
         end = tag_end;
     }

@@ -259,7 +259,8 @@ TEST_F(DocumentInsertMP3, AnInsertIntoAFileThatAnotherEncoderTaggedIsAsIntoItsUn
     Case const cases[] = {
         {"8 kHz mono, a UTF-16 title and artist", 8000, 1, "-b 16 -m m", "--add-id3v2 --tt Title8 --ta Artist8"},
         {"44.1 kHz VBR with LAME's tag frame", 44100, 2, "-V 4", "--add-id3v2 --tt Title44"},
-        {"a padded tag", 22050, 1, "-b 32", "--add-id3v2 --pad-id3v2-size 300 --tt Padded"},
+        {"a padded tag, LAME's tag frame at a constant bit rate", 44100, 2, "-b 128",
+         "--add-id3v2 --pad-id3v2-size 300 --tt Padded"},
     };
     enum class Where { first_byte, first_frame, middle, end_of_file };
     std::filesystem::create_directories(device.host_path("Music"));
