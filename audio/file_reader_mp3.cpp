@@ -58,8 +58,9 @@ void FileReaderMP3::find_stream_start() {
 }
 
 // Where the ID3v2 tags at the file's start end: 10 bytes of header, the size it gives, and
-// 10 bytes of footer when its flags say so (version 4 has one). A header that does not hold together, or whose
-// tag would run past the file's end, is no tag: the stream is then looked for from the start.
+// 10 bytes of footer when its flags say so (version 4 has one). A header that does not hold
+// together, or whose tag would run past the file's end, is no tag: the stream is then looked
+// for from there.
 std::int64_t FileReaderMP3::end_of_leading_tags() {
     constexpr std::uint32_t header_size = 10;
     constexpr std::uint8_t footer_flag = 0x10;
@@ -375,7 +376,8 @@ std::vector<std::uint8_t> FileReaderMP3::read_leading_tag() {
 std::vector<std::uint8_t> FileReaderMP3::read_stream_tag_frame() {
     std::lock_guard<liba::CriticalSection> guard(lock_);
     if (!valid_ || stream_start_ < 0 || sound_start_ <= stream_start_) return {};
-    return read_bytes_at(static_cast<std::uint32_t>(stream_start_), static_cast<std::uint32_t>(sound_start_ - stream_start_));
+    auto const length = static_cast<std::uint32_t>(sound_start_ - stream_start_);
+    return read_bytes_at(static_cast<std::uint32_t>(stream_start_), length);
 }
 
 std::vector<std::uint8_t> FileReaderMP3::read_closing_tag() {

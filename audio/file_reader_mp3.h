@@ -17,9 +17,8 @@ namespace audio {
 // The stream's format is fixed by the first frame that the next frame of the same format
 // follows at frame-length distance, looked for after the ID3v2 tags at the file's start;
 // bytes before it (the tags, other data) are skipped, and so are frames of another format
-// later on. Each block holds one frame at its start and
-// the bytes after it (at least 2000 bytes in all, zeros past the end of the file), so that
-// a decoder can look beyond the frame.
+// later on. Each block holds one frame at its start and the bytes after it (at least 2000
+// bytes in all, zeros past the end of the file), so that a decoder can look beyond the frame.
 //
 // Times come from the frames: the time of a position is the duration of the sound frames
 // before it (within a frame, its share of the frame's bytes). The frames' places are

@@ -144,7 +144,9 @@ bool mp3_rewrite_stream_tag(std::vector<std::uint8_t>& frame, const std::vector<
         return false;
     auto const frames = static_cast<std::uint32_t>(frame_starts.size());
     std::uint32_t const xing = xing_offset(frame.data(), header);
-    if (!holds_text(frame.data(), size, header, xing, "Xing") && !holds_text(frame.data(), size, header, xing, "Info")) {
+    bool const xing_or_info =
+        holds_text(frame.data(), size, header, xing, "Xing") || holds_text(frame.data(), size, header, xing, "Info");
+    if (!xing_or_info) {
         constexpr std::uint32_t toc_entries_at = vbri_at + 18;
         if (toc_entries_at + 2 > header.frame_length) return false;
         put_word(frame, vbri_at + 10, bytes);

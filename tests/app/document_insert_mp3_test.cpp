@@ -1,7 +1,8 @@
-// An insert into an MP3 file made as the user makes one, the Document recording from the
-// virtual sound device: the result decodes without a damaged frame, the file's own sound
-// before and after the insert decodes as it did, neither splice adds more than a frame of
-// silence, and the two bookmarks of the insert stand where the recording begins and ends.
+// An insert into an MP3 file made as the user makes one, or made and tagged by another
+// encoder, the Document recording from the virtual sound device: the result decodes without
+// a damaged frame, the file's own sound before and after the insert decodes as it did,
+// neither splice adds more than a frame of silence, the file's tags stay where they were,
+// and the two bookmarks of the insert stand where the recording begins and ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -302,8 +303,9 @@ TEST_F(DocumentInsertMP3, AnInsertIntoAFileThatAnotherEncoderTaggedIsAsIntoItsUn
             for (std::size_t const k : marked) marks.push_back(static_cast<std::int32_t>(original[k].offset));
             std::vector<std::int32_t> tagged_marks = marks;
             for (std::int32_t& mark : tagged_marks) mark += shift;
+            std::size_t const tags_before = where == Where::end_of_file ? v2.size() + v1.size() : v2.size();
             std::uint32_t const tagged_position =
-                where == Where::first_byte ? 0 : position + static_cast<std::uint32_t>(v2.size() + (split == n ? 128 : 0));
+                where == Where::first_byte ? 0 : position + static_cast<std::uint32_t>(tags_before);
 
             Inserted const from_twin = insert(target, mp3, twin, position, c.rate / 2, marks);
             Inserted const from_tagged = insert(target, mp3, tagged, tagged_position, c.rate / 2, tagged_marks);
