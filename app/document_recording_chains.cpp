@@ -9,6 +9,7 @@
 #include "audio/encoder_mp3.h"
 #include "audio/file_reader_mp3.h"
 #include "audio/format_keys.h"
+#include "audio/mp3_header.h"
 #include "audio/mp3_splice.h"
 #include "audio/play_chain.h"
 #include "audio/record_chain.h"
@@ -75,6 +76,41 @@ std::optional<SplicedParts> copy_blocks(audio::PlayChain& target, audio::PlayCha
     return SplicedParts{position, end_of_insert, static_cast<std::int32_t>(inserted)};
 }
 
+// The target's frames up to the position, the recording's, then the rest of the target's,
+// after the target's ID3v2 tag and the encoder's tag frame (empty when there is none).
+SplicedParts splice_stretches(audio::FileReaderMP3& t, audio::FileReaderMP3& r, audio::MP3Splice& splice,
+                              std::uint32_t position, const std::vector<std::uint8_t>& tag_frame) {
+    audio::MP3Splice::Source original(t);
+    audio::MP3Splice::Source inserted(r);
+    splice.put(t.read_leading_tag());
+    splice.put(tag_frame);
+    t.set_position(static_cast<std::uint32_t>(std::max<std::int64_t>(t.get_sound_start(), 0)));
+    r.set_position(0);
+    splice.copy(original, position);
+    SplicedParts parts;
+    parts.begin = splice.copy(inserted, r.get_size(),
+                              audio::EncoderMP3::frames_before_sound(r.get_reference_header().samples_per_frame));
+    std::uint32_t const resumed_from = t.get_position();
+    parts.end = splice.copy(original, t.get_size());
+    splice.finish();
+    parts.moved = static_cast<std::int32_t>(std::int64_t{parts.end} - resumed_from);
+    return parts;
+}
+
+// The encoder's tag frame keeps its place before the sound, made to tell of the spliced
+// stream: a first run to nowhere finds its frames. Empty when it cannot be made so.
+std::vector<std::uint8_t> spliced_tag_frame(audio::FileReaderMP3& t, audio::FileReaderMP3& r, std::uint32_t position) {
+    std::vector<std::uint8_t> frame = t.read_stream_tag_frame();
+    if (frame.empty()) return frame;
+    audio::MP3Splice counted;
+    splice_stretches(t, r, counted, position, frame);
+    auto const frame_at = static_cast<std::uint32_t>(t.read_leading_tag().size());
+    std::vector<std::uint32_t> starts = counted.get_frame_starts();
+    for (std::uint32_t& start : starts) start -= frame_at;
+    if (!audio::mp3_rewrite_stream_tag(frame, starts, counted.get_position() - frame_at)) frame.clear();
+    return frame;
+}
+
 // MP3 frames take part of their data from the frames before them: at each join the splice
 // puts that data where they look for it. The recording's first frames that hold only the
 // encoder's delay are left out, so that the sound runs on over the join.
@@ -83,21 +119,13 @@ std::optional<SplicedParts> splice_mp3_frames(audio::PlayChain& target, audio::P
     auto* const t = dynamic_cast<audio::FileReaderMP3*>(target.get_reader());
     auto* const r = dynamic_cast<audio::FileReaderMP3*>(recording.get_reader());
     audio::MP3Splice splice;
-    if (t == nullptr || r == nullptr || !output.link_mp3_frames(&splice)) return std::nullopt;
-    audio::MP3Splice::Source original(*t);
-    audio::MP3Splice::Source inserted(*r);
+    if (t == nullptr || r == nullptr) return std::nullopt;
+    std::vector<std::uint8_t> const tag_frame = spliced_tag_frame(*t, *r, position);
+    if (!output.link_mp3_frames(&splice)) return std::nullopt;
     // The file's tags stay where they were: before its first frame and after its last.
-    splice.put(t->read_leading_tag());
-    t->set_position(static_cast<std::uint32_t>(std::max<std::int64_t>(t->get_stream_start(), 0)));
-    splice.copy(original, position);
-    SplicedParts parts;
-    parts.begin = splice.copy(inserted, r->get_size(),
-                              audio::EncoderMP3::frames_before_sound(r->get_reference_header().samples_per_frame));
-    std::uint32_t const resumed_from = t->get_position();
-    parts.end = splice.copy(original, t->get_size());
+    SplicedParts const parts = splice_stretches(*t, *r, splice, position, tag_frame);
     splice.put(t->read_closing_tag());
     audio::connect<audio::MP3Data>(&splice, nullptr);
-    parts.moved = static_cast<std::int32_t>(std::int64_t{parts.end} - resumed_from);
     return parts;
 }
 

@@ -23,25 +23,63 @@ FileReaderMP3::FileReaderMP3(const std::u16string& path) : file_(path, 0) {
     restart_at(static_cast<std::uint32_t>(start));
 }
 
+// Tags before the stream are passed over by the size their headers give: the bytes of their
+// text (a UTF-16 byte-order mark, FF FE) may look like a frame header. A candidate that the
+// next header does not confirm is only one byte long: a real frame may begin inside it.
 void FileReaderMP3::find_stream_start() {
+    restart_at(static_cast<std::uint32_t>(end_of_leading_tags()));
+    std::int32_t candidate = 0;
     for (;;) {
+        refill();
+        std::int32_t const from = index_;
         if (!scan(reference_)) {
-            refill();
             // A read that gives nothing (a failing or shrunken file) ends the search too.
-            if (at_end() || fill_ == 0) {
+            if (!read_on_from(std::max(from, fill_ - 4))) {
                 valid_ = false;
                 return;
             }
             continue;
         }
-        refill();
+        std::int32_t const length = static_cast<std::int32_t>(reference_.frame_length);
+        refill(std::max(look_ahead, length + 4));
+        candidate = index_;
         stream_start_ = position();
         read_stream_tag();
-        index_ += static_cast<std::int32_t>(reference_.frame_length);
+        index_ += length;
         if (header_at_index_matches() || at_end()) break;
+        index_ = candidate + 1;
     }
     valid_ = !at_end();
-    index_ = 0;
+    index_ = candidate;
+    sound_start_ = stream_start_;
+    if (reference_.layer == 3 &&
+        mp3_is_info_frame(buffer_ + index_, static_cast<std::uint32_t>(fill_ - index_), reference_))
+        sound_start_ += reference_.frame_length;
+}
+
+// Where the ID3v2 tags at the file's start end: 10 bytes of header, the size it gives, and
+// 10 bytes of footer when its flags say so (version 4 has one). A header that does not hold
+// together, or whose tag would run past the file's end, is no tag: the stream is then looked
+// for from there.
+std::int64_t FileReaderMP3::end_of_leading_tags() {
+    constexpr std::uint32_t header_size = 10;
+    constexpr std::uint8_t footer_flag = 0x10;
+    std::int64_t end = 0;
+    for (;;) {
+        std::vector<std::uint8_t> const header = read_bytes_at(static_cast<std::uint32_t>(end), header_size);
+        if (header.size() != header_size || std::memcmp(header.data(), "ID3", 3) != 0 || header[3] == 0xFF ||
+            header[4] == 0xFF)
+            return end;
+        std::int64_t size = 0;
+        for (std::size_t i = 6; i < header_size; ++i) {
+            if (header[i] & 0x80) return end;
+            size = size << 7 | header[i];
+        }
+        bool const has_footer = header[3] >= 4 && (header[5] & footer_flag) != 0;
+        std::int64_t const tag_end = end + header_size + size + (has_footer ? header_size : 0);
+        if (tag_end > file_size_) return end;
+        end = tag_end;
+    }
 }
 
 // The encoder's tag gives the stream's frame count, and so the length of what lies past the
@@ -106,6 +144,8 @@ MP3Data FileReaderMP3::get_data(std::uint32_t) {
 // buffer): the scan goes on through the file, a buffer at a time, until it finds a frame
 // of the stream's format or the file ends. Leaves the index at the frame's header.
 bool FileReaderMP3::find_frame(MP3FrameHeader& found) {
+    // Before the stream's start lie tags, whose bytes may look like frames.
+    if (position() < stream_start_) restart_at(static_cast<std::uint32_t>(stream_start_));
     while (!at_end()) {
         refill();
         std::int32_t const from = index_;
@@ -331,6 +371,13 @@ std::vector<std::uint8_t> FileReaderMP3::read_leading_tag() {
     std::vector<std::uint8_t> bytes = read_bytes_at(0, static_cast<std::uint32_t>(stream_start_));
     if (bytes.size() < 3 || std::memcmp(bytes.data(), "ID3", 3) != 0) return {};
     return bytes;
+}
+
+std::vector<std::uint8_t> FileReaderMP3::read_stream_tag_frame() {
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    if (!valid_ || stream_start_ < 0 || sound_start_ <= stream_start_) return {};
+    auto const length = static_cast<std::uint32_t>(sound_start_ - stream_start_);
+    return read_bytes_at(static_cast<std::uint32_t>(stream_start_), length);
 }
 
 std::vector<std::uint8_t> FileReaderMP3::read_closing_tag() {

@@ -15,10 +15,10 @@ namespace audio {
 
 // Reads an MPEG audio file frame by frame. The position unit is the byte of the file.
 // The stream's format is fixed by the first frame that the next frame of the same format
-// follows at frame-length distance; bytes before it (other data, a tag) are skipped, and
-// so are frames of another format later on. Each block holds one frame at its start and
-// the bytes after it (at least 2000 bytes in all, zeros past the end of the file), so that
-// a decoder can look beyond the frame.
+// follows at frame-length distance, looked for after the ID3v2 tags at the file's start;
+// bytes before it (the tags, other data) are skipped, and so are frames of another format
+// later on. Each block holds one frame at its start and the bytes after it (at least 2000
+// bytes in all, zeros past the end of the file), so that a decoder can look beyond the frame.
 //
 // Times come from the frames: the time of a position is the duration of the sound frames
 // before it (within a frame, its share of the frame's bytes). The frames' places are
@@ -71,10 +71,16 @@ public:
     // from where it was.
     std::vector<std::uint8_t> read_leading_tag();
     std::vector<std::uint8_t> read_closing_tag();
+    // The encoder's tag frame at the stream's start, as the file holds it; empty where there
+    // is none.
+    std::vector<std::uint8_t> read_stream_tag_frame();
 
     const MP3FrameHeader& get_reference_header() const { return reference_; }
     // File offset of the stream's first frame; -1 when there is none.
     std::int64_t get_stream_start() const { return stream_start_; }
+    // File offset of the first frame of sound: past the encoder's tag frame when the stream
+    // begins with one.
+    std::int64_t get_sound_start() const { return sound_start_; }
 
 private:
     static constexpr std::int32_t buffer_size = 10000;
@@ -86,6 +92,7 @@ private:
     bool scan(MP3FrameHeader& header);
     bool header_at_index_matches() const;
     void find_stream_start();
+    std::int64_t end_of_leading_tags();
     bool read_on_from(std::int32_t index);
     bool is_info_frame_at_stream_start(const MP3FrameHeader& found) const;
     void read_stream_tag();
@@ -117,6 +124,7 @@ private:
     std::uint32_t buffer_position_ = 0;
     // File offset of the stream's first frame.
     std::int64_t stream_start_ = -1;
+    std::int64_t sound_start_ = -1;
     bool valid_ = true;
     // What the encoder's tag frame tells of the stream (all 0 without one).
     MP3StreamTag tag_;

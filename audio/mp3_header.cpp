@@ -1,5 +1,6 @@
 #include "audio/mp3_header.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace audio {
@@ -114,6 +115,55 @@ MP3StreamTag mp3_read_stream_tag(const std::uint8_t* bytes, std::uint32_t size, 
     }
     if (tag.frames == 0) tag.bytes = 0;
     return tag;
+}
+
+namespace {
+
+void put_word(std::vector<std::uint8_t>& frame, std::uint32_t at, std::uint32_t value) {
+    for (std::uint32_t i = 0; i < 4; ++i) frame[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// Entry i: the place of the frame that begins i % into the sound, in 256ths of the bytes.
+void put_table_of_contents(std::vector<std::uint8_t>& frame, std::uint32_t at,
+                           const std::vector<std::uint32_t>& frame_starts, std::uint32_t bytes) {
+    for (std::size_t i = 0; i < 100; ++i) {
+        std::size_t const k = frame_starts.size() * i / 100;
+        std::uint64_t const place = k < frame_starts.size() ? frame_starts[k] : bytes;
+        frame[at + i] = static_cast<std::uint8_t>(std::min<std::uint64_t>(place * 256 / std::max(bytes, 1u), 255));
+    }
+}
+
+}  // namespace
+
+bool mp3_rewrite_stream_tag(std::vector<std::uint8_t>& frame, const std::vector<std::uint32_t>& frame_starts,
+                            std::uint32_t bytes) {
+    MP3FrameHeader header;
+    auto const size = static_cast<std::uint32_t>(frame.size());
+    if (size < 4 || !mp3_header_parse(frame.data(), header) || size < header.frame_length ||
+        !mp3_is_info_frame(frame.data(), size, header))
+        return false;
+    auto const frames = static_cast<std::uint32_t>(frame_starts.size());
+    std::uint32_t const xing = xing_offset(frame.data(), header);
+    bool const xing_or_info =
+        holds_text(frame.data(), size, header, xing, "Xing") || holds_text(frame.data(), size, header, xing, "Info");
+    if (!xing_or_info) {
+        constexpr std::uint32_t toc_entries_at = vbri_at + 18;
+        if (toc_entries_at + 2 > header.frame_length) return false;
+        put_word(frame, vbri_at + 10, bytes);
+        put_word(frame, vbri_at + 14, frames);
+        frame[toc_entries_at] = frame[toc_entries_at + 1] = 0;
+        return true;
+    }
+    constexpr std::uint32_t frames_flag = 1, bytes_flag = 2, toc_flag = 4;
+    std::uint32_t const counts_end = xing + 16;
+    if (counts_end > header.frame_length) return false;
+    bool const with_toc = counts_end + 100 <= header.frame_length;
+    put_word(frame, xing + 4, frames_flag | bytes_flag | (with_toc ? toc_flag : 0));
+    put_word(frame, xing + 8, frames);
+    put_word(frame, xing + 12, bytes);
+    if (with_toc) put_table_of_contents(frame, counts_end, frame_starts, bytes);
+    std::fill(frame.begin() + (with_toc ? counts_end + 100 : counts_end), frame.begin() + header.frame_length, 0);
+    return true;
 }
 
 }  // namespace audio

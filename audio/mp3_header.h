@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace audio {
 
@@ -46,5 +47,14 @@ struct MP3StreamTag {
     std::uint32_t bytes = 0;
 };
 MP3StreamTag mp3_read_stream_tag(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header);
+
+// Makes the encoder's tag frame (the whole frame) tell of another stream: `frame_starts`,
+// where its sound frames begin, counted from the tag frame's first byte, which `bytes` long
+// ends with the last of them. A "Xing" or "Info" tag gets their count, the bytes and a new
+// table of contents, and loses what the encoder added behind (its delay and padding no longer
+// hold); a "VBRI" tag gets the count and the bytes, and no table. False when the frame is no
+// such frame.
+bool mp3_rewrite_stream_tag(std::vector<std::uint8_t>& frame, const std::vector<std::uint32_t>& frame_starts,
+                            std::uint32_t bytes);
 
 }  // namespace audio

@@ -85,7 +85,7 @@ void MP3Splice::hand_over(const std::vector<std::uint8_t>& reservoir, std::uint3
 }
 
 void MP3Splice::hold(Frame frame) {
-    if (held_) push(held_->bytes);
+    if (held_) push_frame(held_->bytes);
     held_ = std::move(frame);
 }
 
@@ -95,8 +95,13 @@ void MP3Splice::push(const std::vector<std::uint8_t>& bytes) {
     pushed_ += length;
 }
 
+void MP3Splice::push_frame(const std::vector<std::uint8_t>& bytes) {
+    frame_starts_.push_back(pushed_);
+    push(bytes);
+}
+
 void MP3Splice::finish() {
-    if (held_) push(held_->bytes);
+    if (held_) push_frame(held_->bytes);
     held_.reset();
 }
 

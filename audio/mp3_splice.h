@@ -46,6 +46,8 @@ public:
     void put(const std::vector<std::uint8_t>& bytes);
     // Bytes of the output so far: where the next stretch begins.
     std::uint32_t get_position() const;
+    // Where the frames pushed so far begin in the output (not the bytes put as they are).
+    const std::vector<std::uint32_t>& get_frame_starts() const { return frame_starts_; }
 
     // Not a pulled stage: always empty.
     MP3Data get_data(std::uint32_t) override { return MP3Data(); }
@@ -66,10 +68,12 @@ private:
     void hand_over(const std::vector<std::uint8_t>& reservoir, std::uint32_t needed);
     void hold(Frame frame);
     void push(const std::vector<std::uint8_t>& bytes);
+    void push_frame(const std::vector<std::uint8_t>& bytes);
 
     // The last frame copied, held back until the next stretch tells what it must carry.
     std::optional<Frame> held_;
     std::uint32_t pushed_ = 0;
+    std::vector<std::uint32_t> frame_starts_;
 };
 
 }  // namespace audio

@@ -1,7 +1,8 @@
-// An insert into an MP3 file made as the user makes one, the Document recording from the
-// virtual sound device: the result decodes without a damaged frame, the file's own sound
-// before and after the insert decodes as it did, neither splice adds more than a frame of
-// silence, and the two bookmarks of the insert stand where the recording begins and ends.
+// An insert into an MP3 file made as the user makes one, or made and tagged by another
+// encoder, the Document recording from the virtual sound device: the result decodes without
+// a damaged frame, the file's own sound before and after the insert decodes as it did,
+// neither splice adds more than a frame of silence, the file's tags stay where they were,
+// and the two bookmarks of the insert stand where the recording begins and ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,7 +71,41 @@ std::size_t longest_silence(const std::vector<std::int16_t>& samples) {
     return longest;
 }
 
-class DocumentInsertMP3 : public testing_support::DocumentFixture {};
+class DocumentInsertMP3 : public testing_support::DocumentFixture {
+protected:
+    struct Inserted {
+        std::string file;
+        std::vector<std::int32_t> marks;
+    };
+
+    // Puts the bytes and the bookmarks at the target (host_path on the host), records into it at the position
+    // `captured` sample frames of the virtual input, all of them captured before the stop,
+    // and gives what the file and its bookmarks became.
+    Inserted insert(const std::u16string& target, const std::string& host_path, const std::string& bytes,
+                    std::uint32_t position, std::uint64_t captured, const std::vector<std::int32_t>& marks = {}) {
+        testing_support::write_host_file(host_path, bytes);
+        std::filesystem::remove(host_path + ".bm");
+        if (!marks.empty()) {
+            Bookmarks made;
+            for (std::int32_t const mark : marks) made.add(mark, u"Mark");
+            made.save(get_bookmark_file_path(target));
+        }
+        Inserted result;
+        Document document;
+        platform::set_virtual_wave_input_limit(0);
+        EXPECT_TRUE(document.start_insert_recording(target, position));
+        platform::set_virtual_wave_input_limit(captured);
+        EXPECT_TRUE(testing_support::eventually([&] {
+            document.on_timer();
+            return platform::virtual_wave_frames_captured() == captured;
+        }));
+        EXPECT_TRUE(document.stop());
+        result.file = testing_support::read_host_file(host_path);
+        Bookmarks const after(get_bookmark_file_path(target));
+        for (int i = 0; i < after.size(); ++i) result.marks.push_back(after.get(i).position);
+        return result;
+    }
+};
 
 TEST_F(DocumentInsertMP3, TheSplicedFileDecodesCleanlyAndTheSoundRunsOnOverBothSplices) {
     if (!audio_test::have_tool("sox") || !audio_test::have_tool("lame")) GTEST_SKIP() << "sox or lame missing";
@@ -165,41 +200,22 @@ TEST_F(DocumentInsertMP3, AnInsertKeepsTheFilesTags) {
     std::string const mp3 = device.host_path("Music/t.mp3");
     std::u16string const target = u"\\Music\\t.mp3";
 
-    struct Result {
-        std::string file;
-        std::vector<std::int32_t> marks;
-    };
     enum class Where { first_frame, middle, end_of_file };
-    auto const insert = [&](const std::string& original, Where where) {
-        Result result;
+    auto const insert_at = [&](const std::string& original, Where where) {
         testing_support::write_host_file(mp3, original);
-        std::filesystem::remove(mp3 + ".bm");
         std::vector<DecodedFrame> const frames = decode_frames(target);
         EXPECT_GT(frames.size(), 60u);
-        if (frames.size() <= 60) return result;
+        if (frames.size() <= 60) return Inserted();
         std::uint32_t const position = where == Where::first_frame ? frames.front().offset
                                        : where == Where::middle    ? frames[frames.size() / 2].offset
                                                                    : static_cast<std::uint32_t>(original.size());
-        Document document;
-        platform::set_virtual_wave_input_limit(0);
-        EXPECT_TRUE(document.start_insert_recording(target, position));
-        std::uint64_t const captured = rate / 2;
-        platform::set_virtual_wave_input_limit(captured);
-        EXPECT_TRUE(testing_support::eventually([&] {
-            document.on_timer();
-            return platform::virtual_wave_frames_captured() == captured;
-        }));
-        EXPECT_TRUE(document.stop());
-        result.file = testing_support::read_host_file(mp3);
-        Bookmarks const marks(get_bookmark_file_path(target));
-        for (int i = 0; i < marks.size(); ++i) result.marks.push_back(marks.get(i).position);
-        return result;
+        return insert(target, mp3, original, position, rate / 2);
     };
     std::string const untagged = testing_support::read_host_file(plain);
     for (Where const where : {Where::first_frame, Where::middle, Where::end_of_file}) {
         SCOPED_TRACE(testing::Message() << "inserted at place " << static_cast<int>(where));
-        Result const from_untagged = insert(untagged, where);
-        Result const from_tagged = insert(v2 + untagged + v1, where);
+        Inserted const from_untagged = insert_at(untagged, where);
+        Inserted const from_tagged = insert_at(v2 + untagged + v1, where);
         ASSERT_GT(from_untagged.file.size(), untagged.size() + 1000) << "half a second was inserted";
 
         EXPECT_TRUE(from_tagged.file == v2 + from_untagged.file + v1) << "the tags around what the untagged file became";
@@ -213,6 +229,110 @@ TEST_F(DocumentInsertMP3, AnInsertKeepsTheFilesTags) {
             std::string const report = testing_support::command_output("mpg123 -t " + quoted(mp3) + " 2>&1");
             for (const char* complaint : {"error", "Illegal", "Warning"})
                 EXPECT_EQ(report.find(complaint), std::string::npos) << "mpg123 on the spliced file:\n" << report;
+        }
+    }
+}
+
+// The length in seconds that ffprobe gives the file; negative when it gives none.
+double probed_seconds(const std::string& path) {
+    std::string const out =
+        testing_support::command_output("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(path));
+    return out.empty() ? -1.0 : std::atof(out.c_str());
+}
+
+// Files that another encoder made and tagged: an ID3v2 tag before the stream, its text in
+// UTF-16 (whose byte-order mark FF FE reads as a frame header), with padding or not, LAME's
+// tag frame at the stream's start, and an ID3v1 tag at the end. An insert at the file's
+// first byte, its first frame, its middle and its end makes of the stream between the tags,
+// which stay where they were, what it makes of the untagged twin: the same place, the same
+// format. The result decodes cleanly to the right length, and the bookmarks stand at the
+// same sound, those before the insert where they were.
+TEST_F(DocumentInsertMP3, AnInsertIntoAFileThatAnotherEncoderTaggedIsAsIntoItsUntaggedTwin) {
+    for (const char* tool : {"sox", "lame", "mpg123", "ffprobe"})
+        if (!audio_test::have_tool(tool)) GTEST_SKIP() << tool << " missing";
+    struct Case {
+        const char* what;
+        std::uint32_t rate;
+        std::uint32_t channels;
+        const char* encoding;
+        const char* tags;
+    };
+    Case const cases[] = {
+        {"8 kHz mono, a UTF-16 title and artist", 8000, 1, "-b 16 -m m", "--add-id3v2 --tt Title8 --ta Artist8"},
+        {"44.1 kHz VBR with LAME's tag frame", 44100, 2, "-V 4", "--add-id3v2 --tt Title44"},
+        {"a padded tag, LAME's tag frame at a constant bit rate", 44100, 2, "-b 128",
+         "--add-id3v2 --pad-id3v2-size 300 --tt Padded"},
+    };
+    enum class Where { first_byte, first_frame, middle, end_of_file };
+    std::filesystem::create_directories(device.host_path("Music"));
+    std::string const wav = device.host_path("Music/source.wav");
+    std::string const twin_path = device.host_path("Music/twin.mp3");
+    std::string const tagged_path = device.host_path("Music/tagged.mp3");
+    std::string const mp3 = device.host_path("Music/t.mp3");
+    std::u16string const target = u"\\Music\\t.mp3";
+    std::string const input = device.host_path("input.wav");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const format = " -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " -b 16 ";
+        ASSERT_TRUE(run_tool("sox -n" + format + quoted(wav) + " synth 3 sine 300 sine 1300 gain -6"));
+        std::string const lame = std::string("lame --quiet ") + c.encoding + " ";
+        ASSERT_TRUE(run_tool(lame + quoted(wav) + " " + quoted(twin_path)));
+        ASSERT_TRUE(run_tool(lame + c.tags + " " + quoted(wav) + " " + quoted(tagged_path)));
+        std::string const twin = testing_support::read_host_file(twin_path);
+        std::string const tagged = testing_support::read_host_file(tagged_path);
+        ASSERT_GT(tagged.size(), twin.size() + 128);
+        std::string const v1 = tagged.substr(tagged.size() - 128);
+        std::string const v2 = tagged.substr(0, tagged.size() - twin.size() - v1.size());
+        ASSERT_TRUE(v2.starts_with("ID3") && v1.starts_with("TAG") && tagged == v2 + twin + v1);
+        audio_test::write_wav(input, audio_test::speech_like(c.rate, c.channels, c.rate), c.channels, c.rate);
+        platform::set_virtual_wave_input(input);
+
+        testing_support::write_host_file(mp3, twin);
+        std::vector<DecodedFrame> const original = decode_frames(target);
+        ASSERT_GT(original.size(), 40u);
+        std::size_t const n = original.size();
+        auto const shift = static_cast<std::int32_t>(v2.size());
+        for (Where const where : {Where::first_byte, Where::first_frame, Where::middle, Where::end_of_file}) {
+            SCOPED_TRACE(testing::Message() << "inserted at place " << static_cast<int>(where));
+            std::size_t const split = where == Where::middle ? n / 2 : where == Where::end_of_file ? n : 0;
+            std::uint32_t const position = where == Where::first_byte    ? 0
+                                           : where == Where::end_of_file ? static_cast<std::uint32_t>(twin.size())
+                                                                         : original[split].offset;
+            std::vector<std::size_t> const marked = {1, n * 3 / 4};
+            std::vector<std::int32_t> marks;
+            for (std::size_t const k : marked) marks.push_back(static_cast<std::int32_t>(original[k].offset));
+            std::vector<std::int32_t> tagged_marks = marks;
+            for (std::int32_t& mark : tagged_marks) mark += shift;
+            std::size_t const tags_before = where == Where::end_of_file ? v2.size() + v1.size() : v2.size();
+            std::uint32_t const tagged_position =
+                where == Where::first_byte ? 0 : position + static_cast<std::uint32_t>(tags_before);
+
+            Inserted const from_twin = insert(target, mp3, twin, position, c.rate / 2, marks);
+            Inserted const from_tagged = insert(target, mp3, tagged, tagged_position, c.rate / 2, tagged_marks);
+            ASSERT_GT(from_twin.file.size(), twin.size() + 500) << "half a second was inserted";
+            EXPECT_TRUE(from_tagged.file == v2 + from_twin.file + v1) << "the tags around what the twin became";
+            std::vector<std::int32_t> twin_marks = from_twin.marks;
+            for (std::int32_t& mark : twin_marks) mark += shift;
+            EXPECT_EQ(from_tagged.marks, twin_marks);
+
+            // The tagged result, as a decoder meets it.
+            std::vector<DecodedFrame> const spliced = decode_frames(target);
+            ASSERT_GT(spliced.size(), n + 5);
+            for (std::size_t i = 0; i < spliced.size(); ++i) EXPECT_TRUE(spliced[i].decoded) << "frame " << i;
+            std::size_t const inserted = spliced.size() - n;
+            auto const offset_of = [&](std::size_t frame) {
+                return frame < spliced.size() ? static_cast<std::int32_t>(spliced[frame].offset)
+                                              : static_cast<std::int32_t>(from_tagged.file.size() - 128);
+            };
+            std::vector<std::int32_t> expected = {offset_of(split), offset_of(split + inserted)};
+            for (std::size_t const k : marked) expected.push_back(offset_of(k < split ? k : k + inserted));
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(from_tagged.marks, expected) << "the marks at the same sound, the insert's where it was asked";
+            std::string const report = testing_support::command_output("mpg123 -t " + quoted(mp3) + " 2>&1");
+            for (const char* complaint : {"error", "Illegal", "Warning", "Frankenstein", "off by"})
+                EXPECT_EQ(report.find(complaint), std::string::npos) << "mpg123 on the spliced file:\n" << report;
+            double const seconds = static_cast<double>(spliced.size() * original.front().samples.size()) / c.rate;
+            EXPECT_NEAR(probed_seconds(mp3), seconds, 0.1);
         }
     }
 }

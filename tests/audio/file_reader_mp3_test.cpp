@@ -129,6 +129,69 @@ TEST_F(FileReaderMP3Test, ALoneHeaderIsNotTakenForTheStreamStart) {
     for (auto const& block : blocks) EXPECT_EQ(417u, block.frame_length);
 }
 
+// An ID3v2 tag around the body; its header gives the body's size in 7-bit bytes.
+std::string id3v2(const std::string& body, char version = 3, char flags = 0) {
+    std::string tag = std::string("ID3") + version + '\0' + flags;
+    for (int shift = 21; shift >= 0; shift -= 7) tag += static_cast<char>(body.size() >> shift & 0x7F);
+    return tag + body;
+}
+
+// A text frame in UTF-16 after its byte-order mark FF FE, as encoders write a title: the
+// mark and the text's first character read as an MPEG-1 layer I header (160 bytes long).
+std::string utf16_text_frame(const std::string& id, const std::string& text) {
+    std::string value = "\x01\xFF\xFE";
+    for (char const c : text) value += std::string{c, '\0'};
+    std::string frame = id;
+    for (int shift = 24; shift >= 0; shift -= 8) frame += static_cast<char>(value.size() >> shift & 0xFF);
+    return frame + std::string(2, '\0') + value;
+}
+
+TEST_F(FileReaderMP3Test, TheStreamStartsAtTheFirstFrameAfterTheTagsAndAsInTheUntaggedFile) {
+    std::string const title = id3v2(utf16_text_frame("TIT2", "Title8"));
+    std::string const footer_tag = id3v2(utf16_text_frame("TPE1", "Artist8"), 4, 0x10);
+    std::string const footer = "3DI" + footer_tag.substr(3, 7);
+    // LAME's tag frame at 64 kbit/s (208 bytes) before sound frames at 128 kbit/s.
+    std::string info = silent_frames(1, 5);
+    info.replace(36, 4, "Xing");
+    struct Case {
+        const char* what;
+        std::string before;  // the tags, or other data
+        std::string stream;
+        std::size_t sound_start;  // in the stream
+        std::size_t frames;
+    };
+    Case const cases[] = {
+        {"a UTF-16 title", title, silent_frames(10), 0, 10},
+        {"a UTF-16 title and padding", id3v2(utf16_text_frame("TIT2", "Title8") + std::string(500, '\0')),
+         silent_frames(10), 0, 10},
+        {"a tag that holds frames of the stream's format", id3v2(utf16_text_frame("TIT2", "T") + silent_frames(3)),
+         silent_frames(10), 0, 10},
+        {"a tag with a footer, then a second tag", footer_tag + footer + title, silent_frames(10), 0, 10},
+        {"a UTF-16 title before the encoder's tag frame", title, info + silent_frames(10), 208, 10},
+        {"a false header over the first frame, no tag", "xx\xFF\xFE\x54" + std::string(20, 'x'), silent_frames(10), 0,
+         10},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        audio::FileReaderMP3 untagged(make(c.stream));
+        std::uint32_t const untagged_bit_rate = untagged.get_bit_rate();
+        EXPECT_EQ(c.sound_start, untagged.get_sound_start());
+        audio::FileReaderMP3 reader(make(c.before + c.stream));
+        ASSERT_TRUE(reader.is_valid());
+        EXPECT_EQ(static_cast<std::int64_t>(c.before.size()), reader.get_stream_start());
+        EXPECT_EQ(static_cast<std::int64_t>(c.before.size() + c.sound_start), reader.get_sound_start());
+        EXPECT_EQ(untagged_bit_rate, reader.get_bit_rate());
+        EXPECT_EQ(44100u, reader.get_sample_rate());
+        std::vector<audio::MP3Data> const blocks = pull_all(reader);
+        EXPECT_EQ(c.frames, blocks.size());
+        reader.set_position(0);
+        EXPECT_EQ(c.frames, pull_all(reader).size()) << "played from the file's first byte";
+        if (c.before.starts_with("ID3")) {
+            EXPECT_TRUE(reader.read_leading_tag() == std::vector<std::uint8_t>(c.before.begin(), c.before.end()));
+        }
+    }
+}
+
 TEST_F(FileReaderMP3Test, FilesWithoutTwoAgreeingFramesAreNotValid) {
     struct Case {
         const char* what;

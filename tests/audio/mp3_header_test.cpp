@@ -2,6 +2,10 @@
 // headers that are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "audio/mp3_header.h"
 #include "tests/audio/mp3_fixture.h"
 
@@ -91,6 +95,53 @@ TEST(MP3Header, ReservedAndFreeFormatHeadersAreRefused) {
     EXPECT_FALSE(accepted(mp3_header_bytes(MpegVersion::mpeg1, 3, 15, 0))) << "bit-rate index 15";
     EXPECT_FALSE(accepted(mp3_header_bytes(MpegVersion::mpeg1, 3, 9, 3))) << "rate index 3";
     EXPECT_TRUE(audio::mp3_header_check(0xFFE2A000u)) << "MPEG 2.5 has only eleven sync bits";
+}
+
+// An encoder's tag frame made to tell of another stream: frames at 0 (the tag frame's
+// length) and then every 400 bytes. Xing and Info keep their name and get the counts and a
+// table of contents, and what the encoder wrote behind (a LAME extension, its delay and
+// padding) is cleared; VBRI gets the counts and no table; a sound frame is not touched.
+TEST(MP3Header, AnEncodersTagFrameIsMadeToTellOfAnotherStream) {
+    auto const frame_with = [](const std::string& text, std::size_t at) {
+        std::string frame = audio_test::silent_frames(1);
+        frame.replace(at, text.size(), text);
+        frame.replace(at + 8, 8, std::string(8, '\x11'));  // stale counts
+        frame.replace(156, 9, "LAME3.100");
+        return std::vector<std::uint8_t>(frame.begin(), frame.end());
+    };
+    std::vector<std::uint32_t> starts;
+    for (std::uint32_t i = 0; i < 50; ++i) starts.push_back(417 + 400 * i);
+    std::uint32_t const bytes = 417 + 400 * 50;
+    for (const char* const name : {"Xing", "Info"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::uint8_t> frame = frame_with(name, 36);
+        ASSERT_TRUE(audio::mp3_rewrite_stream_tag(frame, starts, bytes));
+        ASSERT_EQ(417u, frame.size());
+        EXPECT_EQ(0, std::memcmp(frame.data() + 36, name, 4));
+        audio::MP3FrameHeader const header = parse(std::string(frame.begin(), frame.begin() + 4));
+        audio::MP3StreamTag const tag = audio::mp3_read_stream_tag(frame.data(), 417, header);
+        EXPECT_EQ(50u, tag.frames);
+        EXPECT_EQ(bytes, tag.bytes);
+        EXPECT_EQ(7u, frame[43]) << "frames, bytes and a table";
+        // Entry i: the frame i % into the sound, frame i / 2.
+        for (std::size_t const i : {0, 1, 50, 99})
+            EXPECT_EQ((417 + 400 * (i / 2)) * 256 / bytes, frame[52 + i]) << "entry " << i;
+        EXPECT_TRUE(std::all_of(frame.begin() + 152, frame.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+    std::vector<std::uint8_t> vbri = frame_with("VBRI", 36);
+    vbri[54] = 0;
+    vbri[55] = 100;  // table entries
+    ASSERT_TRUE(audio::mp3_rewrite_stream_tag(vbri, starts, bytes));
+    audio::MP3StreamTag const tag =
+        audio::mp3_read_stream_tag(vbri.data(), 417, parse(std::string(vbri.begin(), vbri.begin() + 4)));
+    EXPECT_EQ(50u, tag.frames);
+    EXPECT_EQ(bytes, tag.bytes);
+    EXPECT_EQ(0, vbri[54] | vbri[55]);
+
+    std::string const sound = audio_test::silent_frames(1);
+    std::vector<std::uint8_t> untouched(sound.begin(), sound.end());
+    EXPECT_FALSE(audio::mp3_rewrite_stream_tag(untouched, starts, bytes));
+    EXPECT_TRUE(untouched == std::vector<std::uint8_t>(sound.begin(), sound.end()));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // frames end and decoding to the end, with seeks on the way.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "audio/id3_tag.h"
+#include "audio/mp3_header.h"
 #include "audio/play_chains.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -31,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.bytes_to_time(length / 2);
     reader.time_to_bytes(duration / 2);
     mp3->get_end_of_whole_frames();
+    mp3->read_leading_tag();
+    std::vector<std::uint8_t> tag_frame = mp3->read_stream_tag_frame();
+    audio::mp3_rewrite_stream_tag(tag_frame, {0, length / 4, length / 2}, length);
     reader.set_position(length / 3);
     chain.get_provider()->get_data(1152);
     reader.set_position(0);
