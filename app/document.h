@@ -273,6 +273,8 @@ private:
     std::u16string record_file;
     std::u16string insert_target;
     std::uint32_t insert_position = 0;
+    // Bookmarks set in a recording before its first sound reached the file, not yet saved.
+    std::optional<Bookmarks> unsaved_marks;
     std::optional<FailedInsert> failed_insert;
     playlist::Entry current_entry;
     std::vector<playlist::Entry> playlist;

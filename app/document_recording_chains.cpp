@@ -300,9 +300,12 @@ bool Document::finish_recording(DrainListener* owner) {
     recorder.reset();
     audio::connect<audio::PCMData>(&level_meter_record, &time_meter);
     wait_for_drain(owner);
+    bool const wrote = record_chain->get_file_writer()->get_position() > 0;
     active_buffer.reset();
     audio::connect<audio::PCMData>(static_cast<audio::Provider<audio::PCMData>*>(&active_buffer), nullptr);
     record_chain.reset();
+    std::optional<Bookmarks> const marks = std::exchange(unsaved_marks, std::nullopt);
+    if (marks && wrote) marks->save(get_bookmark_file_path(record_file));
     play_sound(end_sound);
     if (!insert_target.empty()) return splice_insert();
     remove_if_empty(record_file);

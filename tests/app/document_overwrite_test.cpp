@@ -197,6 +197,8 @@ TEST_F(DocumentOverwrite, AnOverwriteStoppedBeforeAnythingWasCapturedLeavesTheFi
         platform::set_virtual_wave_input_limit(0);
         ASSERT_TRUE(document.start_recording(path));
         EXPECT_TRUE(document.get_record_file() == path);
+        // Fast fingers: a bookmark before the first sound.
+        document.add_bookmark(u"Bookmark");
         ASSERT_TRUE(document.stop());
 
         EXPECT_TRUE(read_host_file(host_file(path)) == sound) << "the file holds " << sound.size() << " bytes no more";
@@ -215,10 +217,13 @@ TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFile) {
         std::u16string const path = make_original(document, format, 3);
         ASSERT_FALSE(path.empty());
         std::string const sound = read_host_file(host_file(path));
+        std::string const marks = read_host_file(host_file(get_bookmark_file_path(path)));
         std::vector<std::string> const files = listing();
 
         platform::set_virtual_wave_input_limit(0);
         ASSERT_TRUE(document.start_recording(path));
+        document.add_bookmark(u"Bookmark");
+        EXPECT_EQ(read_host_file(host_file(get_bookmark_file_path(path))), marks) << "no sound in the file yet";
         // More than a buffer of the device's, which it hands on when full.
         std::uint64_t const frames = format.rate * 3 / 2;
         capture_and_write(document, frames);
@@ -232,10 +237,12 @@ TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFile) {
 
         EXPECT_EQ(listing(), files);
         expect_take(path, format, frames, frames);
+        // The marks set during the take take the place of the file's old ones.
         auto const records = Bookmarks(get_bookmark_file_path(path)).get_records();
-        ASSERT_EQ(records.size(), 1u);
-        EXPECT_GE(records[0].position, static_cast<std::int32_t>(before_mark));
-        EXPECT_LE(records[0].position, static_cast<std::int32_t>(after_mark));
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].position, 0);
+        EXPECT_GE(records[1].position, static_cast<std::int32_t>(before_mark));
+        EXPECT_LE(records[1].position, static_cast<std::int32_t>(after_mark));
     }
 }
 
