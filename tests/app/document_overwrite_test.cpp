@@ -3,6 +3,7 @@
 // file holds the recording, as a new recording's file would: cut off by a crash, on a card
 // with little room, or ended by the file manager.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,7 +173,9 @@ protected:
         ::close(ends[1]);
         std::string report;
         char c = 0;
-        while (child > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n') report += c;
+        // A guard against a child that hangs, not a timing check.
+        pollfd ready{ends[0], POLLIN, 0};
+        while (child > 0 && ::poll(&ready, 1, 60000) == 1 && ::read(ends[0], &c, 1) == 1 && c != '\n') report += c;
         ::close(ends[0]);
         if (child <= 0) return -1;
         ::kill(child, SIGKILL);
