@@ -168,9 +168,7 @@ public:
     bool is_vas_on() const { return settings.record.vas_on; }
     double get_vas_threshold() const { return settings.record.vas; }
     bool is_recording() const { return recorder != nullptr; }
-    // The file being recorded into: for an overwrite the file itself, not the copy that
-    // takes its sound until the stop.
-    std::u16string get_record_file() const { return overwrite_target.empty() ? record_file : overwrite_target; }
+    std::u16string get_record_file() const { return record_file; }
     // The folder that a new recording goes to: the given one, or Record/Folder (with
     // today's "year-month-day" subfolder, made when missing, under Record/DateFolder).
     std::u16string get_record_folder(const std::u16string& folder);
@@ -255,7 +253,6 @@ private:
     bool start_recorder();
     bool finish_recording(DrainListener* owner);
     bool splice_insert();
-    bool replace_overwritten();
     bool copy_spliced(audio::PlayChain& target, audio::PlayChain& recording, audio::RecordChain& output,
                       Bookmarks& merged, const std::u16string& recording_path);
     // Ends a running recording (not a playback); false when none runs.
@@ -275,9 +272,9 @@ private:
     std::u16string caption;
     std::u16string record_file;
     std::u16string insert_target;
-    // The file an overwrite goes over; record_file is then the copy beside it.
-    std::u16string overwrite_target;
     std::uint32_t insert_position = 0;
+    // Bookmarks set in a recording before its first sound reached the file, not yet saved.
+    std::optional<Bookmarks> unsaved_marks;
     std::optional<FailedInsert> failed_insert;
     playlist::Entry current_entry;
     std::vector<playlist::Entry> playlist;

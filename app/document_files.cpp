@@ -21,8 +21,7 @@ bool Document::release_file(const std::u16string& path, DrainListener* owner) {
         stop(owner);
         released = true;
     }
-    if (is_recording() && (names_or_holds(path, record_file) || names_or_holds(path, insert_target) ||
-                           names_or_holds(path, overwrite_target))) {
+    if (is_recording() && (names_or_holds(path, record_file) || names_or_holds(path, insert_target))) {
         stop_recording(owner);
         released = true;
     }

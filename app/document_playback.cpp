@@ -381,10 +381,18 @@ void Document::add_recording_bookmark() {
     if (!is_recording() || !record_chain) return;
     mark_position_changed();
     std::u16string const file = get_bookmark_file_path(record_file);
+    std::uint32_t const position = record_chain->get_file_writer()->get_position();
     // While a playback runs beside the recording, the bookmarks in memory are the played file's.
-    Bookmarks marks = play_chain ? Bookmarks(file) : bookmarks;
-    marks.add(static_cast<std::int32_t>(record_chain->get_file_writer()->get_position()), u"Bookmark");
-    marks.save(file);
+    Bookmarks marks = unsaved_marks ? *unsaved_marks : play_chain ? Bookmarks(file) : bookmarks;
+    marks.add(static_cast<std::int32_t>(position), u"Bookmark");
+    // Before the first sound reaches the file, its bookmark file stays as it is: an overwrite
+    // stopped then leaves it whole. The stop saves the marks when sound came.
+    if (position == 0) {
+        unsaved_marks = marks;
+    } else {
+        unsaved_marks.reset();
+        marks.save(file);
+    }
     if (!play_chain) bookmarks = std::move(marks);
 }
 

@@ -205,18 +205,13 @@ bool Document::prepare_recording(const std::u16string& source, const std::u16str
     return true;
 }
 
-// The sound goes to a copy beside the file, which takes the file's place only once it holds
-// sound: an overwrite stopped before that, or cut off by a crash, leaves the file and its
-// bookmarks as they were.
+// The recording writes over the file itself, which its writer empties only when the first
+// sound reaches it: an overwrite stopped before that leaves the file and its bookmarks as
+// they were, and one cut off by a crash leaves what it captured in the file.
 bool Document::start_recording(const std::u16string& path) {
     ChangeGroup const group(*this);
     mark_state_changed();
-    if (stopping) return false;
-    stop_recording(nullptr);
-    if (!can_write_file(path)) return false;
-    std::u16string const copy = make_numbered_file_path(os::get_parent_folder(path), u"overwrite", u"tmp");
-    if (!prepare_recording(path, copy, false)) return false;
-    overwrite_target = path;
+    if (stopping || !prepare_recording(path, path, false)) return false;
     caption = os::get_file_name(path);
     play_sound(start_sound);
     return start_recorder();
@@ -325,7 +320,7 @@ bool Document::start_recorder() {
 }
 
 bool Document::finish_recording(DrainListener* owner) {
-    pending.text = get_record_file();
+    pending.text = record_file;
     // Stopped while still linked, the recorder hands the part of its current buffer
     // recorded so far down the graph; unlinked first, that part would be lost.
     recorder->stop();
@@ -333,34 +328,15 @@ bool Document::finish_recording(DrainListener* owner) {
     recorder.reset();
     level_meter_record.link_to(&time_meter);
     wait_for_drain(owner);
+    bool const wrote = record_chain->get_file_writer()->get_position() > 0;
     active_buffer.reset();
     audio::connect<audio::PCMData>(static_cast<audio::Provider<audio::PCMData>*>(&active_buffer), nullptr);
     record_chain.reset();
+    std::optional<Bookmarks> const marks = std::exchange(unsaved_marks, std::nullopt);
+    if (marks && wrote) marks->save(get_bookmark_file_path(record_file));
     play_sound(end_sound);
     if (!insert_target.empty()) return splice_insert();
-    if (!overwrite_target.empty()) return replace_overwritten();
     remove_if_empty(record_file);
-    return true;
-}
-
-// The copy that an overwrite recorded takes its file's place, and the bookmarks the recording
-// set, when it set any, take the place of the file's. A copy that holds no sound goes.
-bool Document::replace_overwritten() {
-    std::u16string const target = std::exchange(overwrite_target, std::u16string());
-    std::u16string const copy = std::exchange(record_file, target);
-    if (!holds_sound(copy)) {
-        remove_with_bookmarks(copy);
-        return true;
-    }
-    if (!MoveFileExW(os::expanded_path(copy).c_str(), os::expanded_path(target).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        os::get_log() << "overwrite failed: " << target.c_str() << " kept, the recording is " << copy.c_str() << "\n";
-        return false;
-    }
-    std::u16string const marks = get_bookmark_file_path(copy);
-    if (os::FileInfo(marks).exists()) {
-        MoveFileExW(os::expanded_path(marks).c_str(), os::expanded_path(get_bookmark_file_path(target)).c_str(),
-                    MOVEFILE_REPLACE_EXISTING);
-    }
     return true;
 }
 

@@ -10,13 +10,18 @@
 namespace audio {
 
 FileWriterMP3::FileWriterMP3(const std::u16string& path, bool append)
-    : file_(path, append ? 3 : 1), buffer_(new std::uint8_t[buffer_size]) {
+    : file_(path, 3), buffer_(new std::uint8_t[buffer_size]) {
     std::uint32_t end = file_.get_size();
     // A recording cut off (a crash, a pulled card) ends in part of a frame, which decoders
     // take for damage: what is added goes in its place.
     if (append && end > 0 && !file_.has_errors()) {
         std::uint32_t const whole = FileReaderMP3(path).get_end_of_whole_frames();
         if (whole < end && file_.truncate(whole)) end = whole;
+    }
+    // A file written anew keeps what it holds until the first sound arrives.
+    if (!append) {
+        cut_pending_ = end > 0;
+        end = 0;
     }
     file_.seek(end);
     written_ = file_.get_position();
@@ -76,6 +81,11 @@ void FileWriterMP3::on_data(const MP3Data& block) {
     if (!open()) return;
     // A length beyond the block's bytes is not trusted further than the bytes go.
     std::uint32_t const length = std::min(block.frame_length, block.get_size());
+    if (cut_pending_ && length > 0) {
+        cut_pending_ = false;
+        ok_ = file_.truncate(0) && file_.seek(0);
+        if (!open()) return;
+    }
     written_ += length;
     if (buffer_fill_ + length > buffer_size) {
         ok_ = write_buffer();

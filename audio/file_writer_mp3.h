@@ -23,8 +23,9 @@ public:
     static constexpr std::uint32_t buffer_size = 120000;
 
     // Appending continues an existing file at its end (creating a missing one), after its
-    // last whole frame when it ends in a frame cut short; otherwise the file is made new
-    // or emptied.
+    // last whole frame when it ends in a frame cut short; otherwise the file is made new,
+    // or an existing one is emptied when the first bytes of sound arrive: a recording that
+    // gets none leaves it as it was.
     FileWriterMP3(const std::u16string& path, bool append);
     ~FileWriterMP3() override;
 
@@ -54,6 +55,8 @@ private:
     std::uint32_t written_ = 0;
     // The file's size when it was opened: where this writer's stream begins.
     std::uint32_t start_ = 0;
+    // An existing file written anew, not yet emptied.
+    bool cut_pending_ = false;
     std::u16string path_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::uint32_t buffer_fill_ = 0;

@@ -1,13 +1,19 @@
-// Overwrite records over an existing file in its own format. The file and its bookmarks stay
-// as they were until the recording holds sound, and then the recording takes their place:
-// an overwrite stopped before the device captured anything, or cut off meanwhile, loses
-// nothing.
+// Overwrite records over an existing file in its own format, into the file itself. The file
+// and its bookmarks stay as they were until the first sound reaches the file; from then on the
+// file holds the recording, as a new recording's file would: cut off by a crash, on a card
+// with little room, or ended by the file manager.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/text_utils.h"
@@ -19,6 +25,7 @@
 #include "tests/app/document_fixture.h"
 #include "tests/audio/speech_signal.h"
 #include "tests/audio/wav_fixture.h"
+#include "tests/support/test_device.h"
 
 namespace {
 namespace overwrite_test {
@@ -67,24 +74,28 @@ protected:
         document.set_settings(settings);
     }
 
-    // Lets the device capture that many frames and waits until the writer has them.
+    // Lets the device capture that many frames and waits until the writer has them, or until
+    // the recording has ended by itself.
     static void capture_and_write(Document& document, std::uint64_t frames) {
         platform::set_virtual_wave_input_limit(frames);
         ASSERT_TRUE(wait_until([&] { return platform::virtual_wave_frames_captured() == frames; }));
         ASSERT_TRUE(wait_until([&] {
             document.on_timer();
-            return document.get_length() > 0 && document.get_active_buffer().get_block_count() == 0;
+            return !document.is_recording() ||
+                   (document.get_length() > 0 && document.get_active_buffer().get_block_count() == 0);
         }));
     }
 
-    // A file of the format made by a recording of a second, with a bookmark file of its own.
-    std::u16string make_original(Document& document, const Format& format) {
+    // A file of the format made by a recording of that many seconds, with a bookmark file of
+    // its own.
+    std::u16string make_original(Document& document, const Format& format, std::uint32_t seconds = 1) {
         use_format(document, format);
         platform::set_virtual_wave_input_limit(0);
         if (!document.record_new_file(u"\\Recordings")) return {};
         std::u16string const path = document.get_record_file();
-        platform::set_virtual_wave_input_limit(format.rate);
-        if (!wait_until([&] { return platform::virtual_wave_frames_captured() == format.rate; })) return {};
+        std::uint64_t const frames = std::uint64_t{format.rate} * seconds;
+        platform::set_virtual_wave_input_limit(frames);
+        if (!wait_until([&] { return platform::virtual_wave_frames_captured() == frames; })) return {};
         document.stop();
         Bookmarks marks;
         marks.add(1234, u"Chorus");
@@ -104,6 +115,75 @@ protected:
         return names;
     }
 
+    std::uint64_t bytes_in_recordings() const {
+        std::uint64_t total = 0;
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(device.host_path("Recordings")))
+            if (entry.is_regular_file()) total += entry.file_size();
+        return total;
+    }
+
+    // The file is a whole recording of the format that holds the input's first frames, at least
+    // `least` and at most `most` of them: nothing of the old sound is left after them. The MP3
+    // encoder adds its delay and fills its last frame, and the other kinds fill their last block.
+    void expect_take(const std::u16string& path, const Format& format, std::uint64_t least, std::uint64_t most) {
+        auto const chain = audio::create_play_chain(path, nullptr);
+        ASSERT_TRUE(chain);
+        ASSERT_TRUE(chain->get_reader()->is_valid());
+        EXPECT_EQ(chain->get_reader()->get_sample_rate(), format.rate);
+        double const duration = chain->get_reader()->get_duration();
+        double const filled = format.codec == u"mp3" ? 0.2 : 0.07;
+        EXPECT_GE(duration, double(least) / format.rate - 0.001);
+        EXPECT_LE(duration, double(most) / format.rate + filled);
+        if (format.codec == u"PCM") {
+            std::string const written = wav_data(read_host_file(host_file(path)));
+            EXPECT_TRUE(written == input.substr(0, written.size())) << "the file holds the input's first frames";
+            EXPECT_GE(written.size(), 2 * least);
+            EXPECT_LE(written.size(), 2 * most);
+        }
+    }
+
+    // Overwrites the file in a forked process until the device has captured that many frames
+    // and the writer has had what reached it, then kills the process with SIGKILL. Gives the
+    // seconds of sound that had reached the writer, or a negative value when the process did
+    // not get that far.
+    double overwrite_and_kill(const std::u16string& path, std::uint64_t frames) {
+        int ends[2];
+        if (::pipe(ends) != 0) return -1;
+        pid_t const child = ::fork();
+        if (child == 0) {
+            ::close(ends[0]);
+            Document document;
+            platform::set_virtual_wave_input_limit(0);
+            if (!document.start_recording(path)) ::_exit(1);
+            capture_and_write(document, frames);
+            // The last of the device's buffers that the recorder hands on has reached the writer.
+            double passed = -1;
+            bool const settled = wait_until([&] {
+                double const before = document.get_time_meter().get_seconds();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                passed = document.get_time_meter().get_seconds();
+                return passed == before && document.get_active_buffer().get_block_count() == 0;
+            });
+            document.on_timer();  // asks the writer, as every timer step does
+            if (testing::Test::HasFailure() || !settled) ::_exit(1);
+            std::string const report = std::to_string(passed) + "\n";
+            if (::write(ends[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(ends[1]);
+        std::string report;
+        char c = 0;
+        // A guard against a child that hangs, not a timing check.
+        pollfd ready{ends[0], POLLIN, 0};
+        while (child > 0 && ::poll(&ready, 1, 60000) == 1 && ::read(ends[0], &c, 1) == 1 && c != '\n') report += c;
+        ::close(ends[0]);
+        if (child <= 0) return -1;
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return report.empty() ? -1 : std::stod(report);
+    }
+
     std::string input;
 };
 
@@ -120,6 +200,8 @@ TEST_F(DocumentOverwrite, AnOverwriteStoppedBeforeAnythingWasCapturedLeavesTheFi
         platform::set_virtual_wave_input_limit(0);
         ASSERT_TRUE(document.start_recording(path));
         EXPECT_TRUE(document.get_record_file() == path);
+        // Fast fingers: a bookmark before the first sound.
+        document.add_bookmark(u"Bookmark");
         ASSERT_TRUE(document.stop());
 
         EXPECT_TRUE(read_host_file(host_file(path)) == sound) << "the file holds " << sound.size() << " bytes no more";
@@ -128,13 +210,14 @@ TEST_F(DocumentOverwrite, AnOverwriteStoppedBeforeAnythingWasCapturedLeavesTheFi
     }
 }
 
-// While the overwrite records, the file and its bookmarks on the card are still the old ones
-// (what a crash would leave); at the stop the recording and its bookmarks replace them.
-TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFileAtTheStop) {
+// From the first sound on, the file on the card is the recording: while it runs the old sound
+// is gone, and at the stop the file holds exactly the take, with the bookmarks set during it.
+// No other file is made.
+TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFile) {
     Document document;
     for (Format const& format : formats) {
         SCOPED_TRACE(format.name);
-        std::u16string const path = make_original(document, format);
+        std::u16string const path = make_original(document, format, 3);
         ASSERT_FALSE(path.empty());
         std::string const sound = read_host_file(host_file(path));
         std::string const marks = read_host_file(host_file(get_bookmark_file_path(path)));
@@ -142,6 +225,8 @@ TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFileAtTheStop) 
 
         platform::set_virtual_wave_input_limit(0);
         ASSERT_TRUE(document.start_recording(path));
+        document.add_bookmark(u"Bookmark");
+        EXPECT_EQ(read_host_file(host_file(get_bookmark_file_path(path))), marks) << "no sound in the file yet";
         // More than a buffer of the device's, which it hands on when full.
         std::uint64_t const frames = format.rate * 3 / 2;
         capture_and_write(document, frames);
@@ -149,26 +234,69 @@ TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFileAtTheStop) 
         std::uint32_t const before_mark = document.get_position();
         document.add_bookmark(u"Bookmark");
         std::uint32_t const after_mark = document.get_position();
-        EXPECT_TRUE(read_host_file(host_file(path)) == sound) << "the file was changed while it was recorded over";
-        EXPECT_EQ(read_host_file(host_file(get_bookmark_file_path(path))), marks);
+        EXPECT_FALSE(read_host_file(host_file(path)) == sound) << "the take is in the file while it is recorded";
+        EXPECT_EQ(listing(), files);
         ASSERT_TRUE(document.stop());
 
         EXPECT_EQ(listing(), files);
-        auto const chain = audio::create_play_chain(path, nullptr);
-        ASSERT_TRUE(chain);
-        ASSERT_TRUE(chain->get_reader()->is_valid());
-        EXPECT_EQ(chain->get_reader()->get_sample_rate(), format.rate);
-        // The MP3 encoder adds its delay and fills its last frame: up to about 0.16 s at 8000 Hz.
-        EXPECT_NEAR(chain->get_reader()->get_duration(), 1.5, 0.2);
-        if (format.codec == u"PCM") {
-            std::string const written = wav_data(read_host_file(host_file(path)));
-            EXPECT_TRUE(written == input.substr(0, written.size()) && written.size() == 2 * frames)
-                << "the file holds " << written.size() / 2 << " frames of " << frames;
-        }
+        expect_take(path, format, frames, frames);
+        // The marks set during the take take the place of the file's old ones.
         auto const records = Bookmarks(get_bookmark_file_path(path)).get_records();
-        ASSERT_EQ(records.size(), 1u);
-        EXPECT_GE(records[0].position, static_cast<std::int32_t>(before_mark));
-        EXPECT_LE(records[0].position, static_cast<std::int32_t>(after_mark));
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].position, 0);
+        EXPECT_GE(records[1].position, static_cast<std::int32_t>(before_mark));
+        EXPECT_LE(records[1].position, static_cast<std::int32_t>(after_mark));
+    }
+}
+
+// kill -9 during the take leaves the file holding what reached it, as a new recording's file
+// would be: none of the old sound after it, and no other file beside it. The writers hold back
+// little: the MP3 writer up to a second, the other kinds part of a block.
+TEST_F(DocumentOverwrite, AnOverwriteCutOffByACrashLeavesTheTakeInTheFile) {
+    for (Format const& format : formats) {
+        SCOPED_TRACE(format.name);
+        std::u16string path;
+        {
+            Document document;
+            path = make_original(document, format, 3);
+        }
+        ASSERT_FALSE(path.empty());
+        std::vector<std::string> const files = listing();
+
+        std::uint64_t const frames = format.rate * 2;
+        double const reached = overwrite_and_kill(path, frames);
+        ASSERT_GT(reached, 1.0) << "the overwrite ran in the killed process";
+
+        EXPECT_EQ(listing(), files);
+        double const held_back = format.codec == u"mp3" ? 1.1 : format.codec == u"PCM" ? 0.0 : 0.07;
+        expect_take(path, format, static_cast<std::uint64_t>((reached - held_back) * format.rate), frames);
+    }
+}
+
+// On a card with little room the overwrite has the file's own room, as a new recording in its
+// place would: the whole take is kept and the recording runs on until it is stopped.
+TEST_F(DocumentOverwrite, AnOverwriteOnANearlyFullCardKeepsTheWholeTake) {
+    Document document;
+    for (Format const& format : formats) {
+        for (std::uint64_t const free : {0u, 4096u, 16384u}) {
+            SCOPED_TRACE(testing::Message() << format.name << ", " << free << " bytes free");
+            device.set_write_budget("\\Recordings", std::uint64_t{1} << 40);
+            std::u16string const path = make_original(document, format, 3);
+            ASSERT_FALSE(path.empty());
+            device.set_write_budget("\\Recordings", bytes_in_recordings() + free);
+
+            platform::set_virtual_wave_input_limit(0);
+            ASSERT_TRUE(document.start_recording(path));
+            std::uint64_t const frames = format.rate * 2;
+            capture_and_write(document, frames);
+            document.on_timer();
+            EXPECT_TRUE(document.is_recording()) << "the recording ended by itself";
+            document.stop();
+
+            expect_take(path, format, frames, frames);
+            std::filesystem::remove(host_file(path));
+            std::filesystem::remove(host_file(get_bookmark_file_path(path)));
+        }
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(FileWriterMP3Test, ABlockLargerThanTheBufferGoesStraightToTheFileInOrder)
     EXPECT_EQ(small + large + small, read_host_file(device.host_path("out.mp3")));
 }
 
-TEST_F(FileWriterMP3Test, AppendingContinuesAtTheEndAndCreatingEmptiesTheFile) {
+TEST_F(FileWriterMP3Test, AppendingContinuesAtTheEndAndWritingAnewEmptiesTheFileAtItsFirstBytes) {
     std::string const path = device.host_path("out.mp3");
     testing_support::write_host_file(path, "old bytes");
     {
@@ -97,6 +97,15 @@ TEST_F(FileWriterMP3Test, AppendingContinuesAtTheEndAndCreatingEmptiesTheFile) {
         audio::FileWriterMP3 writer(u"\\out.mp3", false);
         EXPECT_EQ(0u, writer.get_position());
         writer.on_data(block_of("fresh"));
+    }
+    EXPECT_EQ("fresh", read_host_file(path));
+    {
+        // Emptied only when the first bytes come: a stream that brings none leaves the file.
+        audio::FileWriterMP3 writer(u"\\out.mp3", false);
+        EXPECT_TRUE(writer.is_open());
+        writer.on_data(audio::MP3Data(audio_test::buffer_of("unused"), 0));
+        writer.end_stream({0x55});
+        EXPECT_EQ("fresh", read_host_file(path));
     }
     EXPECT_EQ("fresh", read_host_file(path));
     {

@@ -459,6 +459,77 @@ TEST_F(MainFormDeviceTest, ARecordingInAFormatTheRecorderCannotMakeIsReportedAnd
     }
 }
 
+// The explorer's commands on the folder of a file being overwritten end the overwrite as they
+// end any recording: the folder is deleted, or moved with the file and the take in it, with
+// no error shown and nothing left behind.
+TEST_F(MainFormDeviceTest, DeletingOrMovingTheFolderOfAFileBeingOverwrittenEndsTheOverwrite) {
+    struct Case {
+        const char* what;
+        std::u16string command;
+        std::string take;  // where the file is afterwards; empty when it is gone
+    };
+    Case const cases[] = {
+        {"delete", u"Delete", ""},
+        {"move", u"Cut", "My Documents/Dest/Sub/take.wav"},
+    };
+    make_form();
+    answer_error_forms();
+    screens::set_confirm_asker([](skinner::Form*, skinner::Properties*, const std::u16string&, const std::u16string&,
+                                  const std::u16string&) { return static_cast<int>(screens::CONFIRM_YES); });
+    screens::PanelFileExplorer& explorer = form().get_explorer();
+    auto const select_row = [&](const std::string& name) {
+        auto& list = explorer.get_shown_list();
+        list.clear_selection();
+        for (int row = 0; row < list.get_row_count(); ++row) {
+            std::u16string const& shown = list.get_row(row).file_name;
+            if (std::string(shown.begin(), shown.end()) == name) list.set_row_selected(row, true);
+        }
+    };
+    auto const listing = [&](const std::string& folder) {
+        std::vector<std::string> names;
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(device.host_path(folder)))
+            names.push_back(std::filesystem::relative(entry.path(), device.host_path(folder)).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::string const original = wav_fixture::pcm_file(1, 16, 8000, std::string(8000 * 2 * 3, '\x10'));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(device.host_path("My Documents"));
+        write_host_file(device.host_path("My Documents/Sub/take.wav"), original);
+        write_host_file(device.host_path("My Documents/Sub/take.wav.bm"), "bookmarks of the take");
+        std::filesystem::create_directories(device.host_path("My Documents/Dest"));
+        explorer.open_folder(u"\\My Documents\\Sub", false);
+        select_row("take.wav");
+        explorer.run_command(u"Overwrite");
+        ASSERT_TRUE(document().is_recording());
+        ASSERT_TRUE(testing_support::eventually([&] {
+            timer_step();
+            return document().get_position() > 0;
+        }));
+
+        explorer.open_folder(u"\\My Documents", false);
+        select_row("Sub");
+        explorer.run_command(c.command);
+        if (c.command == u"Cut") {
+            explorer.open_folder(u"\\My Documents\\Dest", false);
+            explorer.run_command(u"Paste");
+        }
+        EXPECT_FALSE(document().is_recording());
+        EXPECT_EQ(errors_shown, std::vector<std::string>{});
+        if (c.take.empty()) {
+            EXPECT_EQ(listing("My Documents"), std::vector<std::string>{"Dest"});
+        } else {
+            EXPECT_EQ(listing("My Documents"), (std::vector<std::string>{"Dest", "Dest/Sub", "Dest/Sub/take.wav",
+                                                                        "Dest/Sub/take.wav.bm"}));
+            std::string const moved = read_host_file(device.host_path(c.take));
+            EXPECT_FALSE(moved == original) << "the take went with the folder";
+            EXPECT_GT(moved.size(), 44u);
+        }
+    }
+    screens::set_confirm_asker(nullptr);
+}
+
 // "Help" opens the language's help file beside the program with the shell.
 TEST_F(MainFormDeviceTest, HelpOpensTheHelpFileWithTheShell) {
     std::string const viewer = device.host_path("Windows/Viewer.exe");
