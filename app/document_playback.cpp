@@ -127,7 +127,8 @@ void Document::on_timer() {
         if (settings.record.vas_on) {
             bool const silent = level_meter_record.is_silence_too_long();
             // While paused in silence, the meter keeps what follows a loud block for the step
-            // that resumes, which may come several of the device's buffers later.
+            // that resumes, which may come several of the device's buffers later, and drops it
+            // itself when the input has been quiet too long again before that step.
             if (silent) level_meter_record.hold_after_loud_block(true);
             if (silent && !is_record_paused()) {
                 pause_recording();
@@ -135,11 +136,11 @@ void Document::on_timer() {
                 wait_until_written();
                 add_recording_bookmark();
             } else if (!silent && is_record_paused()) {
-                mark_state_changed();
                 // The loud block has passed the meter: the link hands on the buffers held since,
                 // and the one the device fills now follows them without a gap. A restart of the
                 // device, as a user's resume makes, would hand that one on while still unlinked.
-                level_meter_record.link_to(&time_meter);
+                // The quiet may have grown too long since the test: then nothing is resumed.
+                if (level_meter_record.link_unless_silent(&time_meter)) mark_state_changed();
             }
         } else {
             level_meter_record.hold_after_loud_block(false);

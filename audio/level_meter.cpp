@@ -47,6 +47,24 @@ void LevelMeterRecord::hold_after_loud_block(bool on) {
 // twice or out of order. The UI thread takes the locks in the direction a push does.
 void LevelMeterRecord::link_to(Consumer<PCMData>* consumer) {
     std::lock_guard<liba::CriticalSection> guard(get_lock());
+    link(consumer);
+}
+
+bool LevelMeterRecord::link_unless_silent(Consumer<PCMData>* consumer) {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    if (quiet_time_ > silence_limit_) return false;
+    link(consumer);
+    return true;
+}
+
+std::uint64_t LevelMeterRecord::get_held_frames() {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    std::uint64_t frames = 0;
+    for (PCMData const& block : held_) frames += block.get_frame_count();
+    return frames;
+}
+
+void LevelMeterRecord::link(Consumer<PCMData>* consumer) {
     connect<PCMData>(this, consumer);
     std::vector<PCMData> const held = std::exchange(held_, {});
     loud_while_unlinked_ = false;
@@ -63,9 +81,20 @@ void LevelMeterRecord::on_data(const PCMData& in) {
     if (get_consumer() != nullptr) {
         push_data(out);
     } else if (holding_ && loud_while_unlinked_) {
-        if (out.get_frame_count() > 0) held_.push_back(out);
+        hold(out);
     } else if (holding_) {
         loud_while_unlinked_ = last_block_loud_;
+    }
+}
+
+// The block that makes the quiet too long is the silence a pause is for: it and what was
+// held before it are dropped, and the next loud block starts a new hold.
+void LevelMeterRecord::hold(const PCMData& block) {
+    if (quiet_time_ > silence_limit_) {
+        held_.clear();
+        loud_while_unlinked_ = false;
+    } else if (block.get_frame_count() > 0) {
+        held_.push_back(block);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -25,11 +26,20 @@ public:
 
     // Voice activation: while unlinked, the meter holds back the blocks that follow a loud
     // one instead of dropping them, until link_to hands them on. So a resume that comes
-    // some blocks after the speech began still writes on from the loud block.
+    // some blocks after the speech began still writes on from the loud block. Once the input
+    // has been quiet longer than the silence limit again, no resume wants that sound: the
+    // meter drops it and watches for the next loud block, so it holds at most the sound
+    // from a loud block to the silence limit past the last loud sample.
     void hold_after_loud_block(bool on);
     // Links (null: unlinks) the meter's output. A link first hands on what was held back and
     // ends the holding; an unlink forgets what was held and watches anew for a loud block.
     void link_to(Consumer<PCMData>* consumer);
+    // Voice activation's resume: links as link_to does unless the input has been quiet longer
+    // than the silence limit, tested under the same lock, so that no block drops the held
+    // sound between the test and the link. True when it linked.
+    bool link_unless_silent(Consumer<PCMData>* consumer);
+    // The sample frames held back now.
+    std::uint64_t get_held_frames();
 
     void on_data(const PCMData& in) override;
     PCMData process(const PCMData& in) override;
@@ -43,6 +53,9 @@ private:
     bool holding_ = false;
     bool loud_while_unlinked_ = false;
     std::vector<PCMData> held_;
+
+    void hold(const PCMData& block);
+    void link(Consumer<PCMData>* consumer);
 };
 
 // The level of the sound being heard now, last in the play graph. The player pulls ahead,

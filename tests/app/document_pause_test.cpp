@@ -129,10 +129,8 @@ protected:
         return std::max<std::int16_t>(0, *std::max_element(samples.begin(), samples.end())) / 32767.0;
     }
 
-    // Records with voice activation until it paused for the silence, then lets the device
-    // capture up to the take's timer step, every buffer finished by then having passed the
-    // meter; the Document's timer step has not run since the pause.
-    std::u16string record_until_speech_resumes(Document& document, const VoiceTake& take) {
+    // Records with voice activation, running the timer's step, until it paused for the silence.
+    static std::u16string record_until_voice_activation_pauses(Document& document, const VoiceTake& take) {
         use_format(document, u"PCM", take.rate);
         document.set_vas_on(true);
         document.set_vas_threshold(0.05);
@@ -144,7 +142,15 @@ protected:
             return document.is_paused();
         }));
         EXPECT_EQ(platform::virtual_wave_frames_captured(), take.paused);
+        return path;
+    }
 
+    // Records with voice activation until it paused for the silence, then lets the device
+    // capture up to the take's timer step, every buffer finished by then having passed the
+    // meter; the Document's timer step has not run since the pause.
+    std::u16string record_until_speech_resumes(Document& document, const VoiceTake& take) {
+        std::u16string const path = record_until_voice_activation_pauses(document, take);
+        if (path.empty()) return {};
         platform::set_virtual_wave_input_limit(take.loud_block_end);
         EXPECT_TRUE(wait_until([&] { return !document.get_level_meter_record().is_silence_too_long(); }));
         platform::set_virtual_wave_input_limit(take.timer_step);
@@ -310,6 +316,76 @@ TEST_F(DocumentPause, AVoiceActivatedResumeWritesOnFromTheLoudBlock) {
             ASSERT_TRUE(document.stop());
             expect_written(path, captured(0, take.paused) + captured(take.loud_block_end, take.stopped));
         }
+    }
+}
+
+// A click while voice activation has paused, and the timer's step so late (a busy machine)
+// that the input is quiet again for longer than the silence limit when it comes: the click
+// resumes nothing. What followed it is dropped once the quiet is too long, so memory holds
+// none of the long quiet after it, and neither the next speech nor a Stop writes it; at
+// 44.1 kHz that quiet is longer than the active buffer holds. A click followed by speech
+// within the limit is one take, kept whole from the click's end.
+TEST_F(DocumentPause, AClickWhilePausedIsForgottenOnceTheInputIsQuietAgain) {
+    enum class Ending { speech, stop };
+    struct Case {
+        std::uint32_t rate;
+        double step_late;  // seconds from the click's end to the timer's next step
+        double quiet;  // seconds from the click's end to the speech or the Stop
+        Ending ending;
+    };
+    Case const cases[] = {
+        {8000, 3.0, 20, Ending::speech},   {44100, 2.3, 125, Ending::speech}, {22050, 2.5, 20, Ending::stop},
+        {44100, 3.0, 1.5, Ending::speech},
+    };
+    constexpr std::uint64_t buffer = VoiceTake::device_buffer;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, the step " << c.step_late << " s late, " << c.quiet
+                                        << " s of quiet, then " << (c.ending == Ending::speech ? "speech" : "Stop"));
+        VoiceTake const take(c.rate, 0);
+        auto const frames = [&](double seconds) { return static_cast<std::uint64_t>(seconds * c.rate); };
+        std::uint64_t const click_end = take.loud_block_end, step = click_end + frames(c.step_late),
+                            speech_from = click_end + frames(c.quiet) / buffer * buffer,
+                            stopped = speech_from + (c.ending == Ending::speech ? frames(3.0) : 0);
+        bool const forgotten = c.quiet > 2.0;
+
+        // Speech, the quiet that pauses, one loud device buffer, quiet, and speech again.
+        std::string const speech = audio_test::bytes_of_samples(
+            audio_test::speech_like(static_cast<std::uint32_t>(click_end + frames(4.0)), 1, c.rate));
+        input = speech.substr(0, 2 * VoiceTake::quiet_from) +
+                std::string(2 * (take.loud_from - VoiceTake::quiet_from), '\0') +
+                speech.substr(2 * take.loud_from, 2 * buffer) + std::string(2 * (speech_from - click_end), '\0') +
+                speech.substr(2 * click_end, 2 * (stopped - speech_from + c.rate));
+        std::string const input_path = device.host_path("click_quiet_speech.wav");
+        write_host_file(input_path, wav_fixture::pcm_file(1, 16, c.rate, input));
+        platform::set_virtual_wave_input(input_path);
+
+        Document document;
+        std::u16string const path = record_until_voice_activation_pauses(document, take);
+        ASSERT_FALSE(path.empty());
+        audio::LevelMeterRecord& meter = document.get_level_meter_record();
+        platform::set_virtual_wave_input_limit(step);
+        ASSERT_TRUE(wait_until([&] { return platform::virtual_wave_frames_captured() == step; }));
+        if (forgotten) {
+            ASSERT_TRUE(wait_until([&] { return meter.is_silence_too_long(); }));
+            EXPECT_EQ(meter.get_held_frames(), 0u) << "the quiet after the click is held";
+        }
+        document.on_timer();
+        EXPECT_EQ(document.is_paused(), forgotten);
+
+        std::uint64_t most_held = 0;
+        for (std::uint64_t at = step; at < stopped;) {
+            at = std::min(stopped, at + frames(5.0));
+            capture_until(document, at);
+            most_held = std::max(most_held, meter.get_held_frames());
+            if (at >= speech_from + buffer && c.ending == Ending::speech) continue;
+            EXPECT_EQ(most_held, 0u) << "frames held at " << at;
+        }
+        EXPECT_LE(most_held, frames(2.0) + 2 * buffer);
+        ASSERT_TRUE(document.stop());
+        std::string expected = captured(0, take.paused);
+        if (!forgotten) expected += captured(click_end, stopped);
+        else if (c.ending == Ending::speech) expected += captured(speech_from + buffer, stopped);
+        expect_written(path, expected);
     }
 }
 

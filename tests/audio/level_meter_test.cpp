@@ -52,15 +52,17 @@ TEST(LevelMeterRecord, QuietTimeGrowsOverQuietBlocksAndRestartsAfterTheLastLoudS
     EXPECT_TRUE(meter.is_silence_too_long());
 }
 
-// Voice activation's hold while the meter is unlinked: a block is 10 frames whose samples
-// all carry its name (a value above the threshold is loud). What reaches the consumer when
-// the meter is linked again, in order.
+// Voice activation's hold while the meter is unlinked: a block is 10 frames at 22050 Hz whose
+// samples all carry its name (a value above the threshold is loud), or a long quiet block of
+// 0.6 s, whose samples are 2, or 0.3 s, whose samples are 3. The silence limit is 1 s. What
+// reaches the consumer when the meter is linked again, in order.
 TEST(LevelMeterRecord, UnlinkedItHoldsBackTheBlocksAfterALoudOneForTheNextLink) {
-    constexpr std::int32_t quiet = 1, loud = 20000;
+    constexpr std::int32_t quiet = 1, loud = 20000, long_quiet = 2, short_quiet = 3;
     struct Case {
         const char* name;
         bool holding;
-        std::vector<std::int32_t> pushed;  // 0: an empty block; -1: unlinked anew; -2: holding ends
+        // 0: an empty block; -1: unlinked anew; -2: holding ends; -3: 0.6 s quiet; -4: 0.3 s quiet
+        std::vector<std::int32_t> pushed;
         std::vector<std::int32_t> handed_on;
     };
     Case const cases[] = {
@@ -70,6 +72,12 @@ TEST(LevelMeterRecord, UnlinkedItHoldsBackTheBlocksAfterALoudOneForTheNextLink) 
         {"an empty block is no sound to keep", true, {loud, 0, quiet}, {quiet}},
         {"an unlink forgets what was held", true, {loud, quiet, -1, quiet + 1, loud + 1, quiet + 2}, {quiet + 2}},
         {"holding ended drops what was held", true, {loud, quiet, -2, loud + 1, quiet + 1}, {}},
+        {"quiet past the limit drops what was held", true, {loud, -3, -3, quiet}, {}},
+        {"after the drop the next loud block holds anew", true, {loud, -3, -3, loud + 1, quiet}, {quiet}},
+        {"quiet within the limit between loud blocks is kept",
+         true,
+         {loud, -3, -4, loud + 1, -3},
+         {long_quiet, short_quiet, loud + 1, long_quiet}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +90,8 @@ TEST(LevelMeterRecord, UnlinkedItHoldsBackTheBlocksAfterALoudOneForTheNextLink) 
         for (std::int32_t const value : c.pushed) {
             if (value == -1) meter.link_to(nullptr);
             else if (value == -2) meter.hold_after_loud_block(false);
+            else if (value == -3) meter.on_data(pcm16(std::vector<std::int32_t>(13230, long_quiet)));
+            else if (value == -4) meter.on_data(pcm16(std::vector<std::int32_t>(6615, short_quiet)));
             else meter.on_data(pcm16(std::vector<std::int32_t>(value == 0 ? 0 : 10, value)));
         }
         meter.link_to(&written);
@@ -97,6 +107,31 @@ TEST(LevelMeterRecord, UnlinkedItHoldsBackTheBlocksAfterALoudOneForTheNextLink) 
         meter.link_to(&written);
         EXPECT_EQ(written.blocks.size(), expected.size());
     }
+}
+
+// Voice activation's resume links only while the input has not been quiet too long; a
+// refused link leaves the meter unlinked, holding on for the next loud block.
+TEST(LevelMeterRecord, ALinkUnlessSilentIsRefusedOnceTheQuietIsTooLong) {
+    audio::LevelMeterRecord meter(1.0);
+    meter.set_threshold(0.5);
+    audio_test::Collector<audio::PCMData> written;
+    meter.hold_after_loud_block(true);
+    auto const push = [&](std::int32_t value, std::size_t frames) {
+        meter.on_data(pcm16(std::vector<std::int32_t>(frames, value)));
+    };
+    push(20000, 10);
+    push(1, 13230);  // 0.6 s
+    push(2, 13230);
+    EXPECT_FALSE(meter.link_unless_silent(&written));
+    EXPECT_EQ(meter.get_consumer(), nullptr);
+
+    push(20001, 10);
+    push(3, 13230);
+    EXPECT_EQ(meter.get_held_frames(), 13230u);
+    EXPECT_TRUE(meter.link_unless_silent(&written));
+    ASSERT_EQ(written.blocks.size(), 1u);
+    EXPECT_EQ(filter_test::values16(written.blocks[0]).at(0), 3);
+    EXPECT_EQ(meter.get_held_frames(), 0u);
 }
 
 // A level meter whose clock the test sets.
