@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/device.h"
+#include "platform/handles.h"
 #include "platform/linux/screen/screen_control.h"
 #include "platform/linux/screen/screen_link.h"
 #include "platform/message_timeout.h"
