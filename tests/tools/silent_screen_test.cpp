@@ -174,6 +174,38 @@ TEST_F(SilentScreenTest, AProgramStartedBesideASilentScreenEndsWithTheScreensWor
     }
 }
 
+// A program started beside a screen of another version ends at once with screen-control's
+// words: the version where the screen names it, and how to stop it.
+TEST_F(SilentScreenTest, AProgramStartedBesideAScreenOfAnotherVersionEndsWithTheScreensWords) {
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> answered_version;
+        const char* said;
+    } const cases[] = {
+        {"an older screen, which closes the link at the hello", std::nullopt, "(an older screen protocol"},
+        {"a newer screen, which names its version", 5, "(screen protocol 5; this one speaks"},
+    };
+    std::string const process = "end its server (process " + std::to_string(::getpid()) + "): ending";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools_test::OtherVersionScreen const other(device.folder(), c.answered_version);
+        ASSERT_TRUE(other.listening());
+        for (auto const& [path, arguments] :
+             {std::pair<std::string, std::vector<std::string>>{SONBRIX_TEST_HELPER, {"painted", "0", "0", "10", "10", "00FF00"}},
+              {SONBRIX_HELP_VIEWER, {"\\Windows\\none.htm"}}}) {
+            SCOPED_TRACE(path);
+            ToolRun const run = run_tool(path, arguments, environment(), device.folder());
+            EXPECT_EQ(run.exit_code, 1) << run.err;
+            EXPECT_NE(run.err.find("sonbrix: the device's screen (" + device.folder() +
+                                   "/run/screen/socket) runs another version of Sonbrix " + c.said),
+                      std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find(process), std::string::npos) << run.err;
+        }
+        ::unlink((device.folder() + "/run/screen/socket").c_str());
+    }
+}
+
 // A screen of this user that stalls in the middle of its answer to the hello (a long message
 // whose header came and then nothing, or its body a byte every 20 s) is held to the limit for
 // the whole answer: the look tells it as a screen that does not answer, and the device's stop
