@@ -1,6 +1,8 @@
 // A screen whose server has taken a link but does not answer it (stopped, or hung) is told by
 // screen-control in one line after a few seconds, rather than holding the script that asked;
-// so is one that takes no link at all (its queue of links full), and one of another version.
+// so is one that takes no link at all (its queue of links full), one of another version, one
+// that stalls in the middle of its answer, and one that is another user's. A program that
+// starts beside such a screen ends with the same words.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,11 +10,14 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/eventually.h"
+#include "tests/support/forked_run.h"
+#include "tests/support/stalling_screen.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
 #include "tests/tools/tool_run.h"
@@ -20,6 +25,7 @@
 
 namespace {
 
+using testing_support::StallingScreen;
 using tools_test::run_tool;
 using tools_test::ToolRun;
 
@@ -113,6 +119,129 @@ TEST_F(SilentScreenTest, AScreenOfAnotherVersionIsToldAsSuch) {
         }
         EXPECT_GT(other.hellos(), 0);
         ::unlink((device.folder() + "/run/screen/socket").c_str());
+    }
+}
+
+// A program (one window) and the help viewer, started beside a screen whose server does not
+// answer, learn it once: they end within the screen's limit with screen-control's words and
+// the server's process, not after one wait per call they make of the screen.
+TEST_F(SilentScreenTest, AProgramStartedBesideASilentScreenEndsWithTheScreensWords) {
+    struct Program {
+        const char* what;
+        std::string path;
+        std::vector<std::string> arguments;
+    } const programs[] = {
+        {"a program", SONBRIX_TEST_HELPER, {"painted", "0", "0", "10", "10", "00FF00"}},
+        {"the help viewer", SONBRIX_HELP_VIEWER, {"\\Windows\\none.htm"}},
+    };
+    enum class Screen { stopped_with_full_queue, taking_links_without_a_word };
+    for (Screen const kind : {Screen::stopped_with_full_queue, Screen::taking_links_without_a_word}) {
+        SCOPED_TRACE(kind == Screen::stopped_with_full_queue ? "a stopped server with a full queue of links"
+                                                             : "a server that takes links without a word");
+        std::optional<testing_support::TestScreen> screen;
+        std::unique_ptr<tools_test::StoppedScreenWithFullQueue> stopped;
+        std::unique_ptr<StallingScreen> stalling;
+        pid_t server = 0;
+        if (kind == Screen::stopped_with_full_queue) {
+            screen.emplace();
+            ASSERT_TRUE(screen->connected());
+            stopped = std::make_unique<tools_test::StoppedScreenWithFullQueue>(device.folder());
+            ASSERT_TRUE(stopped->ready()) << stopped->queued() << " links queued";
+            server = stopped->server();
+        } else {
+            stalling = std::make_unique<StallingScreen>(device.folder(), StallingScreen::Answer::nothing);
+            ASSERT_TRUE(stalling->listening());
+            server = stalling->process();
+        }
+        std::string const words = "does not answer: its server (process " + std::to_string(server) +
+                                  ") is stopped or hung: ending";
+        for (Program const& program : programs) {
+            SCOPED_TRACE(program.what);
+            ToolRun const run = run_tool(program.path, program.arguments, environment(), device.folder());
+            EXPECT_EQ(run.exit_code, 1) << run.err;
+            EXPECT_NE(run.err.find("sonbrix: the device's screen (" + device.folder() + "/run/screen/socket) " + words),
+                      std::string::npos)
+                << run.err;
+        }
+        if (stopped) {
+            ToolRun const quit = run_tool(SONBRIX_TODAY_HOST, {"--quit"}, environment(), device.folder());
+            EXPECT_EQ(quit.exit_code, 0) << quit.err;
+        }
+        stopped.reset();
+        stalling.reset();
+        screen.reset();
+        ::unlink((device.folder() + "/run/screen/socket").c_str());
+    }
+}
+
+// A program started beside a screen of another version ends at once with screen-control's
+// words: the version where the screen names it, and how to stop it.
+TEST_F(SilentScreenTest, AProgramStartedBesideAScreenOfAnotherVersionEndsWithTheScreensWords) {
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> answered_version;
+        const char* said;
+    } const cases[] = {
+        {"an older screen, which closes the link at the hello", std::nullopt, "(an older screen protocol"},
+        {"a newer screen, which names its version", 5, "(screen protocol 5; this one speaks"},
+    };
+    std::string const process = "end its server (process " + std::to_string(::getpid()) + "): ending";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools_test::OtherVersionScreen const other(device.folder(), c.answered_version);
+        ASSERT_TRUE(other.listening());
+        for (auto const& [path, arguments] :
+             {std::pair<std::string, std::vector<std::string>>{SONBRIX_TEST_HELPER, {"painted", "0", "0", "10", "10", "00FF00"}},
+              {SONBRIX_HELP_VIEWER, {"\\Windows\\none.htm"}}}) {
+            SCOPED_TRACE(path);
+            ToolRun const run = run_tool(path, arguments, environment(), device.folder());
+            EXPECT_EQ(run.exit_code, 1) << run.err;
+            EXPECT_NE(run.err.find("sonbrix: the device's screen (" + device.folder() +
+                                   "/run/screen/socket) runs another version of Sonbrix " + c.said),
+                      std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find(process), std::string::npos) << run.err;
+        }
+        ::unlink((device.folder() + "/run/screen/socket").c_str());
+    }
+}
+
+// A screen of this user that stalls in the middle of its answer to the hello (a long message
+// whose header came and then nothing, or its body a byte every 20 s) is held to the limit for
+// the whole answer: the look tells it as a screen that does not answer, and the device's stop
+// ends it.
+TEST_F(SilentScreenTest, AScreenThatStallsInItsAnswerIsToldInItsTimeAndEndedByTheStop) {
+    for (StallingScreen::Answer const answer : {StallingScreen::Answer::long_header, StallingScreen::Answer::trickle}) {
+        SCOPED_TRACE(answer == StallingScreen::Answer::long_header ? "a long header, then nothing"
+                                                                   : "a byte every 20 s");
+        StallingScreen stalling(device.folder(), answer);
+        ASSERT_TRUE(stalling.listening());
+        std::string const process = "(process " + std::to_string(stalling.process()) + ")";
+        ToolRun const run = screen_control({"windows"});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find("does not answer: its server " + process), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        ToolRun const quit = run_tool(SONBRIX_TODAY_HOST, {"--quit"}, environment(), device.folder());
+        EXPECT_EQ(quit.exit_code, 0) << quit.err;
+        EXPECT_TRUE(testing_support::eventually([&] { return stalling.ended(); })) << "the screen runs on";
+        ::unlink((device.folder() + "/run/screen/socket").c_str());
+    }
+}
+
+// Another user's listener at the device's screen socket would see this user's windows: a look
+// says whose it is instead of taking it for no screen.
+TEST_F(SilentScreenTest, AScreenOfAnotherUserIsToldByALook) {
+    if (!testing_support::can_run_as_other_user()) GTEST_SKIP() << "needs the superuser, to run as another user";
+    StallingScreen const stranger(device.folder(), StallingScreen::Answer::nothing, true);
+    ASSERT_TRUE(stranger.listening());
+    for (std::vector<std::string> const& arguments : {std::vector<std::string>{"windows"}, {"tap", "1", "1"}}) {
+        SCOPED_TRACE(arguments[0]);
+        ToolRun const run = screen_control(arguments);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find("screen-control: the screen of " + device.folder() + " is served by another user: refused"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/support/eventually.h"
+#include "tests/support/forked_run.h"
+#include "tests/support/stalling_screen.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
 #include "tests/tools/tool_run.h"
@@ -22,6 +24,7 @@
 
 namespace {
 
+using testing_support::StallingScreen;
 using testing_support::write_host_file;
 using tools_test::PipedTool;
 using tools_test::run_tool;
@@ -205,15 +208,20 @@ std::map<std::string, std::string> files_below(const std::string& folder) {
 }
 
 // A device whose screen runs but cannot be used by this build (its server stopped with its
-// queue of links full, or of another version) runs: the script says why, and installs and
-// starts nothing under it; the device's files stay as they were.
+// queue of links full, stalling in the middle of its answer, of another version, or another
+// user's) runs: the script says why, and installs and starts nothing under it; the device's
+// files stay as they were.
 TEST_F(StartDeviceTest, ADeviceWhoseScreenThisBuildCannotUseIsLeftAsItIs) {
     write_script(tools + "/screen-control", std::string("exec ") + SONBRIX_SCREEN_CONTROL + " \"$@\"");
     write_script(tools + "/install-package",
-                 "mkdir -p \"$SONBRIX_DEVICE/fs/Windows\" && echo installed >\"$SONBRIX_DEVICE/fs/Windows/installed\"");
+                 "mkdir -p \"$SONBRIX_DEVICE/fs/Windows\" \"$SONBRIX_DEVICE/registry\" && "
+                 "echo installed >\"$SONBRIX_DEVICE/fs/Windows/installed\" && "
+                 "echo rewritten >\"$SONBRIX_DEVICE/registry/hive\"");
     write_script(tools + "/today-host", "echo started >\"$SONBRIX_DEVICE/started\"");
     install_program();
-    enum class Screen { stopped_with_full_queue, older_version, newer_version };
+    fs::create_directories(device.folder() + "/registry");
+    write_host_file(device.folder() + "/registry/hive", "the user's choices");
+    enum class Screen { stopped_with_full_queue, older_version, newer_version, stalled, trickling, other_user };
     struct Case {
         const char* what;
         Screen screen;
@@ -222,27 +230,41 @@ TEST_F(StartDeviceTest, ADeviceWhoseScreenThisBuildCannotUseIsLeftAsItIs) {
         {"a stopped server with a full queue of links", Screen::stopped_with_full_queue, "does not answer"},
         {"a server of an older version", Screen::older_version, "runs another version of Sonbrix; nothing was installed"},
         {"a server of a newer version", Screen::newer_version, "(screen protocol 5;"},
+        {"a server that stalls after a long answer's header", Screen::stalled, "does not answer"},
+        {"a server that sends its answer a byte every 20 s", Screen::trickling, "does not answer"},
+        {"another user's server", Screen::other_user, "is served by another user: refused"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.screen == Screen::other_user && !testing_support::can_run_as_other_user()) continue;
         std::optional<testing_support::TestScreen> screen;
         std::unique_ptr<tools_test::StoppedScreenWithFullQueue> stopped;
         std::unique_ptr<tools_test::OtherVersionScreen> other;
+        std::unique_ptr<StallingScreen> stalling;
         if (c.screen == Screen::stopped_with_full_queue) {
             screen.emplace();
             ASSERT_TRUE(screen->connected());
             stopped = std::make_unique<tools_test::StoppedScreenWithFullQueue>(device.folder());
             ASSERT_TRUE(stopped->ready());
-        } else {
+        } else if (c.screen == Screen::older_version || c.screen == Screen::newer_version) {
             other = std::make_unique<tools_test::OtherVersionScreen>(
                 device.folder(), c.screen == Screen::newer_version ? std::optional<std::uint32_t>(5) : std::nullopt);
             ASSERT_TRUE(other->listening());
+        } else {
+            auto const answer = c.screen == Screen::stalled     ? StallingScreen::Answer::long_header
+                                : c.screen == Screen::trickling ? StallingScreen::Answer::trickle
+                                                                : StallingScreen::Answer::nothing;
+            stalling = std::make_unique<StallingScreen>(device.folder(), answer, c.screen == Screen::other_user);
+            ASSERT_TRUE(stalling->listening());
         }
-        auto const before = files_below(device.folder() + "/fs");
+        auto const files_before = files_below(device.folder() + "/fs");
+        auto const registry_before = files_below(device.folder() + "/registry");
         ToolRun const run = start_device({"\\My Documents\\a.wav"}, "");
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
-        EXPECT_EQ(files_below(device.folder() + "/fs"), before);
+        EXPECT_EQ(run.out.find("run: updating"), std::string::npos) << run.out;
+        EXPECT_EQ(files_below(device.folder() + "/fs"), files_before);
+        EXPECT_EQ(files_below(device.folder() + "/registry"), registry_before);
         EXPECT_FALSE(fs::exists(device.folder() + "/started"));
         EXPECT_FALSE(fs::exists(opened));
         if (stopped) {
@@ -251,6 +273,7 @@ TEST_F(StartDeviceTest, ADeviceWhoseScreenThisBuildCannotUseIsLeftAsItIs) {
                                           device.folder());
             EXPECT_EQ(quit.exit_code, 0) << quit.err;
         }
+        stalling.reset();
         other.reset();
         stopped.reset();
         screen.reset();

@@ -14,6 +14,7 @@
 #include "platform/linux/display/display_driver.h"
 #include "platform/device.h"
 #include "platform/linux/screen/screen_control.h"
+#include "platform/linux/screen/screen_link.h"
 #include "platform/unicode.h"
 #include "tools/screen_control/png_file.h"
 
@@ -206,15 +207,13 @@ int run(ScreenControl& control, const std::string& command, const Arguments& arg
 // A screen of another version of the device's programs (a build of another tree) serves
 // none of this one's: the user stops it with the tools that started it.
 void tell_other_version(const ScreenControl& control, const char* device) {
-    unsigned const ours = platform::screen::protocol_version;
-    std::string const versions = control.server_version() != 0
-                                     ? "screen protocol " + std::to_string(control.server_version()) +
-                                           "; this one speaks " + std::to_string(ours)
-                                     : "an older screen protocol, which closes links of protocol " + std::to_string(ours);
-    std::fprintf(stderr,
-                 "screen-control: the screen of %s runs another version of Sonbrix (%s): stop it with today-host "
-                 "--quit of the build that started it, or end its server (process %d)\n",
-                 device, versions.c_str(), control.server_process());
+    std::fprintf(stderr, "screen-control: the screen of %s %s\n", device,
+                 platform::screen::other_version_words(control.server_version(), control.server_process()).c_str());
+}
+
+void tell_silent(const ScreenControl& control, const char* device) {
+    std::fprintf(stderr, "screen-control: the screen of %s %s\n", device,
+                 platform::screen::silent_screen_words(control.server_process()).c_str());
 }
 
 }  // namespace
@@ -255,9 +254,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!connected && control.screen_silent()) {
-        std::fprintf(stderr,
-                     "screen-control: the screen of %s does not answer: its server (process %d) is stopped or hung\n",
-                     device, control.server_process());
+        tell_silent(control, device);
+        return 1;
+    }
+    // Its windows are not this user's to see, nor its input to send.
+    if (!connected && control.screen_of_other_user()) {
+        std::fprintf(stderr, "screen-control: the screen of %s %s\n", device, platform::screen::other_user_words);
         return 1;
     }
     if (!connected && control.screen_of_other_version()) {
@@ -273,6 +275,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int const status = run(control, command, arguments);
-    if (status == 1) std::fprintf(stderr, "screen-control: %s failed\n", command.c_str());
+    if (status == 1 && control.screen_silent()) tell_silent(control, device);
+    else if (status == 1) std::fprintf(stderr, "screen-control: %s failed\n", command.c_str());
     return status;
 }

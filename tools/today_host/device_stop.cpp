@@ -102,11 +102,15 @@ bool end_device_programs(HWND start_screen) {
     return !programs.empty();
 }
 
-bool end_silent_screen_server() {
+bool end_silent_screen_server(bool* left_silent) {
+    if (left_silent) *left_silent = false;
     platform::screen::ScreenControl control;
     if (control.connect_if_running() || !control.screen_silent()) return false;
     auto const server = device_programs::HeldProcess::hold(static_cast<pid_t>(control.server_process()));
-    if (!server || !is_screen_server(server->id())) return false;
+    if (!server || !is_screen_server(server->id())) {
+        if (left_silent) *left_silent = true;
+        return false;
+    }
     server->kill();
     auto const limit = std::chrono::steady_clock::now() + server_end_wait;
     while (!server->has_ended() && std::chrono::steady_clock::now() < limit)

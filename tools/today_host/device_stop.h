@@ -15,8 +15,9 @@ bool end_device_programs(HWND start_screen);
 
 // A screen server of the device that does not answer (stopped or hung) would hold every later
 // start of the device: it is ended (SIGKILL). One that answers is left to end on its own after
-// its last window. Whether one was ended.
-bool end_silent_screen_server();
+// its last window. Whether one was ended; left_silent tells of one that did not answer and
+// could not be ended (not the device's server), which a second look would wait for again.
+bool end_silent_screen_server(bool* left_silent = nullptr);
 
 // From now on SIGTERM, and SIGINT unless this process was started to ignore it (a job in the
 // background of a script), close the start screen: before it is up (while it loads its items,

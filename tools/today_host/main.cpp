@@ -88,14 +88,16 @@ bool device_has_files() {
 // since a program that closes waits for its screen (it would be ended before it has saved
 // what it keeps); they close on a new one. One that falls silent meanwhile is ended after.
 int quit_running_host() {
-    bool stopped = today_host::end_silent_screen_server();
+    bool left_silent = false;
+    bool stopped = today_host::end_silent_screen_server(&left_silent);
     if (HWND const running = find_start_screen()) {
         if (!close_start_screen(running)) return exit_failure;
         stopped = true;
     } else {
         stopped = (device_has_files() && today_host::end_device_programs(nullptr)) || stopped;
     }
-    stopped = today_host::end_silent_screen_server() || stopped;
+    // A silent screen that could not be ended is not waited for a second time.
+    if (!left_silent) stopped = today_host::end_silent_screen_server() || stopped;
     if (!stopped) {
         std::fprintf(stderr, "today-host: nothing runs on the device: no start screen, no program\n");
         return exit_failure;

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "platform/device.h"
@@ -19,10 +21,13 @@
 namespace platform::screen {
 namespace {
 
-constexpr int welcome_timeout_ms = 5000;
 // How long a screen that closes the link before its welcome (it is ending) is asked again.
 // One that says it has all the links it takes is not asked again.
 constexpr auto welcome_retry_limit = std::chrono::seconds(10);
+// A server that closes so many links in a row at their hello, without a word, is of an older
+// version; one that is ending has gone after the pause.
+constexpr int older_version_closes = 3;
+constexpr auto closed_link_pause = std::chrono::milliseconds(300);
 
 std::uint64_t key(HWND window) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(window)); }
 HWND window_of(std::uint64_t key) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(key)); }
@@ -32,13 +37,6 @@ int height_of(const RECT& rect) { return rect.bottom - rect.top; }
 
 bool fits_screen(const RECT& rect) {
     return valid_rect(screen_rect(rect)) && width_of(rect) <= max_surface_side && height_of(rect) <= max_surface_side;
-}
-
-// The screen's answer to a hello when it serves its most links already.
-bool refused_as_full(const MessageHeader& header, const std::string& payload) {
-    auto const reply = decode_reply(header.type, payload);
-    auto const* result = reply ? std::get_if<Result>(&*reply) : nullptr;
-    return result && result->value == hello_refused_screen_full;
 }
 
 ScreenMetrics metrics_of(const Metrics& sent) { return {sent.width, sent.height, sent.dpi, sent.bar}; }
@@ -154,6 +152,10 @@ struct ScreenClient::Link {
 
 ScreenClient::ScreenClient() = default;
 
+void ScreenClient::refuse(int server_process, std::optional<std::uint32_t> server_version) {
+    refusal_ = Refusal{platform::device_folder(), server_process, server_version.has_value(), server_version.value_or(0)};
+}
+
 ScreenClient::~ScreenClient() {
     std::unique_ptr<Link> link;
     std::vector<std::unique_ptr<Link>> retired;
@@ -174,6 +176,18 @@ bool ScreenClient::screen_full() {
     return full_;
 }
 
+std::string ScreenClient::refusal_words() {
+    std::lock_guard lock(mutex_);
+    if (!refusal_) return {};
+    return refusal_->server_version_told ? other_version_words(refusal_->server_version, refusal_->server_process)
+                                         : silent_screen_words(refusal_->server_process);
+}
+
+bool ScreenClient::refusal_stands() const {
+    return refusal_ && !ever_linked_ && refusal_->device == platform::device_folder() &&
+           (refusal_->server_process <= 0 || process_lives(refusal_->server_process));
+}
+
 bool ScreenClient::connect_locked() {
     if (link_ && link_->usable()) return true;
     full_ = false;
@@ -181,32 +195,63 @@ bool ScreenClient::connect_locked() {
         ::shutdown(link_->socket.get(), SHUT_RDWR);
         retired_.push_back(std::move(link_));
     }
+    // A process that starts beside a screen that did not answer, or of another version, is
+    // not held the whole limit again at each call while that server lives.
+    if (refusal_stands()) return false;
+    refusal_.reset();
     auto const give_up = std::chrono::steady_clock::now() + welcome_retry_limit;
+    std::optional<std::chrono::steady_clock::time_point> first_asked;
+    int closed_at_hello = 0;
+    int first_closer = 0;
     for (bool first = true; !link_; first = false) {
         if (!first) {
             if (std::chrono::steady_clock::now() > give_up) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(closed_at_hello > 0 ? closed_link_pause : std::chrono::milliseconds(50));
         }
         auto link = std::make_unique<Link>();
-        link->socket = open_screen_socket();
-        if (!link->socket) return false;
+        NoScreenLink why;
+        link->socket = open_screen_socket(&why);
+        if (!link->socket) {
+            if (why.other_user)
+                std::fprintf(stderr, "sonbrix: the screen at %s %s\n", shown_screen_socket_path().c_str(),
+                             other_user_words);
+            if (why.silent) refuse(why.server_process);
+            return false;
+        }
         set_send_timeout(link->socket.get(), message_timeout_ms);
-        set_receive_timeout(link->socket.get(), welcome_timeout_ms);
-        if (!link->send(encode(Hello{}), -1)) continue;
-        MessageHeader header;
-        std::string payload;
-        UniqueFd passed;
-        if (read_message(link->socket.get(), header, payload, passed, max_reply_payload, false) != ReadResult::message)
-            continue;
-        if (refused_as_full(header, payload)) {
+        unsigned uid = 0;
+        int server = 0;
+        peer_credentials(link->socket.get(), uid, server);
+        if (!first_asked) first_asked = std::chrono::steady_clock::now();
+        auto const answer = greet(link->socket.get(), Role::client, AnswerDeadline{*first_asked, server});
+        using Kind = HelloAnswer::Kind;
+        if (answer.kind == Kind::full) {
             full_ = true;
             return false;
         }
-        auto const welcome = wire::decode<Welcome>(payload);
-        if (header.type != wire::type_code<Welcome>() || !welcome) continue;
-        link->metrics = metrics_of(welcome->metrics);
+        if (answer.kind == Kind::silent) {
+            refuse(server);
+            return false;
+        }
+        if (answer.kind == Kind::other_version) {
+            refuse(server, answer.server_version);
+            return false;
+        }
+        if (answer.kind == Kind::closed_unheard) {
+            if (closed_at_hello > 0 && first_closer != server) closed_at_hello = 0;
+            first_closer = server;
+            if (++closed_at_hello == older_version_closes) {
+                refuse(server, 0);
+                return false;
+            }
+            continue;
+        }
+        closed_at_hello = 0;
+        if (answer.kind != Kind::welcome) continue;
+        link->metrics = metrics_of(answer.metrics);
         set_receive_timeout(link->socket.get(), message_timeout_ms);
         link_ = std::move(link);
+        ever_linked_ = true;
     }
     if (!link_) return false;
     tell_drawing(link_->metrics);

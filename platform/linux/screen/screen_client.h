@@ -69,6 +69,11 @@ public:
     // Whether the last try to link was refused because the screen serves its most links
     // already; such a try gives up at once.
     bool screen_full();
+    // Why the screen serves no link of this process, in the words that follow "the screen of
+    // <device>": its server does not answer (stopped, hung), or it is of another version; empty
+    // when neither. Until this process has been linked, later tries fail at once while that
+    // server lives.
+    std::string refusal_words();
     ScreenMetrics metrics();
     // The metrics of the link there is now, without linking; false when there is none.
     bool linked_metrics(ScreenMetrics& metrics);
@@ -139,6 +144,10 @@ private:
     struct Link;
     class Surface;
     bool connect_locked();
+    // The screen does not answer (no version), or is of that version (0: an older one that
+    // names none).
+    void refuse(int server_process, std::optional<std::uint32_t> server_version = std::nullopt);
+    bool refusal_stands() const;
     // Sends on the link, linking again once when it broke.
     bool send(const std::string& message, int pass_fd = -1);
     template <class Message>
@@ -163,6 +172,14 @@ private:
     std::vector<std::shared_ptr<Surface>> surfaces_;
     std::uint32_t cursor_ = 0;
     bool full_ = false;
+    struct Refusal {
+        std::string device;
+        int server_process = 0;
+        bool server_version_told = false;
+        std::uint32_t server_version = 0;
+    };
+    std::optional<Refusal> refusal_;
+    bool ever_linked_ = false;
     // Guards the handler and the busy state, which the link's thread reads.
     std::mutex events_mutex_;
     EventHandler handler_;

@@ -1,13 +1,12 @@
 #include "platform/linux/screen/screen_control.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -18,9 +17,9 @@ namespace {
 
 constexpr std::uint32_t vk_shift = 0x10, vk_return = 0x0D, vk_space = 0x20, vk_first_button = 0xC1;
 constexpr int drag_steps = 8;
-// A screenshot of a busy server may take a while to come.
-constexpr int reply_timeout_ms = 70000;
-constexpr int answer_look_ms = 100;
+// A request's whole answer comes within the time a silent screen is told in, after the wait
+// that the request itself asks for (a wait for idle).
+constexpr auto reply_limit = silent_server_limit;
 // A link is tried again when the server closes it before its welcome; one that is ending has
 // gone after a pause, one of another version closes every link so.
 constexpr int connect_attempts = 3;
@@ -33,19 +32,6 @@ std::uint32_t key_of(char16_t c, bool& shifted) {
     if (c == u' ') return vk_space;
     if (c == u'\n' || c == u'\r') return vk_return;
     return 0;
-}
-
-// Until the socket has something to read (or has closed); false when the server does not
-// answer in time.
-bool answer_comes(int socket, int server_process) {
-    auto const asked = std::chrono::steady_clock::now();
-    for (;;) {
-        pollfd ready{socket, POLLIN, 0};
-        int const found = ::poll(&ready, 1, answer_look_ms);
-        if (found > 0 || (found < 0 && errno != EINTR)) return true;
-        auto const waited = std::chrono::steady_clock::now() - asked;
-        if (server_silent_after(waited, server_process)) return false;
-    }
 }
 
 }  // namespace
@@ -61,41 +47,44 @@ bool ScreenControl::connect(bool start_server) {
     greeted_ = false;
     full_ = false;
     silent_ = false;
+    other_user_ = false;
     other_version_ = false;
     server_version_ = 0;
     server_process_ = 0;
     int closed_at_hello = 0;
     int first_closer = 0;
+    // The limits hold for the whole greeting, however many links it takes.
+    std::optional<std::chrono::steady_clock::time_point> first_asked;
     for (int attempt = 0; attempt < connect_attempts; ++attempt) {
         if (closed_at_hello > 0) std::this_thread::sleep_for(closed_link_pause);
         NoScreenLink why;
         socket_ = start_server ? open_screen_socket(&why) : open_running_screen_socket(&why);
         if (!socket_) {
             silent_ = why.silent;
+            other_user_ = why.other_user;
             server_process_ = why.server_process;
             return false;
         }
         unsigned uid = 0;
         peer_credentials(socket_.get(), uid, server_process_);
         set_send_timeout(socket_.get(), message_timeout_ms);
-        set_receive_timeout(socket_.get(), reply_timeout_ms);
-        if (!send(Hello{protocol_version, Role::control})) continue;
-        if (!answer_comes(socket_.get(), server_process_)) {
-            silent_ = true;
-            break;
-        }
-        heard_ = false;
-        closed_cleanly_ = false;
-        auto const welcome = reply<Welcome>();
-        if (full_ || other_version_) break;
-        if (welcome) {
-            metrics_ = {welcome->metrics.width, welcome->metrics.height, welcome->metrics.dpi, welcome->metrics.bar};
+        if (!first_asked) first_asked = std::chrono::steady_clock::now();
+        auto const answer = greet(socket_.get(), Role::control, AnswerDeadline{*first_asked, server_process_});
+        using Kind = HelloAnswer::Kind;
+        if (answer.kind == Kind::welcome) {
+            auto const& sent = answer.metrics;
+            metrics_ = {sent.width, sent.height, sent.dpi, sent.bar};
             greeted_ = true;
             return true;
         }
+        full_ = answer.kind == Kind::full;
+        silent_ = answer.kind == Kind::silent;
+        other_version_ = answer.kind == Kind::other_version;
+        server_version_ = answer.server_version;
+        if (full_ || silent_ || other_version_) break;
         // Closed after reading the hello, without a word: a server of an older version, unless
         // it was ending (then it is gone, or another one answers, at the next attempt).
-        if (!heard_ && closed_cleanly_ && (closed_at_hello == 0 || first_closer == server_process_)) {
+        if (answer.kind == Kind::closed_unheard && (closed_at_hello == 0 || first_closer == server_process_)) {
             first_closer = server_process_;
             ++closed_at_hello;
         }
@@ -109,32 +98,27 @@ bool ScreenControl::send_encoded(const std::string& message) {
     return socket_ && send_message(socket_.get(), message);
 }
 
-std::optional<Reply> ScreenControl::next_reply() {
+std::optional<Reply> ScreenControl::next_reply(const AnswerDeadline& deadline) {
     MessageHeader header;
     std::string payload;
     UniqueFd passed;
-    errno = 0;
-    if (read_message(socket_.get(), header, payload, passed, max_reply_payload, false) != ReadResult::message) {
-        // A peer that closes with our bytes unread resets the link instead.
-        closed_cleanly_ = errno == 0;
+    ReadResult const read = read_message_by(socket_.get(), header, payload, passed, max_reply_payload, deadline);
+    if (read == ReadResult::timed_out) silent_ = true;
+    if (read != ReadResult::message) {
+        socket_ = UniqueFd();
         return std::nullopt;
     }
-    heard_ = true;
     auto reply = decode_reply(header.type, payload);
     if (!reply) return std::nullopt;
-    if (auto const* result = std::get_if<Result>(&*reply); result && !greeted_) {
-        if (result->value == hello_refused_screen_full) full_ = true;
-        if (auto const version = refusing_version(result->value)) {
-            other_version_ = true;
-            server_version_ = *version;
-        }
-        if (full_ || other_version_) return std::nullopt;
-    }
     if (auto const* changed = std::get_if<SizeChanged>(&*reply)) {
         auto const& sent = changed->metrics;
         metrics_ = {sent.width, sent.height, sent.dpi, sent.bar};
     }
     return reply;
+}
+
+AnswerDeadline ScreenControl::answer_deadline(std::chrono::milliseconds asked_wait) const {
+    return AnswerDeadline{std::chrono::steady_clock::now(), server_process_, reply_limit + asked_wait};
 }
 
 bool ScreenControl::stylus(std::uint32_t kind, int x, int y) {
@@ -209,7 +193,8 @@ bool ScreenControl::windows(std::vector<ScreenWindow>& windows) {
 }
 
 bool ScreenControl::wait_idle(std::uint32_t timeout_ms) {
-    return ask(WaitIdle{std::min(timeout_ms, max_wait_ms)}) == 1u;
+    std::uint32_t const wait = std::min(timeout_ms, max_wait_ms);
+    return ask(WaitIdle{wait}, std::chrono::milliseconds(wait)) == 1u;
 }
 
 bool ScreenControl::set_size(int width, int height) {

@@ -3,6 +3,7 @@
 // of the screen, the list of windows, a wait until nothing is left to paint, the size.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/screen/screen_client.h"
+#include "platform/linux/screen/screen_link.h"
 #include "platform/linux/screen/screen_protocol.h"
 #include "platform/linux/screen/shared_pixels.h"
 
@@ -49,10 +51,13 @@ public:
     bool connect_if_running();
     // Whether the last connect found the screen serving its most links already.
     bool screen_full() const { return full_; }
-    // Whether the last connect reached a server that took the link but did not answer it: in
-    // 5 s when its process is stopped, in 30 s otherwise (hung); and that server's process id.
+    // Whether the last connect reached a server that took the link but did not answer it, or
+    // a request's answer did not come whole: in 5 s when its process is stopped, in 30 s
+    // otherwise (hung, or sending a byte now and then); and that server's process id.
     bool screen_silent() const { return silent_; }
     int server_process() const { return server_process_; }
+    // Whether the last connect found the screen's socket served by another user.
+    bool screen_of_other_user() const { return other_user_; }
     // Whether the last connect found a screen of another version: one that named its version
     // (server_version()), or an older one that closed every link at its hello (version 0).
     bool screen_of_other_version() const { return other_version_; }
@@ -98,21 +103,25 @@ private:
         return send_encoded(encode(message));
     }
     bool send_encoded(const std::string& message);
-    // The next reply of that kind; size changes that come meanwhile update the metrics.
+    // The next reply of that kind, whole by the deadline of a request that asked the server to
+    // wait so long; size changes that come meanwhile update the metrics. A reply that did not
+    // come in time ends the link.
     template <class Message>
-    std::optional<Message> reply() {
+    std::optional<Message> reply(std::chrono::milliseconds asked_wait = {}) {
+        auto const deadline = answer_deadline(asked_wait);
         for (;;) {
-            auto const next = next_reply();
+            auto const next = next_reply(deadline);
             if (!next) return std::nullopt;
             if (auto const* wanted = std::get_if<Message>(&*next)) return *wanted;
         }
     }
-    std::optional<Reply> next_reply();
+    std::optional<Reply> next_reply(const AnswerDeadline& deadline);
+    AnswerDeadline answer_deadline(std::chrono::milliseconds asked_wait) const;
     // The value of the answer to the request, nothing when it did not come.
     template <class Message>
-    std::optional<std::uint64_t> ask(const Message& request) {
+    std::optional<std::uint64_t> ask(const Message& request, std::chrono::milliseconds asked_wait = {}) {
         if (!send(request)) return std::nullopt;
-        auto const result = reply<Result>();
+        auto const result = reply<Result>(asked_wait);
         if (!result) return std::nullopt;
         return result->value;
     }
@@ -122,12 +131,10 @@ private:
     bool greeted_ = false;
     bool full_ = false;
     bool silent_ = false;
+    bool other_user_ = false;
     bool other_version_ = false;
     std::uint32_t server_version_ = 0;
     int server_process_ = 0;
-    // Whether a reply came on the link, and whether the server closed it having read all we sent.
-    bool heard_ = false;
-    bool closed_cleanly_ = false;
 };
 
 }  // namespace platform::screen

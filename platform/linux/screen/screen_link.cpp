@@ -50,10 +50,25 @@ void take_descriptors(msghdr& message, UniqueFd& passed, bool& extra) {
     if (message.msg_flags & MSG_CTRUNC) extra = true;
 }
 
-// Reads exactly size bytes; started tells whether any byte of the message came before.
+// How long one wait for bytes lasts while a deadline holds, between looks at it.
+constexpr int deadline_look_ms = 100;
+
+// Until the socket has something to read (or has closed); false once the deadline has passed.
+bool bytes_come(int socket, const AnswerDeadline& deadline) {
+    for (;;) {
+        pollfd ready{socket, POLLIN, 0};
+        int const found = ::poll(&ready, 1, deadline_look_ms);
+        if (found > 0 || (found < 0 && errno != EINTR)) return true;
+        if (deadline.passed()) return false;
+    }
+}
+
+// Reads exactly size bytes; started tells whether any byte of the message came before. With
+// a deadline, no read waits past it.
 ReadResult read_bytes(int socket, char* into, std::size_t size, UniqueFd& passed, bool& extra, bool& started,
-                      bool wait_for_start) {
+                      bool wait_for_start, const AnswerDeadline* deadline = nullptr) {
     while (size > 0) {
+        if (deadline && !bytes_come(socket, *deadline)) return ReadResult::timed_out;
         iovec part{into, size};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
         msghdr message{};
@@ -61,9 +76,10 @@ ReadResult read_bytes(int socket, char* into, std::size_t size, UniqueFd& passed
         message.msg_iovlen = 1;
         message.msg_control = control;
         message.msg_controllen = sizeof control;
-        ssize_t const n = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+        errno = 0;  // a read of nothing (the peer closed) leaves it so
+        ssize_t const n = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC | (deadline ? MSG_DONTWAIT : 0));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !started && wait_for_start) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ((!started && wait_for_start) || deadline)) continue;
         if (n <= 0) return ReadResult::closed;
         take_descriptors(message, passed, extra);
         started = true;
@@ -176,6 +192,7 @@ UniqueFd linked(int socket, int server_process, NoScreenLink* why) {
         why->silent = true;
         why->server_process = server_process;
     }
+    if (socket == foreign_server && why) why->other_user = true;
     return UniqueFd();
 }
 
@@ -190,9 +207,11 @@ UniqueFd open_screen_socket(NoScreenLink* why) {
         int const socket = connect_to(path, server_process);
         if (socket >= 0 || socket == silent_server) return linked(socket, server_process, why);
         if (socket == foreign_server) {
-            std::fprintf(stderr, "sonbrix: the screen at %s is served by another user: refused\n",
-                         shown_screen_socket_path().c_str());
-            return UniqueFd();
+            // A caller that is told why says it in its own words.
+            if (!why)
+                std::fprintf(stderr, "sonbrix: the screen at %s %s\n", shown_screen_socket_path().c_str(),
+                             other_user_words);
+            return linked(socket, server_process, why);
         }
         auto const now = std::chrono::steady_clock::now();
         if (now > limit) return UniqueFd();
@@ -236,6 +255,14 @@ bool process_stopped(int pid) {
     if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
     char const state = stat[name_end + 2];
     return state == 'T' || state == 't';
+}
+
+bool process_lives(int pid) {
+    std::string const stat = text_of("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t const name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
+    char const state = stat[name_end + 2];
+    return state != 'Z' && state != 'X';
 }
 
 bool server_silent_after(std::chrono::steady_clock::duration waited, int server_process) {
@@ -291,20 +318,88 @@ bool send_message(int socket, const std::string& message, int pass_fd) {
     return true;
 }
 
-ReadResult read_message(int socket, MessageHeader& header, std::string& payload, UniqueFd& passed, PayloadCap cap_of,
-                        bool wait_for_start) {
+namespace {
+
+ReadResult read_whole_message(int socket, MessageHeader& header, std::string& payload, UniqueFd& passed,
+                              PayloadCap cap_of, bool wait_for_start, const AnswerDeadline* deadline) {
     unsigned char raw[header_bytes];
     bool extra = false;
     bool started = false;
     passed = UniqueFd();
-    ReadResult result = read_bytes(socket, reinterpret_cast<char*>(raw), sizeof raw, passed, extra, started, wait_for_start);
+    ReadResult result =
+        read_bytes(socket, reinterpret_cast<char*>(raw), sizeof raw, passed, extra, started, wait_for_start, deadline);
     if (result != ReadResult::message) return result;
     header = wire::read_header(raw);
     if (header.size > cap_of(header.type)) return ReadResult::refused;
     payload.resize(header.size);
-    result = read_bytes(socket, payload.data(), payload.size(), passed, extra, started, false);
+    result = read_bytes(socket, payload.data(), payload.size(), passed, extra, started, false, deadline);
     if (result != ReadResult::message) return result;
     return extra ? ReadResult::refused : ReadResult::message;
+}
+
+}  // namespace
+
+ReadResult read_message(int socket, MessageHeader& header, std::string& payload, UniqueFd& passed, PayloadCap cap_of,
+                        bool wait_for_start) {
+    return read_whole_message(socket, header, payload, passed, cap_of, wait_for_start, nullptr);
+}
+
+ReadResult read_message_by(int socket, MessageHeader& header, std::string& payload, UniqueFd& passed,
+                           PayloadCap cap_of, const AnswerDeadline& deadline) {
+    return read_whole_message(socket, header, payload, passed, cap_of, false, &deadline);
+}
+
+bool AnswerDeadline::passed() const {
+    auto const waited = std::chrono::steady_clock::now() - asked;
+    return waited >= limit || (waited >= stopped_server_limit && server_process > 0 && process_stopped(server_process));
+}
+
+HelloAnswer greet(int socket, Role role, const AnswerDeadline& deadline) {
+    HelloAnswer answer;
+    if (!send_message(socket, encode(Hello{protocol_version, role}))) return answer;
+    bool heard = false;
+    for (;;) {
+        MessageHeader header;
+        std::string payload;
+        UniqueFd passed;
+        errno = 0;
+        ReadResult const read = read_message_by(socket, header, payload, passed, max_reply_payload, deadline);
+        if (read == ReadResult::timed_out) answer.kind = HelloAnswer::Kind::silent;
+        // A peer that closes with our bytes unread resets the link instead.
+        if (read == ReadResult::closed && !heard && errno == 0) answer.kind = HelloAnswer::Kind::closed_unheard;
+        if (read != ReadResult::message) return answer;
+        heard = true;
+        auto const reply = decode_reply(header.type, payload);
+        if (!reply) return answer;
+        if (auto const* welcome = std::get_if<Welcome>(&*reply)) {
+            answer.kind = HelloAnswer::Kind::welcome;
+            answer.metrics = welcome->metrics;
+            return answer;
+        }
+        if (auto const* result = std::get_if<Result>(&*reply)) {
+            if (result->value == hello_refused_screen_full) answer.kind = HelloAnswer::Kind::full;
+            if (auto const version = refusing_version(result->value)) {
+                answer.kind = HelloAnswer::Kind::other_version;
+                answer.server_version = *version;
+            }
+            if (answer.kind != HelloAnswer::Kind::failed) return answer;
+        }
+    }
+}
+
+std::string silent_screen_words(int server_process) {
+    return "does not answer: its server (process " + std::to_string(server_process) + ") is stopped or hung";
+}
+
+std::string other_version_words(std::uint32_t server_version, int server_process) {
+    std::string const versions = server_version != 0
+                                     ? "screen protocol " + std::to_string(server_version) + "; this one speaks " +
+                                           std::to_string(protocol_version)
+                                     : "an older screen protocol, which closes links of protocol " +
+                                           std::to_string(protocol_version);
+    return "runs another version of Sonbrix (" + versions +
+           "): stop it with today-host --quit of the build that started it, or end its server (process " +
+           std::to_string(server_process) + ")";
 }
 
 bool peer_credentials(int socket, unsigned& uid, int& pid) {

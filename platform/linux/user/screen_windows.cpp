@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
@@ -198,6 +199,8 @@ private:
         if (flags != shell_flags_.end()) settings.shell_flags = flags->second;
         if (!client_.connect()) {
             if (client_.screen_full()) end_without_screen("is full: it serves its most programs and tools already");
+            std::string const refusal = client_.refusal_words();
+            if (!refusal.empty()) end_without_screen(refusal.c_str());
             end_without_screen();
         }
         auto surface = client_.create_surface(window, settings);
