@@ -401,6 +401,7 @@ TEST_F(DocumentInsertMP3, WhatIsRecordedIntoALowBitRateFileKeepsTheFilesRate) {
     for (const char* tool : {"sox", "ffmpeg", "mpg123", "ffprobe"})
         if (!audio_test::have_tool(tool)) GTEST_SKIP() << tool << " missing";
     constexpr std::uint32_t rate = 44100;
+    constexpr double recorded = 0.5;
     struct Case {
         const char* encoding;
         std::uint32_t channels;
@@ -436,8 +437,9 @@ TEST_F(DocumentInsertMP3, WhatIsRecordedIntoALowBitRateFileKeepsTheFilesRate) {
                                            : where == Where::middle ? frames[frames.size() / 2].offset
                                                                     : static_cast<std::uint32_t>(original.size());
             std::string const result =
-                where == Where::append ? append(target, mp3, original, rate) : insert(target, mp3, original, position, rate).file;
-            ASSERT_GT(result.size(), original.size() + 3000) << "a second was recorded";
+                where == Where::append ? append(target, mp3, original, rate / 2)
+                                       : insert(target, mp3, original, position, rate / 2).file;
+            ASSERT_GT(result.size(), original.size() + 1500) << "half a second was recorded";
             EXPECT_EQ(decoder_complaints(mp3), "");
             // One stream: its frames follow each other to the file's end, all at the file's rate.
             std::int64_t const stream_start = audio::FileReaderMP3(target).get_stream_start();
@@ -445,13 +447,14 @@ TEST_F(DocumentInsertMP3, WhatIsRecordedIntoALowBitRateFileKeepsTheFilesRate) {
             FrameChain const chain = walk_frames(result, static_cast<std::size_t>(stream_start));
             EXPECT_EQ(chain.rates, std::vector<std::uint32_t>{rate});
             EXPECT_EQ(chain.end, result.size());
-            EXPECT_NEAR(counted_seconds(mp3, rate), original_seconds + 1.0, 0.1);
+            EXPECT_NEAR(counted_seconds(mp3, rate), original_seconds + recorded, 0.1);
             // ffprobe takes the length from the encoder's tag frame, which an insert rewrites;
             // an Append only silences it, and the length of a VBR file is then guessed.
-            if (where != Where::append || !c.variable)
-                EXPECT_NEAR(probed_seconds(mp3), original_seconds + 1.0, 0.1);
+            if (where != Where::append || !c.variable) {
+                EXPECT_NEAR(probed_seconds(mp3), original_seconds + recorded, 0.1);
+            }
             std::vector<DecodedFrame> const spliced = decode_frames(target);
-            EXPECT_NEAR(static_cast<double>(spliced.size()) * 1152 / rate, original_seconds + 1.0, 0.1)
+            EXPECT_NEAR(static_cast<double>(spliced.size()) * 1152 / rate, original_seconds + recorded, 0.1)
                 << "the reader follows the whole stream";
         }
     }
