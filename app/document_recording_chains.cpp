@@ -169,6 +169,10 @@ std::unique_ptr<audio::RecordChain> Document::make_record_chain_for_file(const s
                                            static_cast<std::int32_t>(reader.get_bits_per_sample()),
                                            static_cast<std::int32_t>(reader.get_bit_rate()), append);
     if (made && !made->get_file_writer()->is_open()) return nullptr;
+    // What is recorded joins the file's stream (or replaces it in its format): its frames
+    // keep the file's rate, which the encoder would lower for a low bit rate.
+    if (auto* const encoder = made ? dynamic_cast<audio::EncoderMP3*>(made->get_encoder()) : nullptr)
+        encoder->set_stream_rate(reader.get_sample_rate());
     // An MP3 file cut off inside a frame is continued after its last whole frame.
     if (made && append && old_size && chain->get_name() == audio::key_mp3) *old_size = made->get_file_writer()->get_position();
     return made;

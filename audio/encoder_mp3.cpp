@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "audio/mp3_header.h"
+
 namespace audio {
 
 namespace {
@@ -27,6 +29,11 @@ EncoderMP3::~EncoderMP3() {
 void EncoderMP3::set_info_frame(bool wanted) {
     std::lock_guard<liba::CriticalSection> guard(get_lock());
     info_frame_wanted_ = wanted;
+}
+
+void EncoderMP3::set_stream_rate(std::uint32_t sample_rate) {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    stream_rate_ = sample_rate;
 }
 
 std::vector<std::uint8_t> EncoderMP3::end_stream() {
@@ -67,7 +74,9 @@ bool EncoderMP3::start(const PCMData& format) {
     if (encoder == nullptr) return false;
     lame_set_in_samplerate(encoder, static_cast<int>(format.sample_rate));
     lame_set_num_channels(encoder, static_cast<int>(format.channels));
-    lame_set_brate(encoder, static_cast<int>(bit_rate_ / 1000));
+    std::uint32_t const fixed_bit_rate = mp3_nearest_bit_rate(stream_rate_, bit_rate_ / 1000);
+    if (fixed_bit_rate != 0) lame_set_out_samplerate(encoder, static_cast<int>(stream_rate_));
+    lame_set_brate(encoder, static_cast<int>(fixed_bit_rate != 0 ? fixed_bit_rate : bit_rate_ / 1000));
     lame_set_bWriteVbrTag(encoder, info_frame_wanted_ ? 1 : 0);
     int const frame_samples = lame_init_params(encoder) < 0 ? 0 : lame_get_framesize(encoder);
     if (frame_samples <= 0 || static_cast<std::uint32_t>(frame_samples) > max_frame_samples) {

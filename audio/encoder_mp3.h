@@ -29,6 +29,11 @@ public:
     // frame, which tells players the stream's length and its padding): a new file does,
     // an appended stream does not (the file's start lies elsewhere). On by default.
     void set_info_frame(bool wanted);
+    // The sample rate of the stream this one continues (a file recorded into, appended to or
+    // spliced into): frames are made at that rate, with the bit rate nearest to the one asked
+    // that such frames can have, whatever the input's rate. Otherwise (0, the default) the
+    // encoder may lower the rate to suit a low bit rate.
+    void set_stream_rate(std::uint32_t sample_rate);
     // Ends the stream as the destructor does; gives the tag frame that belongs in the
     // place the stream began with (empty when there is none).
     std::vector<std::uint8_t> end_stream();
@@ -62,6 +67,7 @@ private:
     std::uint8_t output_[output_size] = {};
     lame_global_struct* encoder_ = nullptr;
     std::uint32_t bit_rate_;
+    std::uint32_t stream_rate_ = 0;
     std::uint32_t channels_ = 0;
     std::uint32_t sample_rate_ = 0;
     std::uint32_t bits_ = 0;

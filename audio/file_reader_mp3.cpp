@@ -15,6 +15,7 @@ FileReaderMP3::FileReaderMP3(const std::u16string& path) : file_(path, 0) {
     }
     file_size_ = file_.get_size();
     if (file_size_ == 0) return;
+    sound_end_ = start_of_closing_tags();
     find_stream_start();
     if (!valid_) return;
     std::int64_t const start = position();
@@ -52,34 +53,97 @@ void FileReaderMP3::find_stream_start() {
     valid_ = !at_end();
     index_ = candidate;
     sound_start_ = stream_start_;
+    sound_bit_rate_ = reference_.bit_rate;
     if (reference_.layer == 3 &&
-        mp3_is_info_frame(buffer_ + index_, static_cast<std::uint32_t>(fill_ - index_), reference_))
+        mp3_is_info_frame(buffer_ + index_, static_cast<std::uint32_t>(fill_ - index_), reference_)) {
         sound_start_ += reference_.frame_length;
+        note_sound_bit_rate();
+    }
+}
+
+// The encoder's tag frame has a bit rate of its own (the lowest that holds the tag): the
+// first frame of sound, which follows it, tells the stream's.
+void FileReaderMP3::note_sound_bit_rate() {
+    std::int32_t const next_at = index_ + static_cast<std::int32_t>(reference_.frame_length);
+    MP3FrameHeader next;
+    if (next_at + 4 <= fill_ && mp3_header_parse(buffer_ + next_at, next) && next.has_format_of(reference_))
+        sound_bit_rate_ = next.bit_rate;
 }
 
 // Where the ID3v2 tags at the file's start end: 10 bytes of header, the size it gives, and
 // 10 bytes of footer when its flags say so (version 4 has one). A header that does not hold
 // together, or whose tag would run past the file's end, is no tag: the stream is then looked
-// for from there.
+// for from there. The headers are read through the buffer: a file may hold many tags.
 std::int64_t FileReaderMP3::end_of_leading_tags() {
-    constexpr std::uint32_t header_size = 10;
+    constexpr std::int32_t header_size = 10;
     constexpr std::uint8_t footer_flag = 0x10;
-    std::int64_t end = 0;
+    restart_at(0);
     for (;;) {
-        std::vector<std::uint8_t> const header = read_bytes_at(static_cast<std::uint32_t>(end), header_size);
-        if (header.size() != header_size || std::memcmp(header.data(), "ID3", 3) != 0 || header[3] == 0xFF ||
-            header[4] == 0xFF)
-            return end;
+        refill(header_size);
+        std::int64_t const end = position();
+        if (index_ + header_size > fill_) return end;
+        std::uint8_t const* const header = buffer_ + index_;
+        if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF || header[4] == 0xFF) return end;
         std::int64_t size = 0;
-        for (std::size_t i = 6; i < header_size; ++i) {
+        for (std::int32_t i = 6; i < header_size; ++i) {
             if (header[i] & 0x80) return end;
             size = size << 7 | header[i];
         }
         bool const has_footer = header[3] >= 4 && (header[5] & footer_flag) != 0;
-        std::int64_t const tag_end = end + header_size + size + (has_footer ? header_size : 0);
-        if (tag_end > file_size_) return end;
-        end = tag_end;
+        std::int64_t const length = header_size + size + (has_footer ? header_size : 0);
+        if (end + length > file_size_) return end;
+        index_ += static_cast<std::int32_t>(length);
     }
+}
+
+// Where the tags after the stream begin: an ID3v1 tag in the last 128 bytes, and an APE tag
+// before it (or at the end). The file's size when there are none.
+std::uint32_t FileReaderMP3::start_of_closing_tags() {
+    constexpr std::uint32_t id3v1_size = 128;
+    std::uint32_t end = file_size_;
+    if (end >= id3v1_size) {
+        std::vector<std::uint8_t> const id3v1 = read_bytes_at(end - id3v1_size, 3);
+        if (id3v1.size() == 3 && std::memcmp(id3v1.data(), "TAG", 3) == 0) end -= id3v1_size;
+    }
+    return start_of_ape_tag(end);
+}
+
+namespace {
+
+std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+}
+
+}  // namespace
+
+// An APE tag that ends at `end`: its 32-byte footer gives the size of its items and footer,
+// and whether a header of 32 bytes (which gives the same size) comes first. A footer or
+// header that does not hold together, or a tag that would begin before the file, is no tag.
+std::uint32_t FileReaderMP3::start_of_ape_tag(std::uint32_t end) {
+    constexpr std::uint32_t block_size = 32;
+    constexpr std::uint32_t has_header = 1u << 31;
+    constexpr std::uint32_t is_header = 1u << 29;
+    auto const holds_together = [&](const std::vector<std::uint8_t>& block) {
+        if (block.size() != block_size || std::memcmp(block.data(), "APETAGEX", 8) != 0) return false;
+        std::uint32_t const version = little_endian_at(block, 8);
+        return (version == 1000 || version == 2000) && little_endian_at(block, 12) >= block_size;
+    };
+    if (end < block_size) return end;
+    std::vector<std::uint8_t> const footer = read_bytes_at(end - block_size, block_size);
+    if (!holds_together(footer) || (little_endian_at(footer, 20) & is_header) != 0) return end;
+    std::uint32_t const size = little_endian_at(footer, 12);
+    bool const headed = (little_endian_at(footer, 20) & has_header) != 0;
+    std::uint64_t const whole = std::uint64_t{size} + (headed ? block_size : 0);
+    if (whole > end) return end;
+    auto const start = static_cast<std::uint32_t>(end - whole);
+    if (headed) {
+        std::vector<std::uint8_t> const header = read_bytes_at(start, block_size);
+        if (!holds_together(header) || (little_endian_at(header, 20) & is_header) == 0 ||
+            little_endian_at(header, 12) != size)
+            return end;
+    }
+    return start;
 }
 
 // The encoder's tag gives the stream's frame count, and so the length of what lies past the
@@ -109,7 +173,10 @@ void FileReaderMP3::refill(std::int32_t ahead) {
     } else {
         std::memmove(buffer_, buffer_ + index_, static_cast<std::size_t>(remaining));
     }
-    std::uint32_t const got = file_.read(buffer_ + remaining, static_cast<std::uint32_t>(buffer_size - remaining));
+    // The closing tags are not read: bytes of their items may look like frames.
+    auto const room = static_cast<std::uint32_t>(buffer_size - remaining);
+    std::uint32_t const wanted = buffer_position_ < sound_end_ ? std::min(room, sound_end_ - buffer_position_) : 0;
+    std::uint32_t const got = wanted == 0 ? 0 : file_.read(buffer_ + remaining, wanted);
     buffer_position_ += got;
     index_ = 0;
     fill_ = remaining + static_cast<std::int32_t>(got);
@@ -215,7 +282,7 @@ void FileReaderMP3::index_keeping_place(More more) {
 // up behind them; false when the file has nothing more.
 bool FileReaderMP3::read_on_from(std::int32_t index) {
     index_ = std::max(index, 0);
-    if (buffer_position_ >= file_size_) return false;
+    if (buffer_position_ >= sound_end_) return false;
     std::int32_t const before = fill_ - index_;
     refill(buffer_size);
     return fill_ > before;
@@ -262,7 +329,7 @@ double FileReaderMP3::indexed_seconds() const { return static_cast<double>(frame
 // frame's bit rate.
 double FileReaderMP3::mean_byte_rate() const {
     if (tag_.frames != 0) {
-        double const bytes = tag_.bytes != 0 ? tag_.bytes : static_cast<double>(file_size_ - stream_start_);
+        double const bytes = tag_.bytes != 0 ? tag_.bytes : static_cast<double>(sound_end_ - stream_start_);
         return bytes / (tag_.frames * frame_seconds());
     }
     if (!frame_offsets_.empty() && indexed_end_ > frame_offsets_.front())
@@ -277,13 +344,13 @@ double FileReaderMP3::duration() const {
     if (index_complete_ || frame_seconds() == 0.0) return indexed;
     double const byte_rate = mean_byte_rate();
     if (tag_.frames != 0) {
-        std::int64_t const tagged_end = tag_.bytes != 0 ? stream_start_ + tag_.bytes : std::int64_t{file_size_};
+        std::int64_t const tagged_end = tag_.bytes != 0 ? stream_start_ + tag_.bytes : std::int64_t{sound_end_};
         if (tagged_end > indexed_end_) {
-            double const after_tag = static_cast<double>(std::max<std::int64_t>(file_size_ - tagged_end, 0));
+            double const after_tag = static_cast<double>(std::max<std::int64_t>(sound_end_ - tagged_end, 0));
             return std::max(indexed, tag_.frames * frame_seconds() + after_tag / byte_rate);
         }
     }
-    double const rest = static_cast<double>(std::max<std::int64_t>(file_size_ - indexed_end_, 0));
+    double const rest = static_cast<double>(std::max<std::int64_t>(sound_end_ - indexed_end_, 0));
     return byte_rate > 0.0 ? indexed + rest / byte_rate : indexed;
 }
 
@@ -292,9 +359,10 @@ double FileReaderMP3::to_time(std::uint32_t bytes) const {
     if (frame == 0.0) return 0.0;
     double const indexed = indexed_seconds();
     if (bytes >= indexed_end_) {
-        double const rest = static_cast<double>(file_size_ - indexed_end_);
+        double const rest = static_cast<double>(sound_end_ - indexed_end_);
         if (index_complete_ || rest <= 0.0) return indexed;
-        return indexed + static_cast<double>(bytes - indexed_end_) / rest * (duration() - indexed);
+        double const past = static_cast<double>(std::min<std::int64_t>(bytes, sound_end_) - indexed_end_);
+        return indexed + past / rest * (duration() - indexed);
     }
     auto const after = std::upper_bound(frame_offsets_.begin(), frame_offsets_.end(), bytes);
     if (after == frame_offsets_.begin()) return 0.0;
@@ -317,10 +385,10 @@ std::uint32_t FileReaderMP3::to_bytes(double seconds) const {
         double const end = k + 1 < frame_offsets_.size() ? frame_offsets_[k + 1] : static_cast<double>(indexed_end_);
         return whole_units(begin + std::max(frames - static_cast<double>(k) - 1e-9, 0.0) * (end - begin));
     }
-    double const rest = static_cast<double>(file_size_ - std::min<std::int64_t>(indexed_end_, file_size_));
+    double const rest = static_cast<double>(sound_end_ - std::min<std::int64_t>(indexed_end_, sound_end_));
     double const total = duration();
-    if (index_complete_ || rest <= 0.0 || total <= indexed) return static_cast<std::uint32_t>(std::min<std::int64_t>(indexed_end_, file_size_));
-    return whole_units(std::min<double>(file_size_, indexed_end_ + (seconds - indexed) / (total - indexed) * rest));
+    if (index_complete_ || rest <= 0.0 || total <= indexed) return static_cast<std::uint32_t>(std::min<std::int64_t>(indexed_end_, sound_end_));
+    return whole_units(std::min<double>(sound_end_, indexed_end_ + (seconds - indexed) / (total - indexed) * rest));
 }
 
 std::uint32_t FileReaderMP3::time_to_bytes(double seconds) {
@@ -354,7 +422,7 @@ void FileReaderMP3::set_position(std::uint32_t bytes) {
     std::lock_guard<liba::CriticalSection> guard(lock_);
     bytes = std::min(bytes, file_size_);
     // At the end there is nothing more to play: the walk would read the file for nothing.
-    if (valid_ && bytes < file_size_) index_up_to(bytes);
+    if (valid_ && bytes < sound_end_) index_up_to(bytes);
     restart_at(bytes);
 }
 
@@ -381,12 +449,9 @@ std::vector<std::uint8_t> FileReaderMP3::read_stream_tag_frame() {
 }
 
 std::vector<std::uint8_t> FileReaderMP3::read_closing_tag() {
-    constexpr std::uint32_t id3v1_size = 128;
     std::lock_guard<liba::CriticalSection> guard(lock_);
-    if (!valid_ || stream_start_ < 0 || file_size_ < stream_start_ + id3v1_size) return {};
-    std::vector<std::uint8_t> bytes = read_bytes_at(file_size_ - id3v1_size, id3v1_size);
-    if (bytes.size() != id3v1_size || std::memcmp(bytes.data(), "TAG", 3) != 0) return {};
-    return bytes;
+    if (!valid_ || stream_start_ < 0 || sound_end_ < stream_start_ || sound_end_ >= file_size_) return {};
+    return read_bytes_at(sound_end_, file_size_ - sound_end_);
 }
 
 // Bytes straight from the file; the buffer is then filled again from the position.
@@ -406,7 +471,8 @@ std::uint32_t FileReaderMP3::get_end_of_whole_frames() {
     index_up_to(file_size_);
     std::uint32_t end = file_size_;
     std::int64_t const tail = std::int64_t{file_size_} - indexed_end_;
-    if (index_complete_ && tail > 0 && tail < std::int64_t{buffer_size} - look_ahead) {
+    // A file that ends in tags does not end in a frame cut short.
+    if (sound_end_ == file_size_ && index_complete_ && tail > 0 && tail < std::int64_t{buffer_size} - look_ahead) {
         restart_at(static_cast<std::uint32_t>(indexed_end_));
         refill(buffer_size);
         if (is_cut_frame(buffer_, static_cast<std::uint32_t>(std::min<std::int64_t>(tail, fill_))))

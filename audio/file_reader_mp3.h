@@ -17,7 +17,8 @@ namespace audio {
 // The stream's format is fixed by the first frame that the next frame of the same format
 // follows at frame-length distance, looked for after the ID3v2 tags at the file's start;
 // bytes before it (the tags, other data) are skipped, and so are frames of another format
-// later on. Each block holds one frame at its start and the bytes after it (at least 2000
+// later on. The tags at the file's end (an APE tag, an ID3v1 tag) are no part of the stream:
+// the reader stops where they begin. Each block holds one frame at its start and the bytes after it (at least 2000
 // bytes in all, zeros past the end of the file), so that a decoder can look beyond the frame.
 //
 // Times come from the frames: the time of a position is the duration of the sound frames
@@ -45,8 +46,9 @@ public:
     std::uint32_t get_channels() override { return reference_.channels; }
     std::uint32_t get_bits_per_sample() override { return 16; }
     std::uint32_t get_sample_rate() override { return reference_.sample_rate; }
-    // Of the first frame: a variable bit rate is not followed.
-    std::uint32_t get_bit_rate() override { return reference_.bit_rate * 1000; }
+    // Of the first frame of sound (past the encoder's tag frame): a variable bit rate is not
+    // followed.
+    std::uint32_t get_bit_rate() override { return sound_bit_rate_ * 1000; }
     // Both walk the frames as far as the time or the place asked when the index does not
     // reach there yet; the reader then goes on from where it was.
     std::uint32_t time_to_bytes(double seconds) override;
@@ -66,9 +68,9 @@ public:
     std::uint32_t get_end_of_whole_frames();
 
     // The tags that tools put around the stream, as the file holds them: an ID3v2 tag (all
-    // that lies before the stream's first frame, when it begins with "ID3") and an ID3v1 tag
-    // (the file's last 128 bytes, from "TAG"). Empty where there is none. The reader goes on
-    // from where it was.
+    // that lies before the stream's first frame, when it begins with "ID3") and the closing
+    // tags (an APE tag, an ID3v1 tag in the file's last 128 bytes from "TAG", or both, the
+    // ID3v1 tag last). Empty where there is none. The reader goes on from where it was.
     std::vector<std::uint8_t> read_leading_tag();
     std::vector<std::uint8_t> read_closing_tag();
     // The encoder's tag frame at the stream's start, as the file holds it; empty where there
@@ -87,12 +89,15 @@ private:
     static constexpr std::int32_t look_ahead = 2000;
 
     std::int64_t position() const { return std::int64_t{buffer_position_} - fill_ + index_; }
-    bool at_end() const { return !valid_ || position() >= file_size_; }
+    bool at_end() const { return !valid_ || position() >= sound_end_; }
     void refill(std::int32_t ahead = look_ahead);
     bool scan(MP3FrameHeader& header);
     bool header_at_index_matches() const;
     void find_stream_start();
     std::int64_t end_of_leading_tags();
+    std::uint32_t start_of_closing_tags();
+    std::uint32_t start_of_ape_tag(std::uint32_t end);
+    void note_sound_bit_rate();
     bool read_on_from(std::int32_t index);
     bool is_info_frame_at_stream_start(const MP3FrameHeader& found) const;
     void read_stream_tag();
@@ -119,7 +124,12 @@ private:
 
     os::File file_;
     std::uint32_t file_size_ = 0;
+    // Where the tags at the file's end begin (the file's size without them): the stream's
+    // bytes are read up to there only.
+    std::uint32_t sound_end_ = 0;
     MP3FrameHeader reference_;
+    // kbit/s of the first frame of sound.
+    std::uint32_t sound_bit_rate_ = 0;
     // File offset just past the last byte read into the buffer.
     std::uint32_t buffer_position_ = 0;
     // File offset of the stream's first frame.

@@ -30,6 +30,25 @@ std::uint32_t bit_rate_row(std::uint32_t version, std::uint32_t layer) {
 
 }  // namespace
 
+std::uint32_t mp3_version_of_rate(std::uint32_t sample_rate) {
+    for (std::uint32_t version = 1; version <= 3; ++version)
+        for (std::uint32_t const rate : sample_rates[version - 1])
+            if (rate == sample_rate) return version;
+    return 0;
+}
+
+std::uint32_t mp3_nearest_bit_rate(std::uint32_t sample_rate, std::uint32_t kbit_per_second) {
+    std::uint32_t const version = mp3_version_of_rate(sample_rate);
+    if (version == 0) return 0;
+    auto const distance = [&](std::uint32_t rate) {
+        return rate > kbit_per_second ? rate - kbit_per_second : kbit_per_second - rate;
+    };
+    std::uint32_t nearest = 0;
+    for (std::uint32_t const rate : bit_rates[bit_rate_row(version, 3)])
+        if (rate != 0 && (nearest == 0 || distance(rate) <= distance(nearest))) nearest = rate;
+    return nearest;
+}
+
 bool mp3_header_check(std::uint32_t word) {
     return (word & 0xFFE00000u) == 0xFFE00000u && ((word >> 17) & 3) != 0 && ((word >> 12) & 15) != 0 &&
            ((word >> 12) & 15) != 15 && ((word >> 10) & 3) != 3;
@@ -68,11 +87,11 @@ namespace {
 
 constexpr std::uint32_t vbri_at = 36;
 
-// Where a "Xing" or "Info" tag begins: right after the side information.
-std::uint32_t xing_offset(const std::uint8_t* bytes, const MP3FrameHeader& header) {
-    bool const protected_by_crc = (bytes[1] & 1) == 0;
+// Where a "Xing" or "Info" tag begins: right after the side information, as though no CRC
+// followed the header (where encoders write it and decoders look for it).
+std::uint32_t xing_offset(const MP3FrameHeader& header) {
     std::uint32_t const side_info = header.version == 1 ? (header.channels == 1 ? 17 : 32) : (header.channels == 1 ? 9 : 17);
-    return 4 + (protected_by_crc ? 2 : 0) + side_info;
+    return 4 + side_info;
 }
 
 bool holds_text(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header, std::uint32_t at,
@@ -91,7 +110,7 @@ std::uint32_t word_at(const std::uint8_t* bytes, std::uint32_t size, const MP3Fr
 
 bool mp3_is_info_frame(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header) {
     if (header.layer != 3 || size < 4) return false;
-    std::uint32_t const tag_at = xing_offset(bytes, header);
+    std::uint32_t const tag_at = xing_offset(header);
     return holds_text(bytes, size, header, tag_at, "Xing") || holds_text(bytes, size, header, tag_at, "Info") ||
            holds_text(bytes, size, header, vbri_at, "VBRI");
 }
@@ -101,7 +120,7 @@ bool mp3_is_info_frame(const std::uint8_t* bytes, std::uint32_t size, const MP3F
 MP3StreamTag mp3_read_stream_tag(const std::uint8_t* bytes, std::uint32_t size, const MP3FrameHeader& header) {
     MP3StreamTag tag;
     if (header.layer != 3 || size < 4) return tag;
-    std::uint32_t const xing = xing_offset(bytes, header);
+    std::uint32_t const xing = xing_offset(header);
     if (holds_text(bytes, size, header, xing, "Xing") || holds_text(bytes, size, header, xing, "Info")) {
         std::uint32_t const flags = word_at(bytes, size, header, xing + 4);
         std::uint32_t field = xing + 8;
@@ -143,7 +162,7 @@ bool mp3_rewrite_stream_tag(std::vector<std::uint8_t>& frame, const std::vector<
         !mp3_is_info_frame(frame.data(), size, header))
         return false;
     auto const frames = static_cast<std::uint32_t>(frame_starts.size());
-    std::uint32_t const xing = xing_offset(frame.data(), header);
+    std::uint32_t const xing = xing_offset(header);
     bool const xing_or_info =
         holds_text(frame.data(), size, header, xing, "Xing") || holds_text(frame.data(), size, header, xing, "Info");
     if (!xing_or_info) {

@@ -34,6 +34,14 @@ bool mp3_header_check(std::uint32_t word);
 // Reads the header at bytes[0..3]; false (header untouched) when it is refused.
 bool mp3_header_parse(const std::uint8_t* bytes, MP3FrameHeader& header);
 
+// The MPEG version (1 = MPEG-1, 2 = MPEG-2, 3 = MPEG 2.5) whose frames carry the sample
+// rate; 0 for a rate no version has.
+std::uint32_t mp3_version_of_rate(std::uint32_t sample_rate);
+
+// The layer III bit rate (kbit/s) nearest to the one asked that frames of the sample rate can
+// have (the higher of two as near); 0 for a rate no version has.
+std::uint32_t mp3_nearest_bit_rate(std::uint32_t sample_rate, std::uint32_t kbit_per_second);
+
 // The layer III frame at bytes (size bytes available, header already parsed) is an
 // encoder's tag frame: "Xing" or "Info" right after the side information, or "VBRI" 32
 // bytes after the header. Such a frame carries no sound.

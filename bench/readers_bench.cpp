@@ -24,6 +24,7 @@
 #include "audio/file_writer_wav_gsm.h"
 #include "audio/file_writer_wav_pcm.h"
 #include "bench/bench_input.h"
+#include "foundation/file.h"
 #include "platform/device.h"
 #include "platform/file_ops.h"
 #include "platform/unicode.h"
@@ -194,6 +195,26 @@ void BM_PlayChain_MP3(benchmark::State& state) {
     play_chain<audio::FileReaderMP3, audio::DecoderMP3, audio::MP3Data>(state, *path);
 }
 BENCHMARK(BM_PlayChain_MP3)->Unit(benchmark::kMillisecond);
+
+// Opening a file whose stream follows a run of empty ID3v2 tags (10 bytes each; the
+// argument is their count, 0 for the plain twin): milliseconds per opening.
+void BM_Open_MP3_AfterEmptyTags(benchmark::State& state) {
+    std::string bytes;
+    for (std::int64_t i = 0; i < state.range(0); ++i) bytes += std::string("ID3\x03\0\0\0\0\0\0", 10);
+    std::string frame(417, '\0');
+    frame.replace(0, 4, "\xFF\xFB\x90\x00");
+    for (int i = 0; i < 200; ++i) bytes += frame;
+    DeviceFile const file(u"\\bench_tags.mp3");
+    {
+        os::File out(file.path(), 1);
+        out.write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+    for (auto _ : state) {
+        audio::FileReaderMP3 reader(file.path());
+        benchmark::DoNotOptimize(reader.get_stream_start());
+    }
+}
+BENCHMARK(BM_Open_MP3_AfterEmptyTags)->Arg(0)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
 
 #ifdef SONBRIX_BENCH_MP3_ENCODE

@@ -21,6 +21,7 @@
 #include "tests/audio/mp3_fixture.h"
 #include "tests/audio/speech_signal.h"
 #include "tests/audio/tag_fixture.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
@@ -105,6 +106,23 @@ protected:
         Bookmarks const after(get_bookmark_file_path(target));
         for (int i = 0; i < after.size(); ++i) result.marks.push_back(after.get(i).position);
         return result;
+    }
+
+    // The same with an Append: `captured` sample frames go at the file's end.
+    std::string append(const std::u16string& target, const std::string& host_path, const std::string& bytes,
+                       std::uint64_t captured) {
+        testing_support::write_host_file(host_path, bytes);
+        std::filesystem::remove(host_path + ".bm");
+        Document document;
+        platform::set_virtual_wave_input_limit(0);
+        EXPECT_TRUE(document.start_recording_append(target));
+        platform::set_virtual_wave_input_limit(captured);
+        EXPECT_TRUE(testing_support::eventually([&] {
+            document.on_timer();
+            return platform::virtual_wave_frames_captured() == captured;
+        }));
+        EXPECT_TRUE(document.stop());
+        return testing_support::read_host_file(host_path);
     }
 };
 
@@ -334,6 +352,176 @@ TEST_F(DocumentInsertMP3, AnInsertIntoAFileThatAnotherEncoderTaggedIsAsIntoItsUn
                 EXPECT_EQ(report.find(complaint), std::string::npos) << "mpg123 on the spliced file:\n" << report;
             double const seconds = static_cast<double>(spliced.size() * original.front().samples.size()) / c.rate;
             EXPECT_NEAR(probed_seconds(mp3), seconds, 0.1);
+        }
+    }
+}
+
+// What mpg123 finds wrong with a file; empty when it plays it without a word.
+std::string decoder_complaints(const std::string& path) {
+    std::string const report = testing_support::command_output("mpg123 -t " + quoted(path) + " 2>&1");
+    for (const char* complaint : {"error", "Error", "Illegal", "Warning", "Frankenstein", "Big change", "off by",
+                                  "announced", "big_values"})
+        if (report.find(complaint) != std::string::npos) return report;
+    return {};
+}
+
+// The length of the frames that ffprobe reads in the file (MPEG-1 layer III at that rate).
+double counted_seconds(const std::string& path, std::uint32_t rate) {
+    std::string const out = testing_support::command_output(
+        "ffprobe -v error -count_packets -select_streams a:0 -show_entries stream=nb_read_packets -of csv=p=0 " +
+        quoted(path));
+    return std::atof(out.c_str()) * 1152 / rate;
+}
+
+// The sample rates of the frames that follow each other from the stream's first frame, as
+// long as they do; and where that chain of frames ends.
+struct FrameChain {
+    std::vector<std::uint32_t> rates;
+    std::size_t end = 0;
+};
+FrameChain walk_frames(const std::string& file, std::size_t from) {
+    FrameChain chain;
+    audio::MP3FrameHeader header;
+    for (chain.end = from; chain.end + 4 <= file.size() &&
+                           audio::mp3_header_parse(reinterpret_cast<const std::uint8_t*>(file.data() + chain.end), header);
+         chain.end += header.frame_length) {
+        if (std::find(chain.rates.begin(), chain.rates.end(), header.sample_rate) == chain.rates.end())
+            chain.rates.push_back(header.sample_rate);
+    }
+    return chain;
+}
+
+// Files that ffmpeg encoded at a bit rate for which the encoder, left to itself, would lower
+// the sample rate (44.1 kHz stereo at 32 to 96 kbit/s, mono at 32 and 48), and a VBR file
+// whose tag frame has 64 kbit/s: what an Insert at the start, the middle or the end, or an
+// Append, records joins the stream at its rate and channels, so that the file is one stream:
+// a decoder plays it without a word, at one rate, and its length is the original's and the
+// recording's.
+TEST_F(DocumentInsertMP3, WhatIsRecordedIntoALowBitRateFileKeepsTheFilesRate) {
+    for (const char* tool : {"sox", "ffmpeg", "mpg123", "ffprobe"})
+        if (!audio_test::have_tool(tool)) GTEST_SKIP() << tool << " missing";
+    constexpr std::uint32_t rate = 44100;
+    constexpr double recorded = 0.5;
+    struct Case {
+        const char* encoding;
+        std::uint32_t channels;
+        bool variable = false;
+    };
+    Case const cases[] = {
+        {"-b:a 32k", 2}, {"-b:a 48k", 2}, {"-b:a 64k", 2}, {"-b:a 80k", 2},
+        {"-b:a 96k", 2}, {"-b:a 32k", 1}, {"-b:a 48k", 1}, {"-q:a 4", 2, true},
+    };
+    enum class Where { start, middle, end, append };
+    std::filesystem::create_directories(device.host_path("Music"));
+    std::string const wav = device.host_path("Music/source.wav");
+    std::string const made = device.host_path("Music/made.mp3");
+    std::string const mp3 = device.host_path("Music/t.mp3");
+    std::u16string const target = u"\\Music\\t.mp3";
+    std::string const input = device.host_path("input.wav");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.encoding << ", " << c.channels << " channels");
+        std::string const format = " -r 44100 -c " + std::to_string(c.channels) + " -b 16 ";
+        ASSERT_TRUE(run_tool("sox -n" + format + quoted(wav) + " synth 3 sine 300 sine 1300 gain -6"));
+        std::filesystem::remove(made);
+        ASSERT_TRUE(run_tool("ffmpeg -v error -i " + quoted(wav) + " -c:a libmp3lame " + c.encoding + " " + quoted(made)));
+        std::string const original = testing_support::read_host_file(made);
+        double const original_seconds = probed_seconds(made);
+        audio_test::write_wav(input, audio_test::speech_like(rate, c.channels, rate), c.channels, rate);
+        platform::set_virtual_wave_input(input);
+        testing_support::write_host_file(mp3, original);
+        std::vector<DecodedFrame> const frames = decode_frames(target);
+        ASSERT_GT(frames.size(), 60u);
+        for (Where const where : {Where::start, Where::middle, Where::end, Where::append}) {
+            SCOPED_TRACE(testing::Message() << "place " << static_cast<int>(where));
+            std::uint32_t const position = where == Where::start    ? frames.front().offset
+                                           : where == Where::middle ? frames[frames.size() / 2].offset
+                                                                    : static_cast<std::uint32_t>(original.size());
+            std::string const result =
+                where == Where::append ? append(target, mp3, original, rate / 2)
+                                       : insert(target, mp3, original, position, rate / 2).file;
+            ASSERT_GT(result.size(), original.size() + 1500) << "half a second was recorded";
+            EXPECT_EQ(decoder_complaints(mp3), "");
+            // One stream: its frames follow each other to the file's end, all at the file's rate.
+            std::int64_t const stream_start = audio::FileReaderMP3(target).get_stream_start();
+            ASSERT_GT(stream_start, 0) << "after ffmpeg's ID3v2 tag";
+            FrameChain const chain = walk_frames(result, static_cast<std::size_t>(stream_start));
+            EXPECT_EQ(chain.rates, std::vector<std::uint32_t>{rate});
+            EXPECT_EQ(chain.end, result.size());
+            EXPECT_NEAR(counted_seconds(mp3, rate), original_seconds + recorded, 0.1);
+            // ffprobe takes the length from the encoder's tag frame, which an insert rewrites;
+            // an Append only silences it, and the length of a VBR file is then guessed.
+            if (where != Where::append || !c.variable) {
+                EXPECT_NEAR(probed_seconds(mp3), original_seconds + recorded, 0.1);
+            }
+            std::vector<DecodedFrame> const spliced = decode_frames(target);
+            EXPECT_NEAR(static_cast<double>(spliced.size()) * 1152 / rate, original_seconds + recorded, 0.1)
+                << "the reader follows the whole stream";
+        }
+    }
+}
+
+// Files that other tools wrote: a CRC-protected LAME encoding (whose tag frame lies where it
+// lies in an unprotected one), and one with an APE tag at its end before an ID3v1 tag (whose
+// cover holds bytes that read as frames). The reader gives them their true length; an Insert
+// keeps the tags byte for byte where they were and the tag frame tells of the result.
+TEST_F(DocumentInsertMP3, AnInsertIntoAProtectedFileOrOneWithAnApeTagKeepsItsTagsAndItsLength) {
+    for (const char* tool : {"sox", "lame", "mpg123", "ffprobe"})
+        if (!audio_test::have_tool(tool)) GTEST_SKIP() << tool << " missing";
+    constexpr std::uint32_t rate = 44100;
+    std::filesystem::create_directories(device.host_path("Music"));
+    std::string const wav = device.host_path("Music/source.wav");
+    std::string const made = device.host_path("Music/made.mp3");
+    std::string const mp3 = device.host_path("Music/t.mp3");
+    std::u16string const target = u"\\Music\\t.mp3";
+    std::string const input = device.host_path("input.wav");
+    ASSERT_TRUE(run_tool("sox -n -r 44100 -c 2 -b 16 " + quoted(wav) + " synth 5 sine 300 sine 1300 gain -6"));
+    audio_test::write_wav(input, audio_test::speech_like(rate, 2, rate), 2, rate);
+    platform::set_virtual_wave_input(input);
+
+    ASSERT_TRUE(run_tool("lame --quiet -b 128 " + quoted(wav) + " " + quoted(made)));
+    std::string const plain = testing_support::read_host_file(made);
+    std::string const cover = "\x89PNG" + plain.substr(plain.size() / 2, 3000);
+    std::string const ape =
+        tag_fixture::ape_tag({{"REPLAYGAIN_TRACK_GAIN", "-3.20 dB"}, {"Cover Art (Front)", "c.png" + std::string(1, '\0') + cover, true}});
+    std::string const v1 = tag_fixture::id3v1_tag("A title");
+    ASSERT_TRUE(run_tool("lame --quiet -p -V 2 " + quoted(wav) + " " + quoted(made)));
+    std::string const protected_by_crc = testing_support::read_host_file(made);
+    ASSERT_EQ(protected_by_crc[1] & 1, 0) << "a CRC follows each header";
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string closing;
+    };
+    Case const cases[] = {
+        {"CRC-protected, VBR with LAME's tag frame", protected_by_crc, ""},
+        {"an APE tag and an ID3v1 tag at the end", plain + ape + v1, ape + v1},
+    };
+    enum class Where { start, middle, end };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::write_host_file(mp3, c.bytes);
+        double const original_seconds = probed_seconds(mp3);
+        ASSERT_NEAR(original_seconds, 5.0, 0.1);
+        std::vector<DecodedFrame> const frames = decode_frames(target);
+        {
+            audio::FileReaderMP3 reader(target);
+            EXPECT_NEAR(reader.get_duration(), original_seconds, 0.03) << "told at opening";
+        }
+        EXPECT_NEAR(static_cast<double>(frames.size()) * 1152 / rate, original_seconds, 0.03) << "as played";
+        for (Where const where : {Where::start, Where::middle, Where::end}) {
+            SCOPED_TRACE(testing::Message() << "place " << static_cast<int>(where));
+            std::uint32_t const position = where == Where::start    ? frames.front().offset
+                                           : where == Where::middle ? frames[frames.size() / 2].offset
+                                                                    : static_cast<std::uint32_t>(c.bytes.size());
+            std::string const result = insert(target, mp3, c.bytes, position, rate).file;
+            ASSERT_GT(result.size(), c.bytes.size() + 3000) << "a second was recorded";
+            EXPECT_TRUE(result.ends_with(c.closing)) << "the closing tags in their place";
+            EXPECT_EQ(result.find("APETAGEX"), c.closing.empty() ? std::string::npos : result.size() - c.closing.size())
+                << "the APE tag once, at the end";
+            EXPECT_EQ(decoder_complaints(mp3), "");
+            EXPECT_NEAR(probed_seconds(mp3), original_seconds + 1.0, 0.1);
+            EXPECT_NEAR(static_cast<double>(decode_frames(target).size()) * 1152 / rate, original_seconds + 1.0, 0.1);
         }
     }
 }

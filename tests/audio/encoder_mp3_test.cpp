@@ -9,6 +9,7 @@
 
 #include "audio/encoder_mp3.h"
 #include "audio/file_writer_mp3.h"
+#include "audio/mp3_header.h"
 #include "tests/audio/mp3_fixture.h"
 #include "tests/audio/speech_signal.h"
 #include "tests/audio/stream_helpers.h"
@@ -94,6 +95,60 @@ TEST(EncoderMP3, AFormatChangeEndsTheOldStreamWithItsLastFrames) {
     // The first stream's 1000 sample frames were encoded and flushed when the second came.
     EXPECT_GE(pushed, 2u);
     EXPECT_GT(both.size(), encode_all({pcm(std::string(4000, '\0'), 1, 16, 22050)}).size());
+}
+
+// The frame headers one after another from the start of the encoder's output (a stream
+// that ends in part of a frame gives the whole ones).
+std::vector<audio::MP3FrameHeader> frame_headers(const std::string& stream) {
+    std::vector<audio::MP3FrameHeader> headers;
+    for (std::size_t at = 0; at + 4 <= stream.size();) {
+        audio::MP3FrameHeader header;
+        if (!audio::mp3_header_parse(reinterpret_cast<const std::uint8_t*>(stream.data() + at), header)) break;
+        headers.push_back(header);
+        at += header.frame_length;
+    }
+    return headers;
+}
+
+// Made to continue a stream, the encoder keeps the stream's rate at any bit rate (it would
+// lower it for a low one), with the nearest bit rate frames of that rate can have; also when
+// the sound comes at another rate.
+TEST(EncoderMP3, AStreamContinuedKeepsItsRateWithTheNearestBitRateItAllows) {
+    struct Case {
+        std::uint32_t stream_rate;
+        std::uint32_t input_rate;
+        std::uint32_t channels;
+        std::uint32_t asked;  // kbit/s
+        std::uint32_t made;   // kbit/s
+    };
+    Case const cases[] = {
+        {44100, 44100, 2, 32, 32}, {44100, 44100, 2, 48, 48}, {44100, 44100, 2, 64, 64},
+        {44100, 44100, 2, 80, 80}, {44100, 44100, 2, 96, 96}, {44100, 44100, 1, 32, 32},
+        {44100, 44100, 1, 48, 48}, {48000, 48000, 2, 8, 32},  {22050, 22050, 1, 320, 160},
+        {44100, 48000, 2, 64, 64}, {8000, 8000, 1, 50, 48},  {11025, 11025, 1, 8, 8},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stream_rate << " Hz from " << c.input_rate << " Hz, " << c.channels
+                                        << " channels, " << c.asked << " kbit/s");
+        Collector collector;
+        {
+            audio::EncoderMP3 encoder(c.asked * 1000);
+            encoder.set_stream_rate(c.stream_rate);
+            audio::connect<audio::MP3Data>(&encoder, &collector);
+            Samples const sound = audio_test::speech_like(c.input_rate / 2, c.channels, c.input_rate);
+            encoder.on_data(pcm(std::string(reinterpret_cast<const char*>(sound.data()), sound.size() * 2), c.channels,
+                                16, c.input_rate));
+        }
+        std::string stream;
+        for (auto const& block : collector.blocks) stream += audio_test::bytes_of(block.buffer).substr(0, block.frame_length);
+        std::vector<audio::MP3FrameHeader> const headers = frame_headers(stream);
+        ASSERT_GT(headers.size(), 5u);
+        for (auto const& header : headers) {
+            EXPECT_EQ(c.stream_rate, header.sample_rate);
+            EXPECT_EQ(c.channels, header.channels);
+            EXPECT_EQ(c.made, header.bit_rate);
+        }
+    }
 }
 
 class MP3Recording : public testing_support::DeviceTest {};

@@ -14,6 +14,7 @@
 #include "audio/mp3_header.h"
 #include "tests/audio/mp3_fixture.h"
 #include "tests/audio/stream_helpers.h"
+#include "tests/audio/tag_fixture.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -190,6 +191,110 @@ TEST_F(FileReaderMP3Test, TheStreamStartsAtTheFirstFrameAfterTheTagsAndAsInTheUn
             EXPECT_TRUE(reader.read_leading_tag() == std::vector<std::uint8_t>(c.before.begin(), c.before.end()));
         }
     }
+}
+
+// The encoder's tag frame has the lowest bit rate that holds it; the stream's is that of
+// the sound that follows.
+TEST_F(FileReaderMP3Test, TheBitRateIsThatOfTheFirstFrameOfSound) {
+    std::string info = silent_frames(1, 5);
+    info.replace(36, 4, "Xing");
+    audio::FileReaderMP3 tagged(make(info + silent_frames(10)));
+    ASSERT_TRUE(tagged.is_valid());
+    EXPECT_EQ(128000u, tagged.get_bit_rate());
+    audio::FileReaderMP3 untagged(make(silent_frames(1, 5) + silent_frames(10)));
+    EXPECT_EQ(64000u, untagged.get_bit_rate()) << "a first frame of sound at 64 kbit/s";
+}
+
+// A frame header that announces a CRC (protection bit clear) is followed by its 2 bytes; an
+// encoder still writes its tag right after the side information as though they were not
+// there, and decoders look for it there.
+TEST_F(FileReaderMP3Test, TheEncodersTagFrameOfACrcProtectedStreamIsNotPlayed) {
+    struct Case {
+        const char* what;
+        std::size_t tag_at;
+        std::size_t frames;
+    };
+    Case const cases[] = {
+        {"the tag after the side information", 36, 5},
+        {"the tag 2 bytes further, where no decoder looks", 38, 6},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string stream;
+        for (int i = 0; i < 6; ++i) stream += silent_frames(1);
+        for (std::size_t at = 0; at < stream.size(); at += 417) stream[at + 1] = static_cast<char>(stream[at + 1] & ~1);
+        stream.replace(c.tag_at, 4, "Xing");
+        audio::FileReaderMP3 reader(make(stream));
+        ASSERT_TRUE(reader.is_valid());
+        EXPECT_EQ(static_cast<std::int64_t>(6 - c.frames) * 417, reader.get_sound_start());
+        EXPECT_EQ(c.frames, pull_all(reader).size());
+    }
+}
+
+// An APE tag at the file's end, alone or before an ID3v1 tag, is no part of the stream: its
+// binary items (a cover) may hold bytes that read as frames of the stream's format. A footer
+// that does not hold together, or a tag larger than the file, makes no tag.
+TEST_F(FileReaderMP3Test, TheTagsAtTheEndAreNotPlayedAndAreReadAsTheFileHoldsThem) {
+    using tag_fixture::ape_tag;
+    std::string const cover = "\x89PNG" + silent_frames(4) + std::string(50, '\x17');
+    std::string const ape = ape_tag({{"Title", "A title"}, {"Cover Art (Front)", "cover.png" + std::string(1, '\0') + cover, true}});
+    std::string const ape_v1 = ape_tag({{"Artist", "Someone"}, {"Cover", cover, true}}, 1000);
+    std::string const id3v1 = tag_fixture::id3v1_tag("A title");
+    std::string const sound = silent_frames(10);
+    std::string too_large = ape;
+    too_large.replace(too_large.size() - 20, 4, tag_fixture::little_endian(0x7FFFFFF0));
+    std::string other_header_size = ape;
+    other_header_size.replace(12, 4, tag_fixture::little_endian(100));
+    std::string no_header = ape;
+    no_header.replace(0, 8, "APETAGEZ");
+    std::string bad_version = ape;
+    bad_version.replace(bad_version.size() - 24, 4, tag_fixture::little_endian(3000));
+    struct Case {
+        const char* what;
+        std::string closing;
+        bool is_tag;
+    };
+    Case const cases[] = {
+        {"an APE tag with a header, then an ID3v1 tag", ape + id3v1, true},
+        {"an APE tag alone", ape, true},
+        {"an APE tag of version 1, then an ID3v1 tag", ape_v1 + id3v1, true},
+        {"an ID3v1 tag alone", id3v1, true},
+        {"a footer that gives more than the file", too_large + id3v1, false},
+        {"a header that gives another size", other_header_size + id3v1, false},
+        {"a footer that announces a missing header", no_header, false},
+        {"a footer of an unknown version", bad_version, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        audio::FileReaderMP3 reader(make(sound + c.closing));
+        ASSERT_TRUE(reader.is_valid());
+        std::vector<std::uint8_t> const closing = reader.read_closing_tag();
+        if (!c.is_tag) {
+            // Read as data, as before: what the footer spoils is looked at no further.
+            EXPECT_TRUE(closing.size() <= id3v1.size());
+            continue;
+        }
+        EXPECT_TRUE(closing == std::vector<std::uint8_t>(c.closing.begin(), c.closing.end()));
+        EXPECT_NEAR(10 * 1152 / 44100.0, reader.get_duration(), 1e-9);
+        std::vector<audio::MP3Data> const blocks = pull_all(reader);
+        EXPECT_EQ(10u, blocks.size());
+        EXPECT_TRUE(reader.is_at_end());
+        EXPECT_NEAR(10 * 1152 / 44100.0, reader.get_duration(), 1e-9) << "once the whole stream was read";
+        EXPECT_EQ(static_cast<std::uint32_t>(sound.size()), reader.time_to_bytes(60.0)) << "the end of the sound";
+        reader.set_position(static_cast<std::uint32_t>(sound.size() + 40));
+        EXPECT_TRUE(reader.get_data(1).is_empty()) << "nothing is played from inside the tags";
+    }
+}
+
+// A file that begins with many empty ID3v2 tags (10 bytes each) before its stream.
+TEST_F(FileReaderMP3Test, AFileOfManyEmptyTagsBeforeTheStreamOpens) {
+    std::string tags;
+    for (int i = 0; i < 100000; ++i) tags += std::string("ID3\x03\0\0\0\0\0\0", 10);
+    audio::FileReaderMP3 reader(make(tags + silent_frames(10)));
+    ASSERT_TRUE(reader.is_valid());
+    EXPECT_EQ(static_cast<std::int64_t>(tags.size()), reader.get_stream_start());
+    EXPECT_EQ(10u, pull_all(reader).size());
+    EXPECT_EQ(tags.size(), reader.read_leading_tag().size());
 }
 
 TEST_F(FileReaderMP3Test, FilesWithoutTwoAgreeingFramesAreNotValid) {

@@ -144,4 +144,66 @@ TEST(MP3Header, AnEncodersTagFrameIsMadeToTellOfAnotherStream) {
     EXPECT_TRUE(untouched == std::vector<std::uint8_t>(sound.begin(), sound.end()));
 }
 
+// A CRC after the header does not move the tag: encoders write it, and decoders look for it,
+// right after the side information as in an unprotected frame. Read and rewritten there.
+TEST(MP3Header, TheTagFrameOfACrcProtectedStreamIsReadWhereTheEncoderWroteIt) {
+    struct Case {
+        const char* what;
+        audio_test::MpegVersion version;
+        std::uint32_t rate_index;
+        bool mono;
+        std::size_t tag_at;
+    };
+    Case const cases[] = {
+        {"MPEG-1 stereo", audio_test::MpegVersion::mpeg1, 0, false, 36},
+        {"MPEG-1 mono", audio_test::MpegVersion::mpeg1, 0, true, 21},
+        {"MPEG-2 stereo", audio_test::MpegVersion::mpeg2, 0, false, 21},
+        {"MPEG-2.5 mono", audio_test::MpegVersion::mpeg25, 2, true, 13},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string frame = audio_test::mp3_frame(c.version, 3, 9, c.rate_index, false, c.mono);
+        frame[1] = static_cast<char>(frame[1] & ~1);  // a CRC follows the header
+        frame.replace(c.tag_at, 12, std::string("Xing\0\0\0\x01\0\0\0\x2A", 12));
+        audio::MP3FrameHeader const header = parse(frame.substr(0, 4));
+        auto const* const bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
+        EXPECT_TRUE(audio::mp3_is_info_frame(bytes, static_cast<std::uint32_t>(frame.size()), header));
+        EXPECT_EQ(42u, audio::mp3_read_stream_tag(bytes, static_cast<std::uint32_t>(frame.size()), header).frames);
+        std::vector<std::uint8_t> rewritten(frame.begin(), frame.end());
+        ASSERT_TRUE(audio::mp3_rewrite_stream_tag(rewritten, {0, 100, 200}, 300));
+        EXPECT_EQ(0, std::memcmp(rewritten.data() + c.tag_at, "Xing", 4));
+        EXPECT_EQ(3u, audio::mp3_read_stream_tag(rewritten.data(), static_cast<std::uint32_t>(rewritten.size()), header).frames);
+        EXPECT_TRUE(std::equal(rewritten.begin(), rewritten.begin() + 6, reinterpret_cast<const std::uint8_t*>(bytes)))
+            << "header and CRC kept";
+
+        std::string moved = audio_test::mp3_frame(c.version, 3, 9, c.rate_index, false, c.mono);
+        moved[1] = static_cast<char>(moved[1] & ~1);
+        moved.replace(c.tag_at + 2, 4, "Xing");
+        EXPECT_FALSE(audio::mp3_is_info_frame(reinterpret_cast<const std::uint8_t*>(moved.data()),
+                                              static_cast<std::uint32_t>(moved.size()), header))
+            << "2 bytes further on, where no decoder looks";
+    }
+}
+
+// The layer III bit rate nearest to one asked that frames of a sample rate can have.
+TEST(MP3Header, TheNearestBitRateOfASampleRatesVersion) {
+    struct Case {
+        std::uint32_t rate;
+        std::uint32_t asked;
+        std::uint32_t nearest;
+    };
+    Case const cases[] = {
+        {44100, 96, 96}, {44100, 8, 32},   {48000, 384, 320}, {32000, 100, 96},  {44100, 60, 64},
+        {22050, 320, 160}, {24000, 20, 24}, {16000, 8, 8},     {11025, 100, 96}, {8000, 0, 8},
+        {12000, 150, 144}, {12345, 64, 0},  {0, 64, 0},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(c.nearest, audio::mp3_nearest_bit_rate(c.rate, c.asked)) << c.rate << " Hz, " << c.asked << " kbit/s";
+    }
+    EXPECT_EQ(1u, audio::mp3_version_of_rate(32000));
+    EXPECT_EQ(2u, audio::mp3_version_of_rate(16000));
+    EXPECT_EQ(3u, audio::mp3_version_of_rate(12000));
+    EXPECT_EQ(0u, audio::mp3_version_of_rate(44000));
+}
+
 }  // namespace

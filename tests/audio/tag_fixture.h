@@ -1,7 +1,10 @@
 // Tags that tools put into sound files, made byte by byte.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tag_fixture {
 
@@ -22,6 +25,36 @@ inline std::string id3v1_tag(const std::string& title) {
     std::string tag = "TAG" + title.substr(0, 30);
     tag.resize(127, '\0');
     return tag + std::string(1, '\xFF');
+}
+
+inline std::string little_endian(std::uint32_t value) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift & 0xFF);
+    return bytes;
+}
+
+// An APE tag as tag editors and gain tools put it at a file's end: its items (key, value; a
+// value is binary when `binary` says so, as a cover is), then the 32-byte footer, and before
+// them a header like it unless the tag is of version 1 (1000), which has none.
+struct ApeItem {
+    std::string key;
+    std::string value;
+    bool binary = false;
+};
+inline std::string ape_tag(const std::vector<ApeItem>& items, std::uint32_t version = 2000) {
+    constexpr std::uint32_t has_header = 1u << 31, is_header = 1u << 29;
+    std::string body;
+    for (ApeItem const& item : items) {
+        body += little_endian(static_cast<std::uint32_t>(item.value.size())) + little_endian(item.binary ? 2u : 0u);
+        body += item.key + std::string(1, '\0') + item.value;
+    }
+    bool const headed = version >= 2000;
+    auto const block = [&](std::uint32_t flags) {
+        return "APETAGEX" + little_endian(version) + little_endian(static_cast<std::uint32_t>(body.size() + 32)) +
+               little_endian(static_cast<std::uint32_t>(items.size())) + little_endian(flags) + std::string(8, '\0');
+    };
+    std::uint32_t const flags = headed ? has_header : 0;
+    return (headed ? block(flags | is_header) : std::string()) + body + block(flags);
 }
 
 }  // namespace tag_fixture

@@ -1,5 +1,5 @@
-// Any file opened as an MP3 file: the frame scan, the ID3v1 tag, times, where the whole
-// frames end and decoding to the end, with seeks on the way.
+// Any file opened as an MP3 file: the frame scan, the tags at its start and end (ID3v2, APE,
+// ID3v1), times, where the whole frames end and decoding to the end, with seeks on the way.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.time_to_bytes(duration / 2);
     mp3->get_end_of_whole_frames();
     mp3->read_leading_tag();
+    mp3->read_closing_tag();
     std::vector<std::uint8_t> tag_frame = mp3->read_stream_tag_frame();
     audio::mp3_rewrite_stream_tag(tag_frame, {0, length / 4, length / 2}, length);
     reader.set_position(length / 3);
