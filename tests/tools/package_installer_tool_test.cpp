@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,7 +23,8 @@ namespace fs = std::filesystem;
 using testing_support::write_host_file;
 using tools_test::ToolRun;
 
-// Every entry below the folder, by its path inside it, with its mode and, for a file, its bytes.
+// Every entry below the folder, by its path inside it, with its mode and, for a file, its size
+// and a hash of its bytes (a failed comparison shows short lines).
 std::map<std::string, std::string> tree_of(const std::string& folder) {
     std::map<std::string, std::string> entries;
     std::error_code error;
@@ -30,7 +32,10 @@ std::map<std::string, std::string> tree_of(const std::string& folder) {
         struct stat status {};
         ::lstat(it->path().c_str(), &status);
         std::string described = std::to_string(status.st_mode);
-        if (S_ISREG(status.st_mode)) described += " " + testing_support::read_host_file(it->path().string());
+        if (S_ISREG(status.st_mode)) {
+            std::string const bytes = testing_support::read_host_file(it->path().string());
+            described += " " + std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
+        }
         entries[it->path().lexically_relative(folder).string()] = described;
     }
     return entries;
