@@ -150,9 +150,10 @@ TEST_F(PackageInstallerToolTest, AnUninstallThatCannotRemoveEverythingRemovesNot
     }
 }
 
-// An access list that lets user 65534 write the folder (what `setfacl -m u:65534:rwx` makes);
-// false where the file system keeps none.
+// An access list that lets another user (65534, or 65533 for a test run as 65534) write the
+// folder, as `setfacl -m u:65534:rwx` does; false where the file system keeps none.
 bool let_other_user_write(const std::string& folder) {
+    std::uint32_t const stranger = testing_support::other_user_id - (::geteuid() == testing_support::other_user_id);
     std::string bytes;
     auto const put = [&bytes](std::uint32_t value, int size) {
         for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xff);
@@ -160,7 +161,7 @@ bool let_other_user_write(const std::string& folder) {
     put(2, 4);  // the list's version
     // owner, the named user, the owning group, the mask, everyone else: tag, permissions, id
     std::uint32_t const entries[][3] = {{0x01, 07, 0xffffffff},
-                                        {0x02, 07, testing_support::other_user_id},
+                                        {0x02, 07, stranger},
                                         {0x04, 0, 0xffffffff},
                                         {0x10, 07, 0xffffffff},
                                         {0x20, 0, 0xffffffff}};
@@ -185,8 +186,8 @@ TEST_F(PackageInstallerToolTest, ADeviceThatWillBeRefusedIsRefusedBeforeAnything
         {"run/ every user may write", "run", false},
         {"registry/ every user may write", "registry", false},
         {"run/windows every user may write", "run/windows", false},
-        {"run/ user 65534 may write through its access list", "run", true},
-        {"registry/ user 65534 may write through its access list", "registry", true},
+        {"run/ another user may write through its access list", "run", true},
+        {"registry/ another user may write through its access list", "registry", true},
     };
     enum class Command { install_new, update, uninstall };
     for (Case const& c : cases) {
