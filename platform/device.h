@@ -3,6 +3,7 @@
 // of the platform layer and by tests; the program itself only sees device paths.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ std::optional<std::string> host_path(std::u16string_view device_path);
 // special folder or system sound. Nullopt when the entry is missing (ERROR_FILE_NOT_FOUND),
 // as it is on a device that has no file system yet, or refused as host_path refuses it.
 std::optional<std::string> existing_host_path(std::u16string_view device_path);
+
+// Judges, making nothing, the device folder and those of its subfolders named ("fs",
+// "registry", "run/windows", with every folder on the way) that are there, as their first
+// use judges them: one that is refused ends the process with exit code 1 and its line on
+// standard error. A command that writes in several of them calls it before it writes in
+// any, so that a device refused halfway is refused before anything in it is written. A
+// folder that is missing is judged when it is made.
+void check_device_folders(std::initializer_list<std::string_view> subfolders);
 
 // As host_path for a program to start: the program itself may be a link to a program kept
 // elsewhere on the host (the folders on its way may not).

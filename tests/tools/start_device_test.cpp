@@ -141,6 +141,34 @@ TEST_F(StartDeviceTest, ACommandLineOrASetupOnlyRunSaysWhatBecomesOfIt) {
     }
 }
 
+// A build folder that is not there, or holds none of the device's tools, is told in one line,
+// and nothing is looked at or made on the device.
+TEST_F(StartDeviceTest, ABuildFolderWithoutTheToolsIsToldInOneLine) {
+    fs::create_directories(device.folder() + "/unbuilt");
+    struct Case {
+        const char* what;
+        std::string build;
+        int exit_code;
+        std::string said;
+    } const cases[] = {
+        {"no build folder", device.folder() + "/none", 2,
+         "scripts/start-device: there is no build folder " + device.folder() + "/none (scripts/run builds build/release)\n"},
+        {"a build folder without tools", device.folder() + "/unbuilt", 1,
+         "scripts/start-device: the build folder " + device.folder() +
+             "/unbuilt has no screen-control: build the device's tools there (scripts/run builds them in build/release)\n"},
+    };
+    std::string const named_device = device.folder() + "/dev";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToolRun const run = run_tool("/usr/bin/bash", {SONBRIX_SOURCE_DIR "/scripts/start-device", c.build},
+                                     environment("", named_device), device.folder());
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_EQ(run.err, c.said);
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(named_device));
+    }
+}
+
 // A file handed to the running device starts the program, which runs on after the script: a
 // caller reading the script's output through a pipe gets its end while the program runs, and
 // what the program says goes to the device's background log.

@@ -1,6 +1,7 @@
 #include "tests/tools/tool_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "tests/support/eventually.h"
+#include "tests/support/forked_run.h"
 
 extern char** environ;
 
@@ -61,20 +63,9 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
     return posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
 }
 
-}  // namespace
-
-ToolRun run_tool(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::vector<std::pair<std::string, std::string>>& environment, const std::string& folder) {
-    std::string const out_path = folder + "/tool-out.txt";
-    std::string const err_path = folder + "/tool-err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+// Waits for the tool (killed when it hangs) and keeps what it said in its output files.
+ToolRun finish_run(pid_t pid, const std::string& out_path, const std::string& err_path) {
     ToolRun run;
-    pid_t const pid = spawn(program, arguments, environment, actions);
-    posix_spawn_file_actions_destroy(&actions);
     if (pid < 0) return run;
     // Far beyond what any of these runs needs on a busy machine: only a hang reaches it.
     auto const give_up = std::chrono::steady_clock::now() + std::chrono::minutes(4);
@@ -92,6 +83,50 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
     run.out = read_all(out_path);
     run.err = read_all(err_path);
     return run;
+}
+
+}  // namespace
+
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::pair<std::string, std::string>>& environment, const std::string& folder) {
+    std::string const out_path = folder + "/tool-out.txt";
+    std::string const err_path = folder + "/tool-err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t const pid = spawn(program, arguments, environment, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return finish_run(pid, out_path, err_path);
+}
+
+ToolRun run_tool_as_other_user(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<std::pair<std::string, std::string>>& environment,
+                               const std::string& folder) {
+    std::string const out_path = folder + "/tool-out.txt";
+    std::string const err_path = folder + "/tool-err.txt";
+    std::vector<std::string> argv_texts{program};
+    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env_texts = environment_with(environment);
+    auto argv = pointers_to(argv_texts);
+    auto envp = pointers_to(env_texts);
+    int const input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int const out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int const err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_t const pid = input < 0 || out < 0 || err < 0 ? -1 : ::fork();
+    if (pid == 0) {
+        gid_t const id = testing_support::other_user_id;
+        if (::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::setgroups(0, nullptr) != 0 ||
+            ::setgid(id) != 0 || ::setuid(id) != 0)
+            ::_exit(125);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    for (int const fd : {input, out, err}) {
+        if (fd >= 0) ::close(fd);
+    }
+    return finish_run(pid, out_path, err_path);
 }
 
 PipedTool::PipedTool(const std::string& program, const std::vector<std::string>& arguments,

@@ -19,6 +19,13 @@ struct ToolRun {
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& arguments,
                  const std::vector<std::pair<std::string, std::string>>& environment, const std::string& folder);
 
+// As run_tool, with the tool run as another user (testing_support::other_user_id, its group
+// too and no other); only the superuser may start it so. Its output files are made by this
+// process.
+ToolRun run_tool_as_other_user(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<std::pair<std::string, std::string>>& environment,
+                               const std::string& folder);
+
 // A tool started with its standard output and error into one pipe, as `out=$(tool 2>&1)` and
 // `tool 2>&1 | cat` run it, and with its input from /dev/null.
 class PipedTool {

@@ -68,11 +68,12 @@ bool write_install_log(const std::u16string& package_name, const InstallLog& log
     return !error;
 }
 
-void remove_install_log(const std::u16string& package_name) {
-    if (auto const path = log_host_path(package_name)) {
-        std::error_code ignored;
-        std::filesystem::remove(*path, ignored);
-    }
+bool remove_install_log(const std::u16string& package_name) {
+    auto const path = platform::existing_host_path(package_folder(package_name) + u"\\install.log");
+    if (!path) return true;
+    std::error_code error;
+    std::filesystem::remove(*path, error);
+    return !error;
 }
 
 }  // namespace installer

@@ -30,6 +30,7 @@ std::u16string package_folder(const std::u16string& package_name);
 std::optional<InstallLog> read_install_log(const std::u16string& package_name);
 // Replaces the log whole: a crash leaves the old log or the new one.
 bool write_install_log(const std::u16string& package_name, const InstallLog& log);
-void remove_install_log(const std::u16string& package_name);
+// False when the log is there and cannot be removed.
+bool remove_install_log(const std::u16string& package_name);
 
 }  // namespace installer

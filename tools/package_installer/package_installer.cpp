@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "foundation/registry.h"
@@ -114,14 +115,99 @@ void remove_file(const std::u16string& path) {
     }
 }
 
-void remove_value(const InstalledValue& value) {
+// Removes the value; false with the reason when it is there and cannot be removed (a value or
+// key that is gone already is not a failure).
+bool remove_value(const InstalledValue& value, std::string& reason) {
     HKEY root = nullptr;
     std::u16string const subkey = os::split_registry_path(value.key, root);
     HKEY key = nullptr;
-    if (!root || RegOpenKeyExW(root, subkey.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueW(key, value.name.c_str());
-    RegCloseKey(key);
+    if (!root) return true;
+    LONG result = RegOpenKeyExW(root, subkey.c_str(), 0, KEY_SET_VALUE, &key);
+    if (result == ERROR_SUCCESS) {
+        result = RegDeleteValueW(key, value.name.c_str());
+        RegCloseKey(key);
+    }
+    if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) return true;
+    reason = "cannot remove the registry value " + platform::utf16_to_utf8(value.key) + "\\" +
+             platform::utf16_to_utf8(value.name) + " (error " + std::to_string(result) + ")";
+    return false;
 }
+
+void remove_value(const InstalledValue& value) {
+    std::string ignored;
+    remove_value(value, ignored);
+}
+
+// The files an uninstall removes are first set aside beside their places, each under its name
+// with ".removing" added: until the uninstall can no longer fail, it can put every one back.
+// Another uninstall finds what a crash left set aside and puts it back.
+class FilesSetAside {
+public:
+    // Puts back what an interrupted uninstall set aside; a file set aside beside a file at its
+    // place (the package installed again since) is removed.
+    static void recover(const std::vector<std::u16string>& paths) {
+        for (auto const& path : paths) {
+            auto const aside = platform::existing_host_path(path + platform::utf8_to_utf16(suffix));
+            if (!aside) continue;
+            std::error_code ignored;
+            std::string const place = aside->substr(0, aside->size() - suffix.size());
+            if (std::filesystem::exists(std::filesystem::symlink_status(place, ignored)))
+                std::filesystem::remove(*aside, ignored);
+            else
+                std::filesystem::rename(*aside, place, ignored);
+        }
+    }
+
+    // Sets aside every file of the list that is there (a folder at its place is not the
+    // package's and stays). False with the reason when one cannot be: then every file is back.
+    bool set_aside(const std::vector<std::u16string>& paths, std::string& reason) {
+        for (auto const& path : paths) {
+            auto const place = platform::existing_host_path(path);
+            std::error_code error;
+            if (!place || std::filesystem::is_directory(*place, error)) continue;
+            std::string const aside = *place + std::string(suffix);
+            std::filesystem::rename(*place, aside, error);
+            if (error) {
+                reason = "cannot remove " + platform::utf16_to_utf8(path) + ": " + error.message();
+                put_back();
+                return false;
+            }
+            set_.push_back({path, *place, aside});
+        }
+        return true;
+    }
+
+    void put_back() {
+        for (auto it = set_.rbegin(); it != set_.rend(); ++it) {
+            std::error_code ignored;
+            std::filesystem::rename(it->aside, it->place, ignored);
+        }
+        set_.clear();
+    }
+
+    // Removes the files set aside; false with the reason when one of them stays.
+    bool remove(std::string& reason) {
+        bool removed = true;
+        for (auto const& file : set_) {
+            std::error_code error;
+            std::filesystem::remove(file.aside, error);
+            if (error && removed)
+                reason = "cannot remove " + platform::utf16_to_utf8(file.path) + std::string(suffix) + ": " + error.message();
+            removed = removed && !error;
+        }
+        set_.clear();
+        return removed;
+    }
+
+private:
+    static constexpr std::string_view suffix = ".removing";
+    struct SetAside {
+        std::u16string path;
+        std::string place;
+        std::string aside;
+    };
+    std::vector<SetAside> set_;
+};
 
 // Folders go last and deepest first, and only when nothing else is left in them.
 void remove_empty_folders(const std::vector<std::u16string>& folders) {
@@ -162,9 +248,16 @@ void remove_dropped(const InstallLog& old_log, const InstallLog& new_log) {
     }
 }
 
+// The device's folders that an installation or a removal writes in: its files, its registry
+// and the window links through which the setup's broadcast and the closing of the package's
+// programs go. A device refused halfway would keep what was written before: it is refused
+// before anything in it is written.
+void check_written_device_folders() { platform::check_device_folders({"fs", "registry", "run/windows"}); }
+
 }  // namespace
 
 bool install_package(const Manifest& manifest, std::string& error) {
+    check_written_device_folders();
     auto const previous = read_install_log(manifest.name);
     InstallLog log = planned_log(manifest);
     if (previous) log.folders = previous->folders;
@@ -246,25 +339,63 @@ bool install_package(const Manifest& manifest, std::string& error) {
 }
 
 bool uninstall_package(const std::u16string& package_name, std::string& error) {
+    check_written_device_folders();
     auto const log = read_install_log(package_name);
     if (!log) {
         error = "the package " + platform::utf16_to_utf8(package_name) + " is not installed";
         return false;
     }
-    Hooks hooks;
     std::u16string const library = setup_library_path(package_name);
+    FilesSetAside::recover(log->files);
+    FilesSetAside::recover({library});
+    Hooks hooks;
     if (!load_hooks(library, platform::utf16_to_utf8(library), hooks, error)) return false;
+    // Nothing is changed before every file is known to go: a device (or a folder of it) that
+    // cannot be written keeps the whole package. The setup library goes last, after the log:
+    // an uninstall stopped before then can be run again.
+    FilesSetAside files;
+    FilesSetAside setup;
+    if (!files.set_aside(log->files, error) || !setup.set_aside({library}, error)) {
+        files.put_back();
+        error += "; nothing was removed";
+        return false;
+    }
+    auto const put_back = [&] {
+        setup.put_back();
+        files.put_back();
+    };
     if (hooks.uninstall_init(nullptr, log->install_folder.c_str()) != codeUNINSTALL_INIT_CONTINUE) {
+        put_back();
         error = "the package's setup refused to be removed";
         return false;
     }
     // A program left running would go on from files that are gone, out of the user's reach.
     close_running_programs(package_name, log->install_folder);
-    for (auto const& file : log->files) remove_file(file);
-    for (auto const& value : log->values) remove_value(value);
+    bool values_removed = true;
+    for (auto const& value : log->values) {
+        std::string reason;
+        if (!remove_value(value, reason) && values_removed) {
+            values_removed = false;
+            error = reason + "; the package's files are kept: run the uninstall again once the registry can be written";
+        }
+    }
+    if (!values_removed) {
+        put_back();
+        return false;
+    }
+    bool const files_removed = files.remove(error);
     hooks.uninstall_exit(nullptr);
-    remove_install_log(package_name);
-    remove_file(setup_library_path(package_name));
+    if (!files_removed) {
+        setup.put_back();
+        error += "; run the uninstall again";
+        return false;
+    }
+    if (!remove_install_log(package_name)) {
+        setup.put_back();
+        error = "cannot remove the install log of " + platform::utf16_to_utf8(package_name) + "; run the uninstall again";
+        return false;
+    }
+    if (!setup.remove(error)) return false;
     remove_empty_folders(log->folders);
     return true;
 }

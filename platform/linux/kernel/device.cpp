@@ -290,6 +290,11 @@ std::optional<std::string> existing_host_path(std::u16string_view device_path) {
     return std::move(resolved->path);
 }
 
+void check_device_folders(std::initializer_list<std::string_view> subfolders) {
+    std::string const device = device_folder();
+    for (std::string_view const subfolder : subfolders) detail::existing_device_subfolder(device, std::string(subfolder));
+}
+
 std::optional<std::string> host_path_of_program(std::u16string_view device_path) {
     return resolve_beneath(device_path, true);
 }
