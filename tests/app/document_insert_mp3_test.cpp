@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/text_utils.h"
 #include "audio/bookmarks.h"
 #include "audio/decoder_mp3.h"
 #include "audio/file_reader_mp3.h"
