@@ -263,6 +263,7 @@ private:
     // Links the record level meter to the time meter, or cuts it for a pause.
     void link_time_meter(bool linked);
     void add_recording_bookmark();
+    void save_marks_once_sound_came();
 
     std::list<View*> views;
     bool play_ranges = false;
@@ -273,7 +274,9 @@ private:
     std::u16string record_file;
     std::u16string insert_target;
     std::uint32_t insert_position = 0;
-    // Bookmarks set in a recording before its first sound reached the file, not yet saved.
+    // The marks of a recording whose file has had no sound yet: its bookmark file is still
+    // the old file's (an overwrite) or not the recording's. Empty at the start of a recording
+    // written anew, saved once sound reaches the file.
     std::optional<Bookmarks> unsaved_marks;
     std::optional<FailedInsert> failed_insert;
     playlist::Entry current_entry;

@@ -5,6 +5,7 @@
 
 #include "app/document.h"
 #include "app/text_utils.h"
+#include "foundation/file_info.h"
 #include "foundation/file_system.h"
 #include "foundation/log.h"
 #include "foundation/paths.h"
@@ -155,6 +156,7 @@ void Document::on_timer() {
         mark_state_changed();
         stop_recording(nullptr);
     }
+    if (is_recording()) save_marks_once_sound_came();
     if (is_playing() || is_recording()) mark_position_changed();
 }
 
@@ -381,20 +383,30 @@ void Document::add_bookmark(const std::u16string&) {
 void Document::add_recording_bookmark() {
     if (!is_recording() || !record_chain) return;
     mark_position_changed();
-    std::u16string const file = get_bookmark_file_path(record_file);
     std::uint32_t const position = record_chain->get_file_writer()->get_position();
-    // While a playback runs beside the recording, the bookmarks in memory are the played file's.
-    Bookmarks marks = unsaved_marks ? *unsaved_marks : play_chain ? Bookmarks(file) : bookmarks;
+    // While a playback runs beside the recording, the bookmarks in memory are the played file's;
+    // the bookmark file holds the recording's once it has saved them.
+    Bookmarks marks = unsaved_marks ? *unsaved_marks
+                      : play_chain  ? Bookmarks(get_bookmark_file_path(record_file))
+                                    : bookmarks;
     marks.add(static_cast<std::int32_t>(position), u"Bookmark");
-    // Before the first sound reaches the file, its bookmark file stays as it is: an overwrite
-    // stopped then leaves it whole. The stop saves the marks when sound came.
-    if (position == 0) {
-        unsaved_marks = marks;
-    } else {
-        unsaved_marks.reset();
-        marks.save(file);
+    if (!play_chain) bookmarks = marks;
+    unsaved_marks = std::move(marks);
+    save_marks_once_sound_came();
+}
+
+// Before the first sound reaches the file, its bookmark file stays as it is: an overwrite
+// stopped then leaves it whole. From then on it holds the recording's marks and no others:
+// a file written anew keeps none of the old file's, whether the take ends by a stop or a crash.
+void Document::save_marks_once_sound_came() {
+    if (!unsaved_marks || !record_chain || !record_chain->get_file_writer()->has_sound_in_file()) return;
+    std::u16string const file = get_bookmark_file_path(record_file);
+    if (unsaved_marks->size() > 0) {
+        unsaved_marks->save(file);
+    } else if (os::FileInfo old(file); old.exists()) {
+        old.remove();
     }
-    if (!play_chain) bookmarks = std::move(marks);
+    unsaved_marks.reset();
 }
 
 bool Document::reload_bookmarks() {

@@ -203,6 +203,7 @@ bool Document::prepare_recording(const std::u16string& source, const std::u16str
         bookmarks.save(get_bookmark_file_path(source));
     } else {
         bookmarks = Bookmarks();
+        unsaved_marks = Bookmarks();
     }
     record_file = output;
     link_record_graph();
@@ -239,6 +240,7 @@ bool Document::record_to_file(std::unique_ptr<audio::RecordChain> chain, const s
     record_file = path;
     caption = os::get_file_name(path);
     bookmarks = Bookmarks();
+    unsaved_marks = Bookmarks();
     recorder = std::make_unique<audio::RecorderPCM>(settings.record.channels, settings.record.samples,
                                                     settings.record.bits);
     link_record_graph();
@@ -332,12 +334,13 @@ bool Document::finish_recording(DrainListener* owner) {
     recorder.reset();
     level_meter_record.link_to(&time_meter);
     wait_for_drain(owner);
-    bool const wrote = record_chain->get_file_writer()->get_position() > 0;
     active_buffer.reset();
     audio::connect<audio::PCMData>(static_cast<audio::Provider<audio::PCMData>*>(&active_buffer), nullptr);
+    // The encoder's last bytes may be the first to reach the file (a take shorter than a frame).
+    record_chain->finish();
+    save_marks_once_sound_came();
+    unsaved_marks.reset();
     record_chain.reset();
-    std::optional<Bookmarks> const marks = std::exchange(unsaved_marks, std::nullopt);
-    if (marks && wrote) marks->save(get_bookmark_file_path(record_file));
     play_sound(end_sound);
     if (!insert_target.empty()) return splice_insert();
     remove_if_empty(record_file);

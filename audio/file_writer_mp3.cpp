@@ -81,11 +81,6 @@ void FileWriterMP3::on_data(const MP3Data& block) {
     if (!open()) return;
     // A length beyond the block's bytes is not trusted further than the bytes go.
     std::uint32_t const length = std::min(block.frame_length, block.get_size());
-    if (cut_pending_ && length > 0) {
-        cut_pending_ = false;
-        ok_ = file_.truncate(0) && file_.seek(0);
-        if (!open()) return;
-    }
     written_ += length;
     if (buffer_fill_ + length > buffer_size) {
         ok_ = write_buffer();
@@ -116,7 +111,14 @@ std::uint32_t FileWriterMP3::second_of(const MP3Data& block) {
 }
 
 bool FileWriterMP3::write_all(const std::uint8_t* bytes, std::uint32_t count) {
-    return file_.write(bytes, count) == count;
+    if (!cut_pending_) return file_.write(bytes, count) == count;
+    // The file written anew is cut with the first bytes that reach it, not before: until then
+    // it holds the old sound whole. The bytes go over the old start, and only then is the rest
+    // of the old sound cut off: at no moment is the file empty.
+    std::uint32_t const put = file_.write(bytes, count);
+    if (put == 0) return count == 0;
+    cut_pending_ = false;
+    return file_.truncate(put) && put == count;
 }
 
 bool FileWriterMP3::is_open() {
@@ -127,6 +129,11 @@ bool FileWriterMP3::is_open() {
 std::uint32_t FileWriterMP3::get_position() {
     std::lock_guard<liba::CriticalSection> guard(get_lock());
     return written_;
+}
+
+bool FileWriterMP3::has_sound_in_file() {
+    std::lock_guard<liba::CriticalSection> guard(get_lock());
+    return !cut_pending_ && written_ > buffer_fill_;
 }
 
 }  // namespace audio

@@ -24,14 +24,16 @@ public:
 
     // Appending continues an existing file at its end (creating a missing one), after its
     // last whole frame when it ends in a frame cut short; otherwise the file is made new,
-    // or an existing one is emptied when the first bytes of sound arrive: a recording that
-    // gets none leaves it as it was.
+    // or an existing one is cut when the first bytes of sound are written to it: a recording
+    // that gets none, or is cut off before its buffer first reaches the file, leaves it as it was.
     FileWriterMP3(const std::u16string& path, bool append);
     ~FileWriterMP3() override;
 
     void on_data(const MP3Data& block) override;
     bool is_open() override;
     std::uint32_t get_position() override;
+    // Not before the buffer first reaches the file.
+    bool has_sound_in_file() override;
     // Puts the encoder's tag frame in the place its stream began with (where this writer
     // began writing). Appending, there is no such place: a tag frame at the old file's
     // start, whose length and padding no longer hold, is made a plain silent frame.
@@ -55,7 +57,7 @@ private:
     std::uint32_t written_ = 0;
     // The file's size when it was opened: where this writer's stream begins.
     std::uint32_t start_ = 0;
-    // An existing file written anew, not yet emptied.
+    // An existing file written anew, not yet cut to the new bytes.
     bool cut_pending_ = false;
     std::u16string path_;
     std::unique_ptr<std::uint8_t[]> buffer_;

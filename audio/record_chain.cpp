@@ -22,30 +22,39 @@ public:
         : RecordChainBase(encoder, path, key, append) {
         encoder->set_info_frame(!append);
     }
-    // The encoder's tag frame goes into the place at the start of the stream.
-    ~RecordChainMP3() override { writer().end_stream(encoder().end_stream()); }
+    ~RecordChainMP3() override { finish(); }
     bool link_reader_mp3(FileReaderMP3* reader) override { return link(reader); }
     bool link_mp3_frames(Provider<MP3Data>* frames) override {
         if (frames == nullptr) return false;
         connect(frames, &writer());
         return true;
     }
+
+protected:
+    // The encoder's tag frame goes into the place at the start of the stream.
+    void end_stream() override { writer().end_stream(encoder().end_stream()); }
 };
 
 class RecordChainADPCM : public RecordChainBase<EncoderADPCM, FileWriterWAVADPCM, FileReaderWAVADPCM> {
 public:
     using RecordChainBase::RecordChainBase;
-    // The last block is completed with silence; the file counts only the recorded samples.
-    ~RecordChainADPCM() override { writer().set_padding(encoder().finish()); }
+    ~RecordChainADPCM() override { finish(); }
     bool link_reader_wav_adpcm(FileReaderWAVADPCM* reader) override { return link(reader); }
+
+protected:
+    // The last block is completed with silence; the file counts only the recorded samples.
+    void end_stream() override { writer().set_padding(encoder().finish()); }
 };
 
 class RecordChainGSM : public RecordChainBase<EncoderGSM, FileWriterWAVGSM, FileReaderWAVGSM> {
 public:
     using RecordChainBase::RecordChainBase;
-    // The last block is completed with silence and written.
-    ~RecordChainGSM() override { encoder().finish(); }
+    ~RecordChainGSM() override { finish(); }
     bool link_reader_wav_gsm(FileReaderWAVGSM* reader) override { return link(reader); }
+
+protected:
+    // The last block is completed with silence and written.
+    void end_stream() override { encoder().finish(); }
 };
 
 }  // namespace

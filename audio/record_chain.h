@@ -26,6 +26,11 @@ class RecordChain {
 public:
     virtual ~RecordChain() = default;
 
+    // Ends the recorded stream: what the encoder still holds (part of a frame or a block)
+    // reaches the writer, whose position then tells all that the file holds. Nothing is to
+    // be pushed after it. Deleting the chain finishes it first.
+    virtual void finish() {}
+
     virtual Encoder* get_encoder() = 0;
     // The head of the chain, to which the active buffer's provider end is linked.
     virtual Consumer<PCMData>* get_consumer() = 0;
@@ -75,6 +80,12 @@ public:
     // The encoder goes first: it may still hand its last blocks to the writer.
     ~RecordChainBase() override { encoder_.reset(); }
 
+    void finish() final {
+        if (finished_) return;
+        finished_ = true;
+        end_stream();
+    }
+
     Encoder* get_encoder() override { return encoder_.get(); }
     Consumer<PCMData>* get_consumer() override { return encoder_.get(); }
     FileWriter* get_file_writer() override { return writer_.get(); }
@@ -82,6 +93,10 @@ public:
 
 protected:
     using coded_type = decltype(std::declval<R&>().get_data(0));
+
+    // What the format's end of the stream takes; the chains of each format call finish from
+    // their destructors, while encoder and writer are both there.
+    virtual void end_stream() {}
 
     E& encoder() { return *encoder_; }
     W& writer() { return *writer_; }
@@ -96,6 +111,7 @@ private:
     std::unique_ptr<W> writer_;
     std::unique_ptr<E> encoder_;
     std::u16string key_;
+    bool finished_ = false;
 };
 
 // Null for a key outside "PCM", "mp3", "ADPCM" and "GSM". Channels, rate and bits are not

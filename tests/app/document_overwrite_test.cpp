@@ -1,7 +1,8 @@
 // Overwrite records over an existing file in its own format, into the file itself. The file
 // and its bookmarks stay as they were until the first sound reaches the file; from then on the
 // file holds the recording, as a new recording's file would: cut off by a crash, on a card
-// with little room, or ended by the file manager.
+// with little room, or ended by the file manager; and its bookmark file holds the take's marks
+// and none of the old file's.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -143,9 +144,9 @@ protected:
     }
 
     // Overwrites the file in a forked process until the device has captured that many frames
-    // and the writer has had what reached it, then kills the process with SIGKILL. Gives the
-    // seconds of sound that had reached the writer, or a negative value when the process did
-    // not get that far.
+    // and the writer has had what reached it (the device hands on whole buffers of 5000
+    // frames), then kills the process with SIGKILL. Gives the seconds of sound that had reached
+    // the writer, or a negative value when the process did not get that far.
     double overwrite_and_kill(const std::u16string& path, std::uint64_t frames) {
         int ends[2];
         if (::pipe(ends) != 0) return -1;
@@ -155,7 +156,11 @@ protected:
             Document document;
             platform::set_virtual_wave_input_limit(0);
             if (!document.start_recording(path)) ::_exit(1);
-            capture_and_write(document, frames);
+            platform::set_virtual_wave_input_limit(frames);
+            bool const captured = wait_until([&] {
+                document.on_timer();
+                return platform::virtual_wave_frames_captured() == frames;
+            });
             // The last of the device's buffers that the recorder hands on has reached the writer.
             double passed = -1;
             bool const settled = wait_until([&] {
@@ -165,7 +170,7 @@ protected:
                 return passed == before && document.get_active_buffer().get_block_count() == 0;
             });
             document.on_timer();  // asks the writer, as every timer step does
-            if (testing::Test::HasFailure() || !settled) ::_exit(1);
+            if (testing::Test::HasFailure() || !captured || !settled) ::_exit(1);
             std::string const report = std::to_string(passed) + "\n";
             if (::write(ends[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) ::_exit(1);
             for (;;) ::pause();
@@ -182,6 +187,38 @@ protected:
         int status = 0;
         ::waitpid(child, &status, 0);
         return report.empty() ? -1 : std::stod(report);
+    }
+
+    // Sound of that many frames at the fixture's rate, then silence for longer than voice
+    // activation waits: it pauses once.
+    void use_sound_then_quiet(std::uint64_t sound_frames) {
+        input = input.substr(0, 2 * sound_frames) + std::string(2 * 6 * 8000, '\0');
+        std::string const path = device.host_path("quiet.wav");
+        write_host_file(path, wav_fixture::pcm_file(1, 16, 8000, input));
+        platform::set_virtual_wave_input(path);
+    }
+
+    // Another file plays beside the recording: three minutes, which last 18 s at the device's
+    // speed of 10, however slow the machine.
+    static void play_beside(Document& document) {
+        std::u16string const other = u"\\Music\\other.wav";
+        std::string const host = platform::host_path(other).value_or(std::string());
+        if (!std::filesystem::exists(host)) {
+            std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+            write_host_file(host, wav_fixture::pcm_file(1, 8, 8000, std::string(8000 * 180, '\x90')));
+        }
+        playlist::Entry entry;
+        entry.path = other;
+        document.set_playlist(u"list", {entry}, 0, false);
+        ASSERT_TRUE(document.play_item(0, 0));
+    }
+
+    // The bookmark file holds exactly one mark, "Bookmark" at that position.
+    void expect_one_mark(const std::u16string& path, std::int32_t position) const {
+        auto const records = Bookmarks(get_bookmark_file_path(path)).get_records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_TRUE(records[0].name == u"Bookmark");
+        EXPECT_EQ(records[0].position, position);
     }
 
     std::string input;
@@ -210,9 +247,9 @@ TEST_F(DocumentOverwrite, AnOverwriteStoppedBeforeAnythingWasCapturedLeavesTheFi
     }
 }
 
-// From the first sound on, the file on the card is the recording: while it runs the old sound
-// is gone, and at the stop the file holds exactly the take, with the bookmarks set during it.
-// No other file is made.
+// From the first sound written on (the MP3 writer's first second), the file on the card is the
+// recording: while it runs the old sound is gone, and at the stop the file holds exactly the
+// take, with the bookmarks set during it and none of the old file's. No other file is made.
 TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFile) {
     Document document;
     for (Format const& format : formats) {
@@ -227,8 +264,9 @@ TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFile) {
         ASSERT_TRUE(document.start_recording(path));
         document.add_bookmark(u"Bookmark");
         EXPECT_EQ(read_host_file(host_file(get_bookmark_file_path(path))), marks) << "no sound in the file yet";
-        // More than a buffer of the device's, which it hands on when full.
-        std::uint64_t const frames = format.rate * 3 / 2;
+        // More than a buffer of the device's, which it hands on when full, and than the second
+        // that the MP3 writer gathers.
+        std::uint64_t const frames = format.rate * 2;
         capture_and_write(document, frames);
         // The encoder may still be writing what it holds: the mark lies between the two readings.
         std::uint32_t const before_mark = document.get_position();
@@ -250,8 +288,9 @@ TEST_F(DocumentOverwrite, AnOverwriteThatCapturedSoundReplacesTheFile) {
 }
 
 // kill -9 during the take leaves the file holding what reached it, as a new recording's file
-// would be: none of the old sound after it, and no other file beside it. The writers hold back
-// little: the MP3 writer up to a second, the other kinds part of a block.
+// would be: none of the old sound after it, no other file beside it, and not the old file's
+// bookmarks. The writers hold back little: the MP3 writer up to a second, the other kinds part
+// of a block.
 TEST_F(DocumentOverwrite, AnOverwriteCutOffByACrashLeavesTheTakeInTheFile) {
     for (Format const& format : formats) {
         SCOPED_TRACE(format.name);
@@ -261,7 +300,8 @@ TEST_F(DocumentOverwrite, AnOverwriteCutOffByACrashLeavesTheTakeInTheFile) {
             path = make_original(document, format, 3);
         }
         ASSERT_FALSE(path.empty());
-        std::vector<std::string> const files = listing();
+        std::vector<std::string> files = listing();
+        std::erase(files, std::filesystem::path(host_file(get_bookmark_file_path(path))).filename().string());
 
         std::uint64_t const frames = format.rate * 2;
         double const reached = overwrite_and_kill(path, frames);
@@ -270,6 +310,124 @@ TEST_F(DocumentOverwrite, AnOverwriteCutOffByACrashLeavesTheTakeInTheFile) {
         EXPECT_EQ(listing(), files);
         double const held_back = format.codec == u"mp3" ? 1.1 : format.codec == u"PCM" ? 0.0 : 0.07;
         expect_take(path, format, static_cast<std::uint64_t>((reached - held_back) * format.rate), frames);
+    }
+}
+
+// kill -9 in the first seconds of an MP3 overwrite, while the writer may still hold all of the
+// take in its buffer: the file is the old one whole with its bookmarks, or the take written so
+// far without them; never empty, so that the next overwrite of it starts.
+TEST_F(DocumentOverwrite, AnMP3OverwriteCutOffInItsFirstSecondsLeavesTheOldFileOrTheTake) {
+    for (Format const& format : {formats[3], formats[4]}) {
+        for (double const seconds : {0.5, 1.0, 1.5}) {
+            SCOPED_TRACE(testing::Message() << format.name << ", killed after " << seconds << " s");
+            std::u16string path;
+            {
+                Document document;
+                path = make_original(document, format, 3);
+            }
+            ASSERT_FALSE(path.empty());
+            std::string const sound = read_host_file(host_file(path));
+            std::string const marks = read_host_file(host_file(get_bookmark_file_path(path)));
+
+            std::uint64_t const frames = static_cast<std::uint64_t>(seconds * format.rate);
+            double const reached = overwrite_and_kill(path, frames);
+            ASSERT_GE(reached, 0.0) << "the overwrite ran in the killed process";
+
+            std::string const left = read_host_file(host_file(path));
+            ASSERT_FALSE(left.empty()) << "neither the old file nor the take is left";
+            if (left == sound) {
+                EXPECT_EQ(read_host_file(host_file(get_bookmark_file_path(path))), marks);
+            } else {
+                expect_take(path, format, static_cast<std::uint64_t>(std::max(0.0, reached - 1.1) * format.rate),
+                            frames);
+                EXPECT_FALSE(std::filesystem::exists(host_file(get_bookmark_file_path(path))))
+                    << "the old file's bookmarks are left beside the take";
+            }
+
+            Document document;
+            platform::set_virtual_wave_input_limit(0);
+            ASSERT_TRUE(document.start_recording(path)) << "the file cannot be overwritten again";
+            capture_and_write(document, format.rate * 3 / 2);
+            ASSERT_TRUE(document.stop());
+            expect_take(path, format, format.rate * 3 / 2, format.rate * 3 / 2);
+        }
+    }
+}
+
+// A take so short that the encoder hands its first bytes to the writer only at the stop (part
+// of a frame or a block) still replaces the file's bookmarks: a mark tapped at once is kept,
+// and none of the old file's stay.
+TEST_F(DocumentOverwrite, AVeryShortTakeHasOnlyItsOwnBookmarks) {
+    Document document;
+    for (Format const& format : formats) {
+        for (bool const tapped : {true, false}) {
+            SCOPED_TRACE(testing::Message() << format.name << (tapped ? ", a mark tapped" : ", no mark"));
+            std::u16string const path = make_original(document, format);
+            ASSERT_FALSE(path.empty());
+
+            platform::set_virtual_wave_input_limit(0);
+            ASSERT_TRUE(document.start_recording(path));
+            if (tapped) document.add_bookmark(u"Bookmark");
+            platform::set_virtual_wave_input_limit(200);
+            ASSERT_TRUE(wait_until([&] {
+                document.on_timer();
+                return platform::virtual_wave_frames_captured() == 200;
+            }));
+            ASSERT_TRUE(document.stop());
+
+            expect_take(path, format, 200, 200);
+            if (tapped) {
+                expect_one_mark(path, 0);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(host_file(get_bookmark_file_path(path))))
+                    << "the old file's bookmarks are left beside the take";
+            }
+        }
+    }
+}
+
+// The start screen's record command overwrites a file while another one plays: the marks the
+// recording sets are its own, not added to the old file's, as without the playback. Voice
+// activation pauses once and marks the place.
+TEST_F(DocumentOverwrite, AnOverwriteBesideAPlaybackHasOnlyItsOwnBookmarks) {
+    platform::set_virtual_wave_speed(10);
+    for (Format const& format : formats) {
+        for (bool const beside : {true, false}) {
+            SCOPED_TRACE(testing::Message() << format.name << (beside ? ", a playback beside" : ", alone"));
+            Document document;
+            std::u16string const path = make_original(document, format);
+            ASSERT_FALSE(path.empty());
+            use_sound_then_quiet(2400);
+            if (beside) play_beside(document);
+            document.set_vas_on(true);
+            document.set_vas_threshold(0.05);
+
+            platform::set_virtual_wave_input_limit(0);
+            ASSERT_TRUE(document.start_recording(path));
+            platform::set_virtual_wave_input_limit(6 * std::uint64_t{format.rate});
+            ASSERT_TRUE(wait_until([&] {
+                document.on_timer();
+                return document.is_paused();
+            }));
+            EXPECT_EQ(document.is_playing(), beside);
+            // A stop ends the playback first, then the recording.
+            ASSERT_TRUE(document.stop());
+            if (document.is_recording()) {
+                ASSERT_TRUE(document.stop());
+            }
+
+            auto const records = Bookmarks(get_bookmark_file_path(path)).get_records();
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_TRUE(records[0].name == u"Bookmark");
+            auto const chain = audio::create_play_chain(path, nullptr);
+            ASSERT_TRUE(chain);
+            EXPECT_GT(records[0].position, 0);
+            EXPECT_LE(records[0].position, static_cast<std::int32_t>(chain->get_reader()->get_size()));
+            // Written up to the pause: the mark is at the end.
+            if (format.codec == u"PCM") {
+                EXPECT_EQ(records[0].position, static_cast<std::int32_t>(chain->get_reader()->get_size()));
+            }
+        }
     }
 }
 

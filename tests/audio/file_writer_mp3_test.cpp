@@ -2,6 +2,7 @@
 // MP3 reader.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "audio/file_reader_mp3.h"
@@ -40,6 +41,7 @@ TEST_F(FileWriterMP3Test, TheBufferIsWrittenOnceItHoldsASecondOfSoundAndTheRestA
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
         std::string const path = device.host_path("out.mp3");
+        std::filesystem::remove(path);
         std::string all;
         {
             audio::FileWriterMP3 writer(u"\\out.mp3", false);
@@ -100,7 +102,7 @@ TEST_F(FileWriterMP3Test, AppendingContinuesAtTheEndAndWritingAnewEmptiesTheFile
     }
     EXPECT_EQ("fresh", read_host_file(path));
     {
-        // Emptied only when the first bytes come: a stream that brings none leaves the file.
+        // Cut only when the first bytes are written: a stream that brings none leaves the file.
         audio::FileWriterMP3 writer(u"\\out.mp3", false);
         EXPECT_TRUE(writer.is_open());
         writer.on_data(audio::MP3Data(audio_test::buffer_of("unused"), 0));
@@ -114,6 +116,37 @@ TEST_F(FileWriterMP3Test, AppendingContinuesAtTheEndAndWritingAnewEmptiesTheFile
         writer.on_data(block_of("made"));
     }
     EXPECT_EQ("made", read_host_file(device.host_path("new.mp3")));
+}
+
+// Written anew, an existing file keeps its old bytes until the buffer first goes to it (a
+// crash before then leaves it whole), and from then on holds the new bytes only, whether it was
+// longer or shorter than they are; a stream that never fills the buffer replaces it at the end.
+TEST_F(FileWriterMP3Test, WritingAnewCutsTheFileWhenItsFirstBytesAreWrittenToIt) {
+    struct Case {
+        std::size_t old_size;
+        int blocks;  // of 1000 bytes, at 128 kbit/s: a second is 16000 bytes
+    };
+    for (Case const c : {Case{100000, 20}, Case{5, 20}, Case{100000, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.old_size << " old bytes, " << c.blocks << " blocks");
+        std::string const path = device.host_path("out.mp3");
+        std::string const old = numbered_bytes(c.old_size, 99);
+        testing_support::write_host_file(path, old);
+        std::string all;
+        {
+            audio::FileWriterMP3 writer(u"\\out.mp3", false);
+            EXPECT_FALSE(writer.has_sound_in_file());
+            for (int i = 0; i < c.blocks; ++i) {
+                std::string bytes = numbered_bytes(1000, i);
+                if (i == 0) bytes.replace(0, 4, audio_test::mp3_header_bytes(audio_test::MpegVersion::mpeg1, 3, 9, 0));
+                all += bytes;
+                writer.on_data(block_of(bytes));
+                bool const reached = all.size() >= 16000;
+                EXPECT_TRUE(read_host_file(path) == (reached ? all.substr(0, 16000) : old)) << "block " << i;
+                EXPECT_EQ(writer.has_sound_in_file(), reached) << "block " << i;
+            }
+        }
+        EXPECT_TRUE(read_host_file(path) == all);
+    }
 }
 
 // A recording cut off leaves part of a frame at the end: appending writes over it. Other
