@@ -41,13 +41,51 @@ void FileWriterMP3::end_stream(const std::vector<std::uint8_t>& info_frame) {
         if (!info_frame.empty() && info_frame.size() <= written_)
             write_at(0, info_frame.data(), static_cast<std::uint32_t>(info_frame.size()));
     } else {
-        silence_old_info_frame();
+        update_old_info_frame();
     }
 }
 
 void FileWriterMP3::write_at(std::uint32_t position, const std::uint8_t* bytes, std::uint32_t count) {
     if (file_.seek(position)) ok_ = write_all(bytes, count);
     file_.seek(written_);
+}
+
+// The tag frame at the old stream's start is made to tell of the whole stream, so that
+// decoders count its length instead of guessing it from the first frame's bit rate.
+void FileWriterMP3::update_old_info_frame() {
+    FileReaderMP3 reader(path_);
+    std::int64_t const first = reader.get_stream_start();
+    std::vector<std::uint8_t> frame = reader.read_stream_tag_frame();
+    if (!reader.is_valid() || first < 0 || first >= start_ || frame.empty()) return;
+    auto const at = static_cast<std::uint32_t>(first);
+    std::vector<std::uint32_t> const starts =
+        frame_starts_between(at + static_cast<std::uint32_t>(frame.size()), written_, at);
+    if (!starts.empty() && mp3_rewrite_stream_tag(frame, starts, written_ - at))
+        write_at(at, frame.data(), static_cast<std::uint32_t>(frame.size()));
+    else
+        silence_old_info_frame();
+}
+
+// Where the frames from `from` on begin, counted from `origin`, when they follow each other
+// up to `end`; empty when anything else (a tag, damage) lies between.
+std::vector<std::uint32_t> FileWriterMP3::frame_starts_between(std::uint32_t from, std::uint32_t end,
+                                                               std::uint32_t origin) {
+    std::vector<std::uint32_t> starts;
+    std::uint32_t at = from;
+    while (at < end) {
+        std::uint8_t bytes[4];
+        MP3FrameHeader header;
+        if (!file_.seek(at) || file_.read(bytes, sizeof bytes) != sizeof bytes || !mp3_header_parse(bytes, header) ||
+            header.frame_length == 0) {
+            starts.clear();
+            break;
+        }
+        starts.push_back(at - origin);
+        at += header.frame_length;
+    }
+    file_.seek(written_);
+    if (at != end) starts.clear();
+    return starts;
 }
 
 void FileWriterMP3::silence_old_info_frame() {

@@ -35,12 +35,15 @@ public:
     // Not before the buffer first reaches the file.
     bool has_sound_in_file() override;
     // Puts the encoder's tag frame in the place its stream began with (where this writer
-    // began writing). Appending, there is no such place: a tag frame at the old file's
-    // start, whose length and padding no longer hold, is made a plain silent frame.
+    // began writing). Appending, there is no such place: a tag frame at the old file's start
+    // is made to tell of the whole stream, or, when the frames do not follow each other to
+    // the end, a plain silent frame, as its counts no longer hold.
     void end_stream(const std::vector<std::uint8_t>& info_frame);
 
 private:
     void write_at(std::uint32_t position, const std::uint8_t* bytes, std::uint32_t count);
+    void update_old_info_frame();
+    std::vector<std::uint32_t> frame_starts_between(std::uint32_t from, std::uint32_t end, std::uint32_t origin);
     void silence_old_info_frame();
 
     bool open() const { return ok_ && !file_.has_errors(); }

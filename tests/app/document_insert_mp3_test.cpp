@@ -449,11 +449,9 @@ TEST_F(DocumentInsertMP3, WhatIsRecordedIntoALowBitRateFileKeepsTheFilesRate) {
             EXPECT_EQ(chain.rates, std::vector<std::uint32_t>{rate});
             EXPECT_EQ(chain.end, result.size());
             EXPECT_NEAR(counted_seconds(mp3, rate), original_seconds + recorded, 0.1);
-            // ffprobe takes the length from the encoder's tag frame, which an insert rewrites;
-            // an Append only silences it, and the length of a VBR file is then guessed.
-            if (where != Where::append || !c.variable) {
-                EXPECT_NEAR(probed_seconds(mp3), original_seconds + recorded, 0.1);
-            }
+            // ffprobe takes the length from the encoder's tag frame, which an Insert and an
+            // Append rewrite.
+            EXPECT_NEAR(probed_seconds(mp3), original_seconds + recorded, 0.1);
             std::vector<DecodedFrame> const spliced = decode_frames(target);
             EXPECT_NEAR(static_cast<double>(spliced.size()) * 1152 / rate, original_seconds + recorded, 0.1)
                 << "the reader follows the whole stream";

@@ -138,9 +138,17 @@ TEST(RecordChainFactoryTest, AnMP3RecordingStartsWithTheEncodersTagFrameAndAppen
     EXPECT_EQ(2 * first.frame_length, reader.get_position());
 
     record_mp3(u"\\r.mp3", true, 22050);
-    std::vector<bool> const after = info_frames_of(testing_support::read_host_file(device.host_path("r.mp3")));
+    std::string const appended = testing_support::read_host_file(device.host_path("r.mp3"));
+    std::vector<bool> const after = info_frames_of(appended);
     EXPECT_GT(after.size(), frames.size() + 15);
-    EXPECT_EQ(0, std::count(after.begin(), after.end(), true)) << "an old tag would end the file at its old length";
+    ASSERT_EQ(1, std::count(after.begin(), after.end(), true));
+    EXPECT_TRUE(after[0]);
+    // The tag frame keeps its place and tells of the whole stream: an old count would end
+    // the file at its old length.
+    audio::MP3StreamTag const tag = audio::mp3_read_stream_tag(reinterpret_cast<const std::uint8_t*>(appended.data()),
+                                                               static_cast<std::uint32_t>(appended.size()), first);
+    EXPECT_EQ(after.size() - 1, tag.frames);
+    EXPECT_EQ(appended.size(), tag.bytes);
 }
 
 // Small files of every format the engine or the WMA player reads, made at test time.
