@@ -119,7 +119,9 @@ bool FileManager::move_items(const PathList& items, const std::u16string& folder
     return run_items(MODE_MOVE, items, folder);
 }
 
-bool FileManager::run_items(Mode mode, const PathList& listed, const std::u16string& folder) {
+bool FileManager::run_items(Mode mode, PathList listed, std::u16string folder) {
+    // Taken by value: a take that ends tells the views, which may change the clipboard or
+    // the folder shown that the caller handed in.
     if (mode != MODE_DELETE && !validate_targets(listed, folder)) return false;
     PathList const items = expand_items(mode == MODE_COPY ? listed : released(listed));
     total_ = calculate_total(items);

@@ -80,7 +80,7 @@ private:
     class Walker;
     class Calculator;
 
-    bool run_items(Mode mode, const PathList& listed, const std::u16string& folder);
+    bool run_items(Mode mode, PathList listed, std::u16string folder);
     // Ends the playback or recording of each item; the items that are still there.
     static PathList released(const PathList& items);
     // Counts an entry left where it was (skipped by the user's answer or after an error the
