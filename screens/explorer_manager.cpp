@@ -76,19 +76,18 @@ bool ExplorerManager::with_progress(const std::u16string& key, const std::functi
     return result;
 }
 
+PathList ExplorerManager::expand_items(const PathList& items) { return with_bookmark_files(items); }
+
 bool ExplorerManager::delete_items(const PathList& items) {
-    PathList const expanded = with_bookmark_files(items);
-    return with_progress(u"on_progress_delete", [&] { return FileManager::delete_items(expanded); });
+    return with_progress(u"on_progress_delete", [&] { return FileManager::delete_items(items); });
 }
 
 bool ExplorerManager::copy_items(const PathList& items, const std::u16string& folder) {
-    PathList const expanded = with_bookmark_files(items);
-    return with_progress(u"on_progress_copy", [&] { return FileManager::copy_items(expanded, folder); });
+    return with_progress(u"on_progress_copy", [&] { return FileManager::copy_items(items, folder); });
 }
 
 bool ExplorerManager::move_items(const PathList& items, const std::u16string& folder) {
-    PathList const expanded = with_bookmark_files(items);
-    return with_progress(u"on_progress_move", [&] { return FileManager::move_items(expanded, folder); });
+    return with_progress(u"on_progress_move", [&] { return FileManager::move_items(items, folder); });
 }
 
 bool ExplorerManager::rename_item(const std::u16string& path, const std::u16string& new_name) {

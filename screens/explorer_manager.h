@@ -60,6 +60,9 @@ public:
     static PathList with_bookmark_files(const PathList& items);
 
 protected:
+    // Each item with its bookmark file; made after the items' playbacks and recordings
+    // ended, so that the bookmarks a stopped take wrote go too.
+    PathList expand_items(const PathList& items) override;
     // The question in the confirmation form, its texts looked up by key, "%src%" and "%dst%"
     // replaced.
     virtual int ask(const std::u16string& key, const std::u16string& source, const std::u16string& destination);

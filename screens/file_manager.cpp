@@ -16,8 +16,10 @@ namespace {
 
 // On the device a file in use cannot be removed: a playback or recording of it (or of a
 // file in a folder that goes) stops first, so nothing writes it or its bookmarks afterwards.
-void release_in_use(const std::u16string& path) {
-    if (Document* const document = Document::instance()) document->release_file(path);
+// True when something stopped.
+bool release_in_use(const std::u16string& path) {
+    Document* const document = Document::instance();
+    return document && document->release_file(path);
 }
 
 }  // namespace
@@ -117,8 +119,11 @@ bool FileManager::move_items(const PathList& items, const std::u16string& folder
     return run_items(MODE_MOVE, items, folder);
 }
 
-bool FileManager::run_items(Mode mode, const PathList& items, const std::u16string& folder) {
-    if (mode != MODE_DELETE && !validate_targets(items, folder)) return false;
+bool FileManager::run_items(Mode mode, PathList listed, std::u16string folder) {
+    // Taken by value: a take that ends tells the views, which may change the clipboard or
+    // the folder shown that the caller handed in.
+    if (mode != MODE_DELETE && !validate_targets(listed, folder)) return false;
+    PathList const items = expand_items(mode == MODE_COPY ? listed : released(listed));
     total_ = calculate_total(items);
     done_ = 0;
     on_progress({}, {}, 0.0, 0.0);
@@ -135,6 +140,23 @@ bool FileManager::run_items(Mode mode, const PathList& items, const std::u16stri
     }
     on_progress({}, {}, 1.0, 1.0);
     return true;
+}
+
+// A take ends before the list is made: its stop writes the take's bookmarks beside it, and
+// those go with it. A recording that brought no sound leaves no file, and nothing to do.
+PathList FileManager::released(const PathList& items) {
+    PathList remaining;
+    for (const std::u16string& item : items) {
+        if (!release_in_use(item) || os::FileInfo(item).exists()) remaining.push_back(item);
+    }
+    return remaining;
+}
+
+PathList FileManager::expand_items(const PathList& items) { return items; }
+
+bool FileManager::left_in_place(bool go_on) {
+    if (go_on) ++kept_;
+    return go_on;
 }
 
 std::uint64_t FileManager::calculate_total(const PathList& items) {
@@ -185,19 +207,22 @@ bool FileManager::delete_file(const std::u16string& path) {
     if (info.is_read_only()) {
         int const reply = answer(delete_read_only_answer_, [&] { return on_delete_read_only(path); });
         if (reply == CONFIRM_CANCEL) return false;
-        if (is_no(reply)) return true;
+        if (is_no(reply)) return left_in_place(true);
         info.set_read_only(false);
     }
     release_in_use(path);
-    if (!info.remove()) return on_delete_error(path);
+    if (!info.remove()) return left_in_place(on_delete_error(path));
     done_ += info.get_full_size();
     return on_progress(path, {}, 1.0, total_fraction());
 }
 
 bool FileManager::delete_folder(const std::u16string& path) {
+    std::uint64_t const kept = kept_;
     Walker walker(*this, MODE_DELETE, {});
     os::find_files(walker, path, u"*", u"*", false);
-    if (!walker.failed()) os::FileInfo(path).remove();
+    // A folder that holds what the user chose to keep stays; any other that stays failed.
+    if (!walker.failed() && !os::FileInfo(path).remove() && kept_ == kept)
+        return left_in_place(on_delete_error(path));
     done_ += folder_units;
     return on_progress(path, {}, 1.0, total_fraction()) && !walker.failed();
 }
@@ -272,14 +297,16 @@ bool FileManager::move_file(const std::u16string& source, const std::u16string& 
     if (info.is_read_only()) {
         int const reply = answer(move_read_only_answer_, [&] { return on_move_read_only(source, destination); });
         if (reply == CONFIRM_CANCEL) return false;
-        if (is_no(reply)) return true;
+        if (is_no(reply)) return left_in_place(true);
     }
     bool cancelled = false;
     if (check_overwrite(cancelled, source, destination)) {
         release_in_use(source);
         release_in_use(destination);
-        if (!move_into_place(source, destination)) return on_move_error(source, destination);
+        if (!move_into_place(source, destination)) return left_in_place(on_move_error(source, destination));
         done_ += info.get_full_size();
+    } else if (!cancelled) {
+        left_in_place(true);
     }
     if (!on_progress(source, destination, 1.0, total_fraction())) return false;
     return !cancelled;
@@ -315,11 +342,13 @@ bool FileManager::copy_folder(const std::u16string& source, const std::u16string
 }
 
 bool FileManager::move_folder(const std::u16string& source, const std::u16string& destination) {
-    if (!make_folder(destination)) return on_move_error(source, destination);
+    if (!make_folder(destination)) return left_in_place(on_move_error(source, destination));
+    std::uint64_t const kept = kept_;
     bool const walked = walk_folder(MODE_MOVE, source, destination);
     os::FileInfo folder(source);
     folder.set_read_only(false);
-    folder.remove();
+    // As in a delete: only what the user chose to keep holds the folder back without an error.
+    if (!folder.remove() && walked && kept_ == kept) return left_in_place(on_move_error(source, destination));
     done_ += folder_units;
     return on_progress(source, {}, 1.0, total_fraction()) && walked;
 }

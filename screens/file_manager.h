@@ -71,13 +71,21 @@ public:
 protected:
     // done / total, kept below 1 until an operation ends; 0 while the total is 0.
     double total_fraction() const;
+    // The list a delete, copy or move works through, made once every playback and recording
+    // of the items to delete or move has ended; this base's is the list itself.
+    virtual PathList expand_items(const PathList& items);
 
 private:
     enum Mode { MODE_DELETE = 0, MODE_COPY = 1, MODE_MOVE = 2 };
     class Walker;
     class Calculator;
 
-    bool run_items(Mode mode, const PathList& items, const std::u16string& folder);
+    bool run_items(Mode mode, PathList listed, std::u16string folder);
+    // Ends the playback or recording of each item; the items that are still there.
+    static PathList released(const PathList& items);
+    // Counts an entry left where it was (skipped by the user's answer or after an error the
+    // user went on from) when the walk goes on; a folder that still holds one stays quietly.
+    bool left_in_place(bool go_on);
     bool validate_targets(const PathList& items, const std::u16string& folder);
     std::uint64_t calculate_total(const PathList& items);
     // Copies over an existing destination through a temporary file beside it.
@@ -99,6 +107,7 @@ private:
     std::uint64_t total_ = 0;
     std::uint64_t done_ = 0;
     bool renamed_ = false;
+    std::uint64_t kept_ = 0;
 };
 
 }  // namespace screens

@@ -296,11 +296,59 @@ TEST_F(FileManagerTest, DeletingAFolderRemovesLinksButNeverWhatTheyPointTo) {
     std::filesystem::create_symlink(device.host_path("outside/precious.wav"), device.host_path("doomed/file-link.wav"));
     std::filesystem::create_directory_symlink(device.host_path("outside"), device.host_path("top-link"));
 
-    EXPECT_TRUE(manager.delete_items({u"\\doomed", u"\\top-link"}));
+    // The walk never enters the folder link, so the folder stays, and says so.
+    EXPECT_FALSE(manager.delete_items({u"\\doomed"}));
+    EXPECT_EQ(manager.log, std::vector<std::string>{"delete-error \\doomed"});
+    EXPECT_TRUE(manager.delete_items({u"\\top-link"}));
     EXPECT_EQ(content("outside/precious.wav"), "keep");
     EXPECT_FALSE(has("doomed/own.wav"));
     EXPECT_FALSE(std::filesystem::is_symlink(device.host_path("doomed/file-link.wav")));
+    EXPECT_TRUE(std::filesystem::is_symlink(device.host_path("doomed/folder-link")));
     EXPECT_FALSE(std::filesystem::is_symlink(device.host_path("top-link"))) << "the link itself goes";
+}
+
+// A folder that a delete or move leaves behind is an error, unless it holds only what the
+// user chose to keep.
+TEST_F(FileManagerTest, AFolderLeftBehindIsAnErrorUnlessTheUserKeptSomethingInIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        bool move;
+        std::deque<int> answers;
+        bool result;
+        std::vector<std::string> log;
+    };
+    Case const cases[] = {
+        {"move, overwrite declined", [&] { put("dst/f/a.wav"); }, true, {CONFIRM_NO}, true,
+         {"overwrite \\dst\\f\\a.wav"}},
+        {"move, read-only file kept", [&] { make_read_only("f/a.wav"); }, true, {CONFIRM_NO}, true,
+         {"move-read-only \\f\\a.wav"}},
+        {"move, folder link", [&] {
+             make_folder("outside");
+             std::filesystem::create_directory_symlink(device.host_path("outside"), device.host_path("f/link"));
+         },
+         true, {}, false, {"move-error \\f"}},
+        {"delete, read-only subfolder", [&] {
+             make_folder("f/locked");
+             make_read_only("f/locked");
+         },
+         false, {}, false, {"delete-error \\f\\locked"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(device.host_path("dst"));
+        if (has("f/locked")) chmod(device.host_path("f/locked").c_str(), 0755);
+        std::filesystem::remove_all(device.host_path("f"));
+        make_folder("dst");
+        put("f/a.wav");
+        c.prepare();
+        ScriptedManager scripted;
+        scripted.answers = c.answers;
+        EXPECT_EQ(c.move ? scripted.move_items({u"\\f"}, u"\\dst") : scripted.delete_items({u"\\f"}), c.result);
+        EXPECT_EQ(scripted.log, c.log);
+        EXPECT_TRUE(has("f")) << "the folder stays";
+    }
+    if (has("f/locked")) chmod(device.host_path("f/locked").c_str(), 0755);
 }
 
 TEST_F(FileManagerTest, RenameAsksBeforeReplacingAnExistingItem) {

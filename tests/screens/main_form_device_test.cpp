@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "audio/bookmarks.h"
 #include "foundation/file_info.h"
 #include "foundation/paths.h"
 #include "platform/dialogs.h"
@@ -529,6 +530,195 @@ TEST_F(MainFormDeviceTest, DeletingOrMovingTheFolderOfAFileBeingOverwrittenEndsT
     }
     screens::set_confirm_asker(nullptr);
 }
+
+// The explorer at either screen size, its questions answered yes unless a row says otherwise.
+class MainFormDeviceExplorerTest : public MainFormTest, public testing::WithParamInterface<const char*> {
+protected:
+    MainFormDeviceExplorerTest() : MainFormTest(false, GetParam()) {}
+    ~MainFormDeviceExplorerTest() override {
+        screens::set_confirm_asker(nullptr);
+        platform::reset_virtual_wave();
+    }
+
+    void make_explorer() {
+        make_form();
+        answer_error_forms();
+        answer_questions(screens::CONFIRM_YES);
+    }
+
+    // Every question is answered so, but a read-only file's, answered read_only_answer.
+    void answer_questions(int answer, int read_only_answer = screens::CONFIRM_YES) {
+        screens::set_confirm_asker([=](skinner::Form*, skinner::Properties*, const std::u16string&,
+                                       const std::u16string& caption, const std::u16string&) {
+            return caption.find(u"Read-only") != std::u16string::npos ? read_only_answer : answer;
+        });
+    }
+
+    screens::PanelFileExplorer& explorer() { return form().get_explorer(); }
+    void timer_step() { form().on_timer_broadcast(form().get_timer_id()); }
+
+    // Opens the folder and selects the row of that name in it.
+    void select(const std::u16string& folder, const std::string& name) {
+        explorer().open_folder(folder, false);
+        auto& list = explorer().get_shown_list();
+        list.clear_selection();
+        for (int row = 0; row < list.get_row_count(); ++row) {
+            std::u16string const& shown = list.get_row(row).file_name;
+            if (std::string(shown.begin(), shown.end()) == name) list.set_row_selected(row, true);
+        }
+        ASSERT_EQ(list.get_selected_paths().size(), 1u) << name;
+    }
+
+    // "Delete", or "Cut" and "Paste" into \My Documents\Dest.
+    void run(const std::u16string& command) {
+        explorer().run_command(command);
+        if (command != u"Cut") return;
+        explorer().open_folder(u"\\My Documents\\Dest", false);
+        explorer().run_command(u"Paste");
+    }
+
+    // Every file and folder below the device folder, relative to it, sorted.
+    std::vector<std::string> listing(const std::string& folder) {
+        std::vector<std::string> names;
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(device.host_path(folder)))
+            names.push_back(entry.path().lexically_relative(device.host_path(folder)).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// A bookmark set before the first sound of a take reaches its file is written by the stop
+// that the explorer's command brings; the bookmark file goes with the take all the same: a
+// deleted file or folder leaves no bookmark file behind, a moved one takes it along, for an
+// overwrite (with or without an old bookmark file) and for a new recording.
+TEST_P(MainFormDeviceExplorerTest, ABookmarkSetBeforeTheFirstSoundGoesWithItsTake) {
+    make_explorer();
+    enum class Take { overwrite, overwrite_marked, recording };
+    struct Case {
+        Take take;
+        bool folder;  // the command works on the take's folder, not on the file
+        std::u16string command;
+    };
+    std::vector<Case> cases;
+    for (Take take : {Take::overwrite, Take::overwrite_marked, Take::recording})
+        for (bool folder : {false, true})
+            for (const char16_t* command : {u"Delete", u"Cut"}) cases.push_back({take, folder, command});
+    std::string const original = wav_fixture::pcm_file(1, 16, 8000, std::string(8000 * 2 * 3, '\x10'));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "take " << static_cast<int>(c.take) << (c.folder ? " folder " : " file ")
+                                        << std::string(c.command.begin(), c.command.end()));
+        std::filesystem::remove_all(device.host_path("My Documents"));
+        std::filesystem::create_directories(device.host_path("My Documents/Dest"));
+        std::filesystem::create_directories(device.host_path("My Documents/Sub"));
+        if (c.take != Take::recording) write_host_file(device.host_path("My Documents/Sub/take.wav"), original);
+        if (c.take == Take::overwrite_marked)
+            write_host_file(device.host_path("My Documents/Sub/take.wav.bm"),
+                            "<Bookmarks><Bookmark Name=\"Chorus\" Position=\"1234\" Play=\"false\"/></Bookmarks>");
+
+        // Nothing is captured until the mark is set: it lands before the first sound.
+        platform::set_virtual_wave_input_limit(0);
+        if (c.take == Take::recording) {
+            explorer().open_folder(u"\\My Documents\\Sub", false);
+            form().on_command(u"Record");
+        } else {
+            select(u"\\My Documents\\Sub", "take.wav");
+            explorer().run_command(u"Overwrite");
+        }
+        ASSERT_TRUE(document().is_recording());
+        std::u16string const take = os::get_file_name(document().get_record_file());
+        std::string const name(take.begin(), take.end());
+        form().on_command(u"NewBookmark");
+        platform::set_virtual_wave_input_limit(UINT64_MAX);
+        ASSERT_TRUE(testing_support::eventually([&] {
+            timer_step();
+            return document().get_position() > 0;
+        }));
+
+        if (c.folder)
+            select(u"\\My Documents", "Sub");
+        else
+            select(u"\\My Documents\\Sub", name);
+        errors_shown.clear();
+        run(c.command);
+        EXPECT_FALSE(document().is_recording());
+        EXPECT_EQ(errors_shown, std::vector<std::string>{});
+
+        std::vector<std::string> expected{"Dest"};
+        std::string const moved_to = c.folder ? "Dest/Sub/" : "Dest/";
+        if (c.folder && c.command == u"Cut") expected.push_back("Dest/Sub");
+        if (c.command == u"Cut") {
+            expected.push_back(moved_to + name);
+            expected.push_back(moved_to + name + ".bm");
+        }
+        if (!c.folder) expected.push_back("Sub");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listing("My Documents"), expected);
+        if (c.command == u"Cut") {
+            std::u16string const moved = c.folder ? u"\\My Documents\\Dest\\Sub\\" : u"\\My Documents\\Dest\\";
+            Bookmarks const marks(moved + take + u".bm");
+            ASSERT_EQ(marks.size(), 1) << "the take's mark alone";
+            EXPECT_EQ(marks.get(0).name, u"Bookmark");
+            EXPECT_EQ(marks.get(0).position, 0);
+        }
+    }
+}
+
+// A folder that a delete or a move cannot remove is told as a failure, whatever kept it: a
+// read-only folder inside it, or a link to a folder, which the walk does not follow. One
+// that holds a file the user chose to keep stays without an error.
+TEST_P(MainFormDeviceExplorerTest, AFolderThatCannotBeRemovedIsReportedAsAFailure) {
+    make_explorer();
+    enum class Holds { read_only_folder, folder_link, kept_file };
+    struct Case {
+        const char* what;
+        Holds holds;
+        std::u16string command;
+        std::vector<std::string> errors;
+        std::vector<std::string> left;  // in My Documents afterwards
+    };
+    Case const cases[] = {
+        {"read-only folder, delete", Holds::read_only_folder, u"Delete",
+         {"Delete failed / Locked could not be deleted."}, {"Dest", "Sub", "Sub/Locked"}},
+        {"read-only folder, move", Holds::read_only_folder, u"Cut", {},
+         {"Dest", "Dest/Sub", "Dest/Sub/Locked", "Dest/Sub/a.wav"}},
+        {"folder link, delete", Holds::folder_link, u"Delete", {"Delete failed / Sub could not be deleted."},
+         {"Dest", "Sub", "Sub/Link"}},
+        {"folder link, move", Holds::folder_link, u"Cut", {"Move failed / Sub could not be moved."},
+         {"Dest", "Dest/Sub", "Dest/Sub/a.wav", "Sub", "Sub/Link"}},
+        {"kept read-only file, delete", Holds::kept_file, u"Delete", {}, {"Dest", "Sub", "Sub/a.wav"}},
+        {"kept read-only file, move", Holds::kept_file, u"Cut", {}, {"Dest", "Dest/Sub", "Sub", "Sub/a.wav"}},
+    };
+    std::string const elsewhere = device.host_path("Elsewhere");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(device.host_path("My Documents"));
+        std::filesystem::create_directories(device.host_path("My Documents/Dest"));
+        std::filesystem::create_directories(elsewhere);
+        write_host_file(device.host_path("My Documents/Sub/a.wav"), wav_fixture::pcm_file(1, 8, 8000, "\x80\x80"));
+        if (c.holds == Holds::read_only_folder) {
+            std::filesystem::create_directories(device.host_path("My Documents/Sub/Locked"));
+            ASSERT_TRUE(os::FileInfo(u"\\My Documents\\Sub\\Locked").set_read_only(true));
+        } else if (c.holds == Holds::folder_link) {
+            std::filesystem::create_directory_symlink(elsewhere, device.host_path("My Documents/Sub/Link"));
+        } else {
+            ASSERT_TRUE(os::FileInfo(u"\\My Documents\\Sub\\a.wav").set_read_only(true));
+        }
+        answer_questions(screens::CONFIRM_YES, c.holds == Holds::kept_file ? screens::CONFIRM_NO : screens::CONFIRM_YES);
+
+        select(u"\\My Documents", "Sub");
+        errors_shown.clear();
+        run(c.command);
+        EXPECT_EQ(errors_shown, c.errors);
+        EXPECT_EQ(listing("My Documents"), c.left);
+        EXPECT_TRUE(std::filesystem::is_directory(elsewhere)) << "a link is never followed";
+        for (const char* locked : {"My Documents/Sub/Locked", "My Documents/Dest/Sub/Locked"}) {
+            if (std::filesystem::exists(device.host_path(locked)))
+                std::filesystem::permissions(device.host_path(locked), std::filesystem::perms::owner_all);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MainFormDeviceExplorerTest, testing::Values("240x320", "480x640"));
 
 // "Help" opens the language's help file beside the program with the shell.
 TEST_F(MainFormDeviceTest, HelpOpensTheHelpFileWithTheShell) {
