@@ -521,8 +521,8 @@ TEST_F(MainFormDeviceTest, DeletingOrMovingTheFolderOfAFileBeingOverwrittenEndsT
         if (c.take.empty()) {
             EXPECT_EQ(listing("My Documents"), std::vector<std::string>{"Dest"});
         } else {
-            EXPECT_EQ(listing("My Documents"), (std::vector<std::string>{"Dest", "Dest/Sub", "Dest/Sub/take.wav",
-                                                                        "Dest/Sub/take.wav.bm"}));
+            // The old file's marks went when the take's sound came, and the take set none.
+            EXPECT_EQ(listing("My Documents"), (std::vector<std::string>{"Dest", "Dest/Sub", "Dest/Sub/take.wav"}));
             std::string const moved = read_host_file(device.host_path(c.take));
             EXPECT_FALSE(moved == original) << "the take went with the folder";
             EXPECT_GT(moved.size(), 44u);
