@@ -90,20 +90,23 @@ TEST_F(SilentScreenTest, AStoppedServerWhoseQueueOfLinksIsFullIsToldAndEnded) {
     EXPECT_TRUE(testing_support::eventually([&] { return ended(stopped.server()); })) << "the server runs on";
 }
 
+// Screens of another version: one that names its version, and an older one that does not.
+struct OtherVersionCase {
+    const char* what;
+    std::optional<std::uint32_t> answered_version;
+    const char* said;
+};
+OtherVersionCase const other_versions[] = {
+    {"an older screen, which closes the link at the hello", std::nullopt, "(an older screen protocol"},
+    {"a newer screen, which names its version", 5, "(screen protocol 5; this one speaks"},
+};
+
 // A device whose screen another version of the programs serves (a build of another tree) is
 // told as such, with the version where the screen names it and how to stop it, by a command
 // that only looks and by one that would start a screen where none runs.
 TEST_F(SilentScreenTest, AScreenOfAnotherVersionIsToldAsSuch) {
-    struct Case {
-        const char* what;
-        std::optional<std::uint32_t> answered_version;
-        const char* said;
-    } const cases[] = {
-        {"an older screen, which closes the link at the hello", std::nullopt, "(an older screen protocol"},
-        {"a newer screen, which names its version", 5, "(screen protocol 5; this one speaks"},
-    };
     std::string const process = "end its server (process " + std::to_string(::getpid()) + ")";
-    for (Case const& c : cases) {
+    for (OtherVersionCase const& c : other_versions) {
         SCOPED_TRACE(c.what);
         tools_test::OtherVersionScreen const other(device.folder(), c.answered_version);
         ASSERT_TRUE(other.listening());
@@ -177,16 +180,8 @@ TEST_F(SilentScreenTest, AProgramStartedBesideASilentScreenEndsWithTheScreensWor
 // A program started beside a screen of another version ends at once with screen-control's
 // words: the version where the screen names it, and how to stop it.
 TEST_F(SilentScreenTest, AProgramStartedBesideAScreenOfAnotherVersionEndsWithTheScreensWords) {
-    struct Case {
-        const char* what;
-        std::optional<std::uint32_t> answered_version;
-        const char* said;
-    } const cases[] = {
-        {"an older screen, which closes the link at the hello", std::nullopt, "(an older screen protocol"},
-        {"a newer screen, which names its version", 5, "(screen protocol 5; this one speaks"},
-    };
     std::string const process = "end its server (process " + std::to_string(::getpid()) + "): ending";
-    for (Case const& c : cases) {
+    for (OtherVersionCase const& c : other_versions) {
         SCOPED_TRACE(c.what);
         tools_test::OtherVersionScreen const other(device.folder(), c.answered_version);
         ASSERT_TRUE(other.listening());
