@@ -1,15 +1,17 @@
 // Sends one file to another device over infrared: searches for devices on a worker thread,
 // lists them, sends to the one chosen while a bar runs, and reports a failure. The worker
 // waits for the user between the search and the sending; closing the form at any time
-// cancels what the worker does and returns at once, whatever the worker waits for: the
-// worker ends on its own.
+// cancels what the worker does and returns once it has ended.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/beam_connector.h"
-#include "screens/beam_worker.h"
+#include "foundation/thread.h"
 #include "skin/controls/button.h"
 #include "skin/forms/form.h"
 #include "skin/controls/frame.h"
@@ -19,9 +21,9 @@
 namespace screens {
 
 // Skin form "Beam".
-class BeamForm : public skinner::Form {
+class BeamForm : public skinner::Form, private liba::Thread {
 public:
-    using State = BeamState;
+    enum class State { searching, devices_found, choosing, connecting, sending, finished };
 
     BeamForm(skinner::Form* owner, skinner::Properties* properties, const std::u16string& path,
              std::unique_ptr<BeamConnector> connector = std::make_unique<BeamConnector>());
@@ -35,11 +37,17 @@ public:
     void on_timer_broadcast(UINT_PTR id) override;
     bool can_close() override;
 
-    State get_state() const { return worker_->get_state(); }
+    State get_state() const { return state_; }
     // True once a file went across.
     bool was_sent() const { return sent_; }
 
 private:
+    void run() override;
+    // Blocks the worker until the user asks for another search or for sending; false when
+    // it is to stop.
+    bool wait_for_user();
+    // Sets the state the worker waits for and wakes it.
+    void wake_worker(State state);
     void start_search();
     void show_devices();
     void stop_worker();
@@ -54,8 +62,13 @@ private:
     bool in_step_ = false;
     bool sent_ = false;
     bool finished_ = false;
-    // Shared with the worker's thread, which may outlive the form.
-    std::shared_ptr<BeamWorker> worker_;
+    std::unique_ptr<BeamConnector> connector_;
+    // Written by both threads; the worker's waits are guarded by the mutex.
+    std::atomic<State> state_{State::searching};
+    // The device chosen; read by the worker only after it was woken to send.
+    std::atomic<int> chosen_{0};
+    std::mutex mutex_;
+    std::condition_variable woken_;
 };
 
 }  // namespace screens

@@ -17,7 +17,6 @@
 #include "audio/file_reader_mp3.h"
 #include "audio/id3_tag.h"
 #include "platform/wave_testing.h"
-#include "app/text_utils.h"
 #include "tests/app/document_fixture.h"
 #include "tests/audio/mp3_fixture.h"
 #include "tests/audio/speech_signal.h"

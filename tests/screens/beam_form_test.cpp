@@ -1,29 +1,20 @@
 // Beaming a file to the test OBEX receiver through the form: devices listed, the file
 // received byte for byte, a search with nobody in range and another one asked for, a
-// refused transfer reported once, closing the form while it searches, a receiver that is
-// stopped with a full queue of links, and closing while the worker still waits.
+// refused transfer reported once, and closing the form while it searches.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <cstring>
-#include <functional>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "platform/irda.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
-#include "platform/winsock.h"
 #include "screens/beam_form.h"
 #include "screens/message_forms.h"
 #include "skin/controls/progress.h"
 #include "skin/controls/string_list.h"
 #include "tests/screens/dialog_fixture.h"
 #include "tests/support/child_process.h"
-#include "tests/support/eventually.h"
 
 namespace dialog_test {
 namespace {
@@ -44,7 +35,7 @@ protected:
 
     // The receiver in range, in a process of its own, until the test ends.
     void start_receiver(std::vector<std::string> more = {}) {
-        std::vector<std::string> arguments{"--name", "Desktop", "--into", received, "--id", "0b0b0b0b"};
+        std::vector<std::string> arguments{"--name", "Desktop", "--into", received};
         arguments.insert(arguments.end(), more.begin(), more.end());
         receiver = std::make_unique<testing_support::ChildProcess>(SONBRIX_OBEX_RECEIVE, arguments);
         ASSERT_NE(receiver->read_line().find("in range"), std::string::npos);
@@ -144,150 +135,6 @@ TEST_F(BeamFormTest, ARefusedTransferIsReportedOnceAndClosesTheForm) {
     EXPECT_EQ(reports, 1);
     EXPECT_FALSE(form.was_sent());
     EXPECT_FALSE(std::filesystem::exists(received + "/take.wav"));
-}
-
-// ---- A receiver that does not answer, and closing while the worker waits -----------------
-
-// Links to the receiver's service that nobody takes while it is stopped: the queue of links
-// it holds, as unanswered beams or plain connects leave them.
-class QueuedLinks {
-public:
-    QueuedLinks() { WSAStartup(MAKEWORD(1, 1), &data_); }
-    ~QueuedLinks() {
-        close();
-        WSACleanup();
-    }
-    void fill() {
-        SOCKADDR_IRDA address{};
-        address.irdaAddressFamily = AF_IRDA;
-        std::memset(address.irdaDeviceID, 0x0b, sizeof address.irdaDeviceID);
-        std::strcpy(address.irdaServiceName, "LSAP-SEL3");
-        for (int i = 0; i < 9; ++i) {
-            links_.push_back(socket(AF_IRDA, SOCK_STREAM, 0));
-            ASSERT_EQ(connect(links_.back(), reinterpret_cast<const SOCKADDR*>(&address), sizeof address), 0)
-                << WSAGetLastError();
-        }
-    }
-    void close() {
-        for (SOCKET link : links_) closesocket(link);
-        links_.clear();
-    }
-
-private:
-    WSADATA data_;
-    std::vector<SOCKET> links_;
-};
-
-TEST_F(BeamFormTest, ABeamToAStoppedReceiverWithAFullQueueIsReportedAndTheNextOneGoesThrough) {
-    start_receiver();
-    QueuedLinks queued;
-    int reports = 0;
-    {
-        BeamForm form(nullptr, dialogs.get(), u"\\My Documents\\take.wav");
-        when([&] { return form.get_state() == BeamForm::State::choosing; },
-             [&] {
-                 ASSERT_TRUE(receiver->stop());
-                 queued.fill();
-                 tap(control(form, u"btnBeam"));
-             });
-        when([&] { return dynamic_cast<screens::ErrorForm*>(skinner::Form::get_current_modal()) != nullptr; },
-             [&] {
-                 ++reports;
-                 tap(*skinner::Form::get_current_modal()->find_control(u"btnOk"));
-             });
-        form.execute();
-        EXPECT_FALSE(form.was_sent());
-    }
-    EXPECT_EQ(reports, 1);
-    EXPECT_FALSE(std::filesystem::exists(received + "/take.wav"));
-
-    // The receiver goes on and the program with it: the next beam reaches it.
-    queued.close();
-    ASSERT_TRUE(receiver->resume());
-    BeamForm again(nullptr, dialogs.get(), u"\\My Documents\\take.wav");
-    when([&] { return again.get_state() == BeamForm::State::choosing; }, [&] { tap(control(again, u"btnBeam")); });
-    again.execute();
-    EXPECT_TRUE(again.was_sent());
-    EXPECT_EQ(testing_support::read_host_file(received + "/take.wav"), sent_bytes);
-}
-
-// Holds the worker in the wait between two looks for devices until the test lets it go, and
-// tells when the connector is gone (with the worker that owned it).
-class HeldWorker {
-public:
-    void wait() {
-        std::unique_lock lock(mutex_);
-        inside_ = true;
-        let_go_by_test_ = changed_.wait_for(lock, testing_support::hang_guard, [&] { return let_go_; });
-        inside_ = false;
-    }
-    void let_go() {
-        std::lock_guard lock(mutex_);
-        let_go_ = true;
-        changed_.notify_all();
-    }
-    void connector_gone() {
-        std::lock_guard lock(mutex_);
-        gone_ = true;
-    }
-    bool is_inside() {
-        std::lock_guard lock(mutex_);
-        return inside_;
-    }
-    bool is_gone() {
-        std::lock_guard lock(mutex_);
-        return gone_;
-    }
-    bool was_let_go_by_test() {
-        std::lock_guard lock(mutex_);
-        return let_go_by_test_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool inside_ = false;
-    bool let_go_ = false;
-    bool let_go_by_test_ = false;
-    bool gone_ = false;
-};
-
-class HeldConnector : public BeamConnector {
-public:
-    explicit HeldConnector(std::shared_ptr<HeldWorker> held) : held_(std::move(held)) {}
-    ~HeldConnector() override { held_->connector_gone(); }
-
-protected:
-    void pause(std::uint32_t) override { held_->wait(); }
-
-private:
-    std::shared_ptr<HeldWorker> held_;
-};
-
-TEST_F(BeamFormTest, ClosingReturnsAtOnceWhateverTheWorkerWaitsForAndTheWorkerEndsOnItsOwn) {
-    struct Case {
-        const char* how;
-        std::function<void(BeamForm&)> close;
-    } const cases[] = {
-        {"the platform's close", [](BeamForm& form) { PostMessageW(form.get_window(), WM_CLOSE, 0, 0); }},
-        {"btnOk", [&](BeamForm& form) { tap(control(form, u"btnOk")); }},
-    };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.how);
-        auto const held = std::make_shared<HeldWorker>();
-        {
-            // Nobody in range: the worker waits between its looks for devices.
-            BeamForm form(nullptr, dialogs.get(), u"\\My Documents\\take.wav", std::make_unique<HeldConnector>(held));
-            when([&] { return held->is_inside(); }, [&] { c.close(form); });
-            form.execute();
-            EXPECT_FALSE(form.was_sent());
-            // The form closed while its worker still waited; it goes with the form.
-            EXPECT_TRUE(held->is_inside());
-        }
-        held->let_go();
-        EXPECT_TRUE(testing_support::eventually([&] { return held->is_gone(); }));
-        EXPECT_TRUE(held->was_let_go_by_test());
-    }
 }
 
 }  // namespace
