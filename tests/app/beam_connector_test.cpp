@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -13,8 +13,8 @@
 
 #include "app/beam_connector.h"
 #include "platform/infrared_peer.h"
-#include "platform/winsock.h"
 #include "tests/support/eventually.h"
+#include "tests/support/queued_links.h"
 #include "tests/support/test_device.h"
 #include "tools/obex_receiver.h"
 
@@ -345,14 +345,14 @@ TEST_F(BeamTest, CancelStopsTheNextPacket) {
 class BeamSilentDevice : public BeamTest {
 protected:
     std::unique_ptr<platform::InfraredPeer> peer;
-    std::vector<SOCKET> queued;
+    std::optional<testing_support::QueuedLinks> queued;
 
     void SetUp() override {
         BeamTest::SetUp();
         bring_into_range();
     }
     void TearDown() override {
-        for (SOCKET socket : queued) closesocket(socket);
+        queued.reset();
         BeamTest::TearDown();
     }
 
@@ -365,15 +365,8 @@ protected:
     }
 
     void fill_queue() {
-        SOCKADDR_IRDA address{};
-        address.irdaAddressFamily = AF_IRDA;
-        std::memset(address.irdaDeviceID, 0x0b, sizeof address.irdaDeviceID);
-        std::strcpy(address.irdaServiceName, "LSAP-SEL3");
-        for (int i = 0; i < 9; ++i) {
-            queued.push_back(::socket(AF_IRDA, SOCK_STREAM, 0));
-            ASSERT_EQ(::connect(queued.back(), reinterpret_cast<const SOCKADDR*>(&address), sizeof address), 0)
-                << WSAGetLastError();
-        }
+        queued.emplace(platform::InfraredPeer::DeviceId{0x0b, 0x0b, 0x0b, 0x0b});
+        ASSERT_TRUE(queued->fill()) << queued->failure();
     }
 
     // Connects on a thread of its own while during() runs; whether connect returned by

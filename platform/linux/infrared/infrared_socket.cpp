@@ -4,15 +4,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 
 namespace platform::detail {
 namespace {
 
+// How long one wait lasts between looks at whether the wait is to stop.
+constexpr int stop_look_ms = 100;
+
 // Waits until the descriptor is ready for events (or has an error or an end to tell, which
-// the call then reads); false with ETIMEDOUT when the limit passed first.
-bool wait_until(int descriptor, short events, std::chrono::steady_clock::time_point limit, int& error) {
+// the call then reads); false with ETIMEDOUT when the limit passed first, with EINTR when
+// stopped says so while it waits.
+bool wait_until(int descriptor, short events, std::chrono::steady_clock::time_point limit,
+                const std::function<bool()>& stopped, int& error) {
     for (;;) {
         auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -20,10 +27,14 @@ bool wait_until(int descriptor, short events, std::chrono::steady_clock::time_po
             return false;
         }
         pollfd entry{descriptor, events, 0};
-        int const ready = ::poll(&entry, 1, static_cast<int>(left.count()) + 1);
+        int const ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count() + 1, stop_look_ms)));
         if (ready > 0) return true;
         if (ready < 0 && errno != EINTR) {
             error = errno;
+            return false;
+        }
+        if (stopped()) {
+            error = EINTR;
             return false;
         }
     }
@@ -79,7 +90,9 @@ long InfraredSocket::send_all(const char* buffer, std::size_t size, int& error) 
     auto const limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(infrared_exchange_limit_ms);
     std::size_t done = 0;
     while (done < size) {
-        if (!wait_until(descriptor, POLLOUT, limit, error)) return -1;
+        // A peer that takes nothing is given up when receiving is shut down here, as a
+        // cancel from another thread does.
+        if (!wait_until(descriptor, POLLOUT, limit, [this] { return is_receive_shut(); }, error)) return -1;
         ssize_t const count = ::send(descriptor, buffer + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (count < 0) {
@@ -106,7 +119,7 @@ long InfraredSocket::receive(char* buffer, std::size_t size, int& error) {
     ssize_t count;
     do {
         // A shutdown from another thread wakes the wait as an end of data.
-        if (!wait_until(descriptor, POLLIN, limit, error)) return -1;
+        if (!wait_until(descriptor, POLLIN, limit, [] { return false; }, error)) return -1;
         count = ::recv(descriptor, buffer, size, MSG_DONTWAIT);
     } while (count < 0 && (errno == EINTR || errno == EAGAIN));
     if (count < 0) {

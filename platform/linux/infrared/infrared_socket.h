@@ -28,7 +28,8 @@ public:
     // down here (so a cancel from another thread reaches a connect in progress).
     int connect(const InfraredDeviceId& id, const std::string& service_name);
     // The bytes handed over (all of them), or -1 with error set (ETIMEDOUT when the device
-    // takes them not within the exchange limit).
+    // takes them not within the exchange limit; EINTR once receiving is shut down here while
+    // the call waits for the device, so that a cancel reaches it too).
     long send_all(const char* buffer, std::size_t size, int& error);
     // The bytes received (> 0), 0 when the peer closed, -1 with error set (ESHUTDOWN once
     // receiving was shut down here, even while the call was blocked; ETIMEDOUT when no byte

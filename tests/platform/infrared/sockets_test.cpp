@@ -14,6 +14,7 @@
 #include "platform/irda.h"
 #include "platform/winsock.h"
 #include "tests/support/eventually.h"
+#include "tests/support/queued_links.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 
@@ -401,14 +402,9 @@ bool returns_by_itself(const std::function<void()>& call, const std::function<vo
 class InfraredSilentPeer : public InfraredLink {
 protected:
     // Links that wait in the peer's queue, as many as it holds.
-    std::vector<std::unique_ptr<Socket>> queued;
+    testing_support::QueuedLinks queued{first_id};
 
-    void fill_queue() {
-        for (int i = 0; i < 9; ++i) {
-            queued.push_back(std::make_unique<Socket>());
-            ASSERT_EQ(connect_to(queued.back()->value, address_of(first_id, "LSAP-SEL3")), 0) << WSAGetLastError();
-        }
-    }
+    void fill_queue() { ASSERT_TRUE(queued.fill()) << queued.failure(); }
     // Ends a connect that still waits for the peer: without it, it is refused.
     void release() { peer.reset(); }
 };
@@ -434,25 +430,47 @@ TEST_F(InfraredSilentPeer, AConnectToAFullQueueFailsWithinItsLimitAndMayBeRepeat
     EXPECT_EQ(connect_to(socket.value, address_of(first_id, "LSAP-SEL3")), 0) << WSAGetLastError();
 }
 
-TEST_F(InfraredSilentPeer, ShuttingReceivingDownEndsAConnectThatWaits) {
-    fill_queue();
-    int result = 0;
-    int error = 0;
-    std::atomic<bool> returned{false};
-    std::thread caller([&] {
-        result = connect_to(socket.value, address_of(first_id, "LSAP-SEL3"));
-        error = WSAGetLastError();
-        returned = true;
-    });
-    // Not connected yet: the shutdown says so, and the connect in progress stops waiting.
-    EXPECT_EQ(shutdown(socket.value, SD_RECEIVE), SOCKET_ERROR);
-    EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
-    bool const ended = testing_support::eventually([&] { return returned.load(); });
-    if (!ended) release();
-    caller.join();
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(result, SOCKET_ERROR);
-    EXPECT_EQ(error, WSAEINTR);
+// A cancel from another thread shuts receiving down: a connect that waits for a full queue
+// and a send that waits for a peer that takes nothing stop waiting.
+TEST_F(InfraredSilentPeer, ShuttingReceivingDownEndsAConnectOrASendThatWaits) {
+    std::string const much(4 << 20, 'x');
+    struct Case {
+        const char* call;
+        bool connected_first;
+    } const cases[] = {{"connect to a full queue", false}, {"send to a peer that takes nothing", true}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.call);
+        Socket caller_socket;
+        if (c.connected_first) {
+            ASSERT_EQ(connect_to(caller_socket.value, address_of(first_id, "LSAP-SEL3")), 0) << WSAGetLastError();
+        } else {
+            fill_queue();
+        }
+        int result = 0;
+        int error = 0;
+        std::atomic<bool> returned{false};
+        std::thread caller([&] {
+            result = c.connected_first ? send(caller_socket.value, much.data(), static_cast<int>(much.size()), 0)
+                                       : connect_to(caller_socket.value, address_of(first_id, "LSAP-SEL3"));
+            error = WSAGetLastError();
+            returned = true;
+        });
+        // A socket not connected yet says so, and its connect in progress stops waiting all the same.
+        EXPECT_EQ(shutdown(caller_socket.value, SD_RECEIVE), c.connected_first ? 0 : SOCKET_ERROR);
+        if (!c.connected_first) {
+            EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
+        }
+        bool const ended = testing_support::eventually([&] { return returned.load(); });
+        if (!ended) release();
+        caller.join();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(result, SOCKET_ERROR);
+        EXPECT_EQ(error, WSAEINTR);
+        // The peer takes what waits in its queue, for the next case.
+        queued.close();
+        while (peer->accept(0)) {
+        }
+    }
 }
 
 TEST_F(InfraredSilentPeer, ReceivingAndSendingFailWhenThePeerTakesAndGivesNothing) {
