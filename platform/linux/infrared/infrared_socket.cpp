@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <functional>
 
 namespace platform::detail {
 namespace {
@@ -19,7 +18,7 @@ constexpr int stop_look_ms = 100;
 // the call then reads); false with ETIMEDOUT when the limit passed first, with EINTR when
 // stopped says so while it waits.
 bool wait_until(int descriptor, short events, std::chrono::steady_clock::time_point limit,
-                const std::function<bool()>& stopped, int& error) {
+                const WaitStopped& stopped, int& error) {
     for (;;) {
         auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -27,13 +26,14 @@ bool wait_until(int descriptor, short events, std::chrono::steady_clock::time_po
             return false;
         }
         pollfd entry{descriptor, events, 0};
-        int const ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count() + 1, stop_look_ms)));
+        long long const wait_ms = stopped ? std::min<long long>(left.count() + 1, stop_look_ms) : left.count() + 1;
+        int const ready = ::poll(&entry, 1, static_cast<int>(wait_ms));
         if (ready > 0) return true;
         if (ready < 0 && errno != EINTR) {
             error = errno;
             return false;
         }
-        if (stopped()) {
+        if (stopped && stopped()) {
             error = EINTR;
             return false;
         }
@@ -119,7 +119,7 @@ long InfraredSocket::receive(char* buffer, std::size_t size, int& error) {
     ssize_t count;
     do {
         // A shutdown from another thread wakes the wait as an end of data.
-        if (!wait_until(descriptor, POLLIN, limit, [] { return false; }, error)) return -1;
+        if (!wait_until(descriptor, POLLIN, limit, {}, error)) return -1;
         count = ::recv(descriptor, buffer, size, MSG_DONTWAIT);
     } while (count < 0 && (errno == EINTR || errno == EAGAIN));
     if (count < 0) {
