@@ -37,6 +37,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/forked_run.h"
 #include "tests/support/queued_links.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
 
@@ -351,7 +352,9 @@ TEST_F(DeviceStopTest, TodayHostQuitKeepsTheSettingsWhileABeamWaitsForAStoppedRe
     testing_support::write_host_file(settings_path(), "<Settings><Play Volume=\"0.5\"/>"
                                                       "<Buttons Button0=\"VolumeDown\" Button1=\"Infrared\"/></Settings>");
 
-    // Started on the file, which it chooses; the volume turned down, then the file beamed.
+    // Started on the file, which it chooses and plays; the volume turned down, then the file
+    // beamed.
+    testing_support::ScopedEnvironment const virtual_sound{"SONBRIX_AUDIO", "virtual"};
     start(u"\\Program Files\\Sonbrix\\Sonbrix.exe", u"\\My Documents\\take.wav", "SkinnerClass_Sonbrix");
     HWND const form = FindWindowW(u"SkinnerClass_Sonbrix", nullptr);
     ASSERT_NE(form, nullptr);
