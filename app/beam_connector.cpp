@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/paths.h"
 #include "foundation/socket_handle.h"
+#include "foundation/stopwatch.h"
 #include "foundation/text_convert.h"
 #include "foundation/winsock_startup.h"
 #include "platform/errors.h"
@@ -26,6 +27,9 @@ constexpr std::uint16_t obex_min_packet = 255;
 constexpr int enumeration_tries = 10;
 constexpr std::uint32_t enumeration_pause_ms = 200;
 constexpr int connect_attempts = 10;
+// The longest a whole response may take: each receive waits a limited time for its next
+// byte, and a device that trickles them one by one is not waited for longer than this.
+constexpr double response_limit_seconds = 10.0;
 
 constexpr std::uint8_t op_connect = 0x80;
 constexpr std::uint8_t op_put = 0x02;
@@ -194,9 +198,13 @@ bool BeamConnector::fail_connect() {
     return false;
 }
 
-bool BeamConnector::receive_exactly(char* buffer, std::size_t size) {
+bool BeamConnector::receive_exactly(char* buffer, std::size_t size, const os::Stopwatch& response_time) {
     std::size_t done = 0;
     while (done < size) {
+        if (response_time.elapsed() > response_limit_seconds) {
+            SetLastError(WSAETIMEDOUT);
+            return false;
+        }
         int const count = recv(socket->get(), buffer + done, static_cast<int>(size - done), 0);
         if (count == SOCKET_ERROR) return false;
         if (count == 0) {
@@ -211,15 +219,17 @@ bool BeamConnector::receive_exactly(char* buffer, std::size_t size) {
 
 // One whole response: its 3-byte head, then as many bytes as the head announces.
 bool BeamConnector::receive_response(std::vector<std::uint8_t>& packet) {
+    os::Stopwatch const response_time;
     packet.assign(packet_head_size, 0);
-    if (!receive_exactly(reinterpret_cast<char*>(packet.data()), packet_head_size)) return false;
+    if (!receive_exactly(reinterpret_cast<char*>(packet.data()), packet_head_size, response_time)) return false;
     std::size_t const length = static_cast<std::size_t>(packet[1]) << 8 | packet[2];
     if (length < packet_head_size) {
         SetLastError(WSAEMSGSIZE);
         return false;
     }
     packet.resize(length);
-    return receive_exactly(reinterpret_cast<char*>(packet.data()) + packet_head_size, length - packet_head_size);
+    return receive_exactly(reinterpret_cast<char*>(packet.data()) + packet_head_size, length - packet_head_size,
+                           response_time);
 }
 
 bool BeamConnector::connect(int index) {
@@ -234,6 +244,9 @@ bool BeamConnector::connect(int index) {
         set_progress(attempt * 0.1);
         if (is_cancelled()) return false;
         connected = ::connect(socket->get(), reinterpret_cast<const SOCKADDR*>(&address), sizeof address) != SOCKET_ERROR;
+        // A device that took no link within the connect's limit does not answer: trying
+        // again would only make the user wait as long once more.
+        if (!connected && GetLastError() == WSAETIMEDOUT) break;
     }
     if (!connected) {
         log_failure("connect WSAGetLastError() ");

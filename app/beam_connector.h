@@ -12,6 +12,7 @@
 
 namespace os {
 class SocketHandle;
+class Stopwatch;
 class WinsockStartup;
 }  // namespace os
 
@@ -24,7 +25,7 @@ struct BeamDevice {
 // Sends one file to another device over infrared with an OBEX PUT. The calls that talk to
 // the device block and run on a worker thread; get_progress and cancel may be called from
 // any other thread meanwhile. Every step reports success and clears the success flag when
-// it fails.
+// it fails; a device that does not answer in time fails the step.
 class BeamConnector : private liba::Nocopy {
 public:
     BeamConnector();
@@ -38,8 +39,8 @@ public:
     bool connect(int index);
     // Sends the file with OBEX PUT packets over the connection.
     bool send_file(const std::u16string& path);
-    // Makes the running and every later step return false; a blocked receive returns.
-    // Only the first call has an effect.
+    // Makes the running and every later step return false; a blocked receive and a connect
+    // that waits for the device return. Only the first call has an effect.
     void cancel();
     // 0.0 .. 1.0 of the current step.
     double get_progress() const;
@@ -56,7 +57,7 @@ private:
     bool add_device(const IRDA_DEVICE_INFO& info);
     bool fail_connect();
     bool fail_send();
-    bool receive_exactly(char* buffer, std::size_t size);
+    bool receive_exactly(char* buffer, std::size_t size, const os::Stopwatch& response_time);
     bool receive_response(std::vector<std::uint8_t>& packet);
 
     std::atomic<bool> success;

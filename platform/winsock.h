@@ -80,17 +80,22 @@ constexpr int SD_BOTH = 2;
 SOCKET socket(int family, int type, int protocol);
 
 // Connects to a device's service. A failed connect leaves the socket as it was, so the
-// same socket may try again; WSAEISCONN once it is connected.
+// same socket may try again; WSAEISCONN once it is connected. A device that takes no link
+// (its queue of links is full: it is stopped or hung) fails the connect with WSAETIMEDOUT
+// after 5 s; a shutdown of receiving from another thread ends the wait with WSAEINTR.
 int connect(SOCKET socket, const SOCKADDR* address, int address_length);
 
-// Blocks until all bytes are handed over; the count, or SOCKET_ERROR. Flags must be 0.
+// Blocks until all bytes are handed over; the count, or SOCKET_ERROR (WSAETIMEDOUT when the
+// device takes them not within 10 s; WSAEINTR when receiving is shut down from another
+// thread while the call waits for the device). Flags must be 0.
 int send(SOCKET socket, const char* buffer, int length, int flags);
 // Blocks until some bytes arrive: their count (at most length), 0 when the peer closed the
 // connection, SOCKET_ERROR with WSAESHUTDOWN once receiving was shut down here (also for a
-// call that was blocked when another thread shut it down). Flags must be 0.
+// call that was blocked when another thread shut it down), with WSAETIMEDOUT when no byte
+// came within 10 s. Flags must be 0.
 int recv(SOCKET socket, char* buffer, int length, int flags);
 // Ends receiving (SD_RECEIVE), sending (SD_SEND) or both. Any thread may call it while
-// another is blocked in recv on the same socket. WSAENOTCONN on a socket that is not
+// another is blocked in connect, send or recv on the same socket. WSAENOTCONN on a socket that is not
 // connected; receiving stays shut for a connection made afterwards.
 int shutdown(SOCKET socket, int how);
 

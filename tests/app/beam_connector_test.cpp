@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -9,6 +13,8 @@
 
 #include "app/beam_connector.h"
 #include "platform/infrared_peer.h"
+#include "tests/support/eventually.h"
+#include "tests/support/queued_links.h"
 #include "tests/support/test_device.h"
 #include "tools/obex_receiver.h"
 
@@ -330,6 +336,91 @@ TEST_F(BeamTest, CancelStopsTheNextPacket) {
     connector.cancel();
     EXPECT_FALSE(connector.send_file(path));
     EXPECT_EQ(receiver->requests().size(), 1u);
+}
+
+// ---- A device that does not answer (its receiver stopped or hung) -----------------------
+
+// In range with an OBEX service, but nobody takes its links or reads from them. Links made
+// earlier (beams that were not answered, or plain connects) may fill its queue.
+class BeamSilentDevice : public BeamTest {
+protected:
+    std::unique_ptr<platform::InfraredPeer> peer;
+    std::optional<testing_support::QueuedLinks> queued;
+
+    void SetUp() override {
+        BeamTest::SetUp();
+        bring_into_range();
+    }
+    void TearDown() override {
+        queued.reset();
+        BeamTest::TearDown();
+    }
+
+    // A new device with an empty queue.
+    void bring_into_range() {
+        peer.reset();
+        std::string error;
+        peer = platform::InfraredPeer::start({0x0b, 0x0b, 0x0b, 0x0b}, "Stopped", {{"OBEX", 3}}, error);
+        ASSERT_TRUE(peer) << error;
+    }
+
+    void fill_queue() {
+        queued.emplace(platform::InfraredPeer::DeviceId{0x0b, 0x0b, 0x0b, 0x0b});
+        ASSERT_TRUE(queued->fill()) << queued->failure();
+    }
+
+    // Connects on a thread of its own while during() runs; whether connect returned by
+    // itself within the hang guard (else the device goes out of range to end it).
+    bool connect_returns(BeamConnector& sender, bool& connected, const std::function<void()>& during = [] {}) {
+        std::atomic<bool> returned{false};
+        std::thread worker([&] {
+            connected = sender.connect(0);
+            returned = true;
+        });
+        during();
+        bool const by_itself = testing_support::eventually([&] { return returned.load(); });
+        if (!by_itself) {
+            sender.cancel();
+            peer.reset();
+        }
+        worker.join();
+        return by_itself;
+    }
+};
+
+TEST_F(BeamSilentDevice, TheConnectFailsWithinItsLimitsWhateverWaitsInTheQueue) {
+    struct Case {
+        const char* what;
+        bool queue_full;
+    } const cases[] = {{"room in the queue: the CONNECT goes unanswered", false},
+                       {"a full queue: the link is not taken", true}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        bring_into_range();
+        if (c.queue_full) fill_queue();
+        QuickBeamConnector sender;
+        ASSERT_TRUE(sender.discover_devices());
+        ASSERT_EQ(sender.get_devices().size(), 1u);
+        bool connected = true;
+        EXPECT_TRUE(connect_returns(sender, connected));
+        EXPECT_FALSE(connected);
+        EXPECT_FALSE(sender.succeeded());
+        EXPECT_EQ(sender.get_progress(), 0.0);
+        EXPECT_FALSE(sender.send_file(make_file("a.txt", "a")));
+    }
+}
+
+TEST_F(BeamSilentDevice, CancelReachesAConnectThatWaitsForAFullQueue) {
+    fill_queue();
+    ASSERT_TRUE(connector.discover_devices());
+    bool connected = true;
+    EXPECT_TRUE(connect_returns(connector, connected, [&] {
+        // Give the connect a moment to wait for the device; it is cancelled either way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        connector.cancel();
+    }));
+    EXPECT_FALSE(connected);
+    EXPECT_FALSE(connector.send_file(make_file("a.txt", "a")));
 }
 
 }  // namespace

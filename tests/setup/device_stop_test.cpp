@@ -32,9 +32,12 @@
 #include "platform/kernel.h"
 #include "platform/processes.h"
 #include "platform/windows.h"
+#include "tests/audio/wav_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/forked_run.h"
+#include "tests/support/queued_links.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
 
@@ -153,6 +156,17 @@ private:
     bool released_ = false;
     std::thread tracer_;
 };
+
+// Whether a thread of the process waits in a connect (a link to a listener whose queue is full
+// waits there until it is taken).
+bool waits_in_connect(int pid) {
+    std::error_code error;
+    for (auto const& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string const call = testing_support::read_host_file(task.path().string() + "/syscall");
+        if (call.rfind(std::to_string(SYS_connect) + " ", 0) == 0) return true;
+    }
+    return false;
+}
 
 class DeviceStopTest : public testing_support::DeviceTest {
 protected:
@@ -318,6 +332,60 @@ TEST_F(DeviceStopTest, TodayHostQuitKeepsTheSettingsWithoutStartScreenWhenTheScr
 
 TEST_F(DeviceStopTest, InterruptingTheStartScreenKeepsTheSettingsWhenTheScreenServerIsStopped) {
     stop_the_device(Stop::interrupt, Server::stopped);
+}
+
+// The device is stopped while the program beams a file to a receiver that does not answer (it
+// is stopped, and the links left in its queue fill it): the beam is given up and the program
+// closes as on Exit, keeping the volume its user has just set.
+TEST_F(DeviceStopTest, TodayHostQuitKeepsTheSettingsWhileABeamWaitsForAStoppedReceiver) {
+    std::filesystem::create_directories(device.host_path("My Documents"));
+    // A second of quiet, mono, 16 bits, 8000 Hz.
+    testing_support::write_host_file(device.host_path("My Documents/take.wav"),
+                                     wav_fixture::pcm_file(1, 16, 8000, std::string(16000, '\0')));
+    std::string const received = device.folder() + "/received";
+    std::filesystem::create_directories(received);
+    ChildProcess receiver(SONBRIX_OBEX_RECEIVE, {"--name", "Desktop", "--into", received, "--id", "0b0b0b0b"});
+    ASSERT_NE(receiver.read_line().find("in range"), std::string::npos);
+    ASSERT_TRUE(receiver.stop());
+    testing_support::QueuedLinks queued({0x0b, 0x0b, 0x0b, 0x0b});
+    ASSERT_TRUE(queued.fill()) << queued.failure();
+    testing_support::write_host_file(settings_path(), "<Settings><Play Volume=\"0.5\"/>"
+                                                      "<Buttons Button0=\"VolumeDown\" Button1=\"Infrared\"/></Settings>");
+
+    // Started on the file, which it chooses and plays; the volume turned down, then the file
+    // beamed.
+    testing_support::ScopedEnvironment const virtual_sound{"SONBRIX_AUDIO", "virtual"};
+    start(u"\\Program Files\\Sonbrix\\Sonbrix.exe", u"\\My Documents\\take.wav", "SkinnerClass_Sonbrix");
+    HWND const form = FindWindowW(u"SkinnerClass_Sonbrix", nullptr);
+    ASSERT_NE(form, nullptr);
+    press_button(0xC1);
+    PostMessageW(form, WM_HOTKEY, 0xC2, static_cast<LPARAM>((0xC2 << 16) | MOD_WIN));
+    std::optional<platform::screen::ScreenWindow> beam;
+    ASSERT_TRUE(eventually([&] {
+        for (auto const& window : screen->windows())
+            if (window.class_name == "SkinnerClass_Sonbrix" && window.window != reinterpret_cast<std::uint64_t>(form) &&
+                window.visible && window.foreground)
+                beam = window;
+        return beam.has_value();
+    })) << "no beam form";
+    // Beam is tapped until the receiver, found by the search, is sent to: the program then
+    // waits for a link into its queue.
+    constexpr int beam_button_x = 8 + 34, beam_button_y = 172 + 12;
+    ASSERT_TRUE(eventually([&] {
+        if (waits_in_connect(beam->pid)) return true;
+        screen->control().tap(beam->rect.left + beam_button_x, beam->rect.top + beam_button_y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return false;
+    })) << "the beam did not start";
+
+    EXPECT_EQ(ChildProcess(SONBRIX_TODAY_HOST, {"--quit"}).wait_for_exit(), 0);
+    DWORD exit_code = STILL_ACTIVE;
+    EXPECT_TRUE(eventually([&] { return GetExitCodeProcess(programs.back().process, &exit_code) && exit_code != STILL_ACTIVE; }));
+    EXPECT_EQ(exit_code, 0u) << "closed, not killed";
+    expect_closed_as_on_exit();
+    EXPECT_TRUE(std::filesystem::is_empty(received));
+    queued.close();
+    EXPECT_TRUE(receiver.resume());
 }
 
 // A screen server that does not answer (stopped) would hold every later start of the device:

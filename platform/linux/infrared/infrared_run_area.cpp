@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +107,17 @@ int with_unix_address(const std::string& path, const std::function<int(const soc
     return result;
 }
 
+// How long one wait in a connect lasts while the listener's queue is full, between looks at
+// the limit and at whether the wait is to stop.
+constexpr int queue_look_ms = 100;
+
+void set_send_timeout(int descriptor, int milliseconds) {
+    timeval limit{};
+    limit.tv_sec = milliseconds / 1000;
+    limit.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+    setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
 }  // namespace
 
 std::string infrared_run_folder() { return owned_device_subfolder("run") + "/irda"; }
@@ -163,7 +176,8 @@ IasResult query_infrared_ias(const InfraredDeviceId& id, const std::string& clas
     return class_seen ? IasResult::no_attribute : IasResult::no_class;
 }
 
-int connect_infrared_service(const InfraredDeviceId& id, const std::string& service_name) {
+int connect_infrared_service(const InfraredDeviceId& id, const std::string& service_name,
+                             const WaitStopped& stopped) {
     std::optional<int> selector = parse_lsap_service_name(service_name);
     if (!selector) {
         long value = 0;
@@ -175,20 +189,32 @@ int connect_infrared_service(const InfraredDeviceId& id, const std::string& serv
         errno = ECONNREFUSED;
         return -1;
     }
-    int const descriptor = connect_unix_socket(infrared_device_folder(id) + "/" + lsap_service_name(*selector));
+    int const descriptor = connect_unix_socket(infrared_device_folder(id) + "/" + lsap_service_name(*selector),
+                                                 infrared_connect_limit_ms, stopped);
     if (descriptor < 0 && errno == ENOENT) errno = ECONNREFUSED;
     return descriptor;
 }
 
-int connect_unix_socket(const std::string& path) {
+int connect_unix_socket(const std::string& path, int limit_ms, const WaitStopped& stopped) {
     int const descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0) return -1;
-    int const result = with_unix_address(path, [descriptor](const sockaddr_un& address) {
-        int r;
-        do {
-            r = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        } while (r != 0 && errno == EINTR);
-        return r;
+    // A connect to a listener whose queue is full waits as long as the send time-out, then
+    // says EAGAIN: it is tried again in short waits until the limit, or until stopped.
+    set_send_timeout(descriptor, queue_look_ms);
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    int const result = with_unix_address(path, [&](const sockaddr_un& address) {
+        for (;;) {
+            if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+            if (errno != EINTR && errno != EAGAIN) return -1;
+            if (stopped && stopped()) {
+                errno = EINTR;
+                return -1;
+            }
+            if (std::chrono::steady_clock::now() >= limit) {
+                errno = ETIMEDOUT;
+                return -1;
+            }
+        }
     });
     if (result != 0) {
         int const saved = errno;
@@ -196,6 +222,7 @@ int connect_unix_socket(const std::string& path) {
         errno = saved;
         return -1;
     }
+    set_send_timeout(descriptor, 0);
     return descriptor;
 }
 

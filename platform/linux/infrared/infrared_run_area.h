@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,13 +40,24 @@ enum class IasResult { found, no_class, no_attribute, no_device };
 IasResult query_infrared_ias(const InfraredDeviceId& id, const std::string& class_name,
                              const std::string& attribute, long& value);
 
+// How long a connect waits for a device whose queue of links is full (a receiver that is
+// stopped or hung takes none): then it fails with ETIMEDOUT.
+inline constexpr int infrared_connect_limit_ms = 5000;
+
+// Whether a wait is to end before its time: asked between short waits.
+using WaitStopped = std::function<bool()>;
+
 // A new host stream socket connected to the device's service (an "LSAP-SEL<n>" name or an
-// IAS class name); -1 with errno set when there is no such service listening.
-int connect_infrared_service(const InfraredDeviceId& id, const std::string& service_name);
+// IAS class name); -1 with errno set when there is no such service listening (ECONNREFUSED),
+// when it takes no link within the connect limit (ETIMEDOUT) or when stopped said so while
+// it waited (EINTR).
+int connect_infrared_service(const InfraredDeviceId& id, const std::string& service_name,
+                             const WaitStopped& stopped);
 
 // Unix-domain stream sockets by host path, also for paths longer than a socket address
-// holds. -1 with errno set on failure.
-int connect_unix_socket(const std::string& path);
+// holds. -1 with errno set on failure. A connect waits for a full queue of links as long as
+// limit_ms at most, and ends earlier when stopped says so.
+int connect_unix_socket(const std::string& path, int limit_ms, const WaitStopped& stopped);
 int listen_unix_socket(const std::string& path);
 
 }  // namespace platform::detail

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/infrared_peer.h"
 #include "platform/irda.h"
 #include "platform/winsock.h"
+#include "tests/support/eventually.h"
+#include "tests/support/queued_links.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 
@@ -375,6 +380,126 @@ TEST_F(InfraredLink, WorksInADeviceFolderWithAVeryLongPath) {
     ASSERT_EQ(listing.count, 1u);
     EXPECT_EQ(connect_to(socket.value, address_of(second_id, "LSAP-SEL3")), 0) << WSAGetLastError();
     EXPECT_TRUE(far_peer->accept(10000));
+}
+
+// ---- A peer that takes no link and answers nothing (its process stopped or hung) --------
+
+// The call on a thread of its own. When it has not returned within the hang guard, release
+// is to end it (for the test to fail rather than hang); the answer is whether it returned
+// by itself.
+bool returns_by_itself(const std::function<void()>& call, const std::function<void()>& release) {
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        call();
+        returned = true;
+    });
+    bool const by_itself = testing_support::eventually([&] { return returned.load(); });
+    if (!by_itself) release();
+    caller.join();
+    return by_itself;
+}
+
+class InfraredSilentPeer : public InfraredLink {
+protected:
+    // Links that wait in the peer's queue, as many as it holds.
+    testing_support::QueuedLinks queued{first_id};
+
+    void fill_queue() { ASSERT_TRUE(queued.fill()) << queued.failure(); }
+    // Ends a connect that still waits for the peer: without it, it is refused.
+    void release() { peer.reset(); }
+};
+
+TEST_F(InfraredSilentPeer, AConnectToAFullQueueFailsWithinItsLimitAndMayBeRepeated) {
+    fill_queue();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        int result = 0;
+        int error = 0;
+        ASSERT_TRUE(returns_by_itself(
+            [&] {
+                result = connect_to(socket.value, address_of(first_id, "LSAP-SEL3"));
+                error = WSAGetLastError();
+            },
+            [&] { release(); }));
+        EXPECT_EQ(result, SOCKET_ERROR);
+        EXPECT_EQ(error, WSAETIMEDOUT);
+    }
+    // Once the peer takes its links again, the same socket connects.
+    while (peer->accept(0)) {
+    }
+    EXPECT_EQ(connect_to(socket.value, address_of(first_id, "LSAP-SEL3")), 0) << WSAGetLastError();
+}
+
+// A cancel from another thread shuts receiving down: a connect that waits for a full queue
+// and a send that waits for a peer that takes nothing stop waiting.
+TEST_F(InfraredSilentPeer, ShuttingReceivingDownEndsAConnectOrASendThatWaits) {
+    std::string const much(4 << 20, 'x');
+    struct Case {
+        const char* call;
+        bool connected_first;
+    } const cases[] = {{"connect to a full queue", false}, {"send to a peer that takes nothing", true}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.call);
+        Socket caller_socket;
+        if (c.connected_first) {
+            ASSERT_EQ(connect_to(caller_socket.value, address_of(first_id, "LSAP-SEL3")), 0) << WSAGetLastError();
+        } else {
+            fill_queue();
+        }
+        int result = 0;
+        int error = 0;
+        std::atomic<bool> returned{false};
+        std::thread caller([&] {
+            result = c.connected_first ? send(caller_socket.value, much.data(), static_cast<int>(much.size()), 0)
+                                       : connect_to(caller_socket.value, address_of(first_id, "LSAP-SEL3"));
+            error = WSAGetLastError();
+            returned = true;
+        });
+        // A socket not connected yet says so, and its connect in progress stops waiting all the same.
+        EXPECT_EQ(shutdown(caller_socket.value, SD_RECEIVE), c.connected_first ? 0 : SOCKET_ERROR);
+        if (!c.connected_first) {
+            EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
+        }
+        bool const ended = testing_support::eventually([&] { return returned.load(); });
+        if (!ended) release();
+        caller.join();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(result, SOCKET_ERROR);
+        EXPECT_EQ(error, WSAEINTR);
+        // The peer takes what waits in its queue, for the next case.
+        queued.close();
+        while (peer->accept(0)) {
+        }
+    }
+}
+
+TEST_F(InfraredSilentPeer, ReceivingAndSendingFailWhenThePeerTakesAndGivesNothing) {
+    ASSERT_EQ(connect_to(socket.value, address_of(first_id, "LSAP-SEL3")), 0) << WSAGetLastError();
+    struct Case {
+        const char* call;
+        std::function<int()> run;
+    };
+    std::string const much(4 << 20, 'x');
+    Case const cases[] = {
+        {"recv", [&] {
+             char byte;
+             return recv(socket.value, &byte, 1, 0);
+         }},
+        {"send", [&] { return send(socket.value, much.data(), static_cast<int>(much.size()), 0); }},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.call);
+        int result = 0;
+        int error = 0;
+        EXPECT_TRUE(returns_by_itself(
+            [&] {
+                result = c.run();
+                error = WSAGetLastError();
+            },
+            [&] { shutdown(socket.value, SD_BOTH); }));
+        EXPECT_EQ(result, SOCKET_ERROR);
+        EXPECT_EQ(error, WSAETIMEDOUT);
+    }
 }
 
 }  // namespace
