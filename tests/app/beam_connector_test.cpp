@@ -369,6 +369,24 @@ protected:
         ASSERT_TRUE(queued->fill()) << queued->failure();
     }
 
+    // Nine beams that the user cancelled while they waited for the answer to their CONNECT:
+    // each leaves its link in the queue, which then holds no more.
+    void fill_queue_with_cancelled_beams() {
+        for (int beam = 0; beam < 9; ++beam) {
+            QuickBeamConnector earlier;
+            ASSERT_TRUE(earlier.discover_devices());
+            bool connected = true;
+            ASSERT_TRUE(connect_returns(earlier, connected, [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                earlier.cancel();
+            }));
+            ASSERT_FALSE(connected);
+        }
+        testing_support::QueuedLinks one_more({0x0b, 0x0b, 0x0b, 0x0b});
+        ASSERT_FALSE(one_more.fill()) << "the cancelled beams left room in the queue";
+        ASSERT_EQ(one_more.failure().rfind("link 1 ", 0), 0u) << one_more.failure();
+    }
+
     // Connects on a thread of its own while during() runs; whether connect returned by
     // itself within the hang guard (else the device goes out of range to end it).
     bool connect_returns(BeamConnector& sender, bool& connected, const std::function<void()>& during = [] {}) {
@@ -389,15 +407,18 @@ protected:
 };
 
 TEST_F(BeamSilentDevice, TheConnectFailsWithinItsLimitsWhateverWaitsInTheQueue) {
+    enum class Queue { room, filled_by_links, filled_by_cancelled_beams };
     struct Case {
         const char* what;
-        bool queue_full;
-    } const cases[] = {{"room in the queue: the CONNECT goes unanswered", false},
-                       {"a full queue: the link is not taken", true}};
+        Queue queue;
+    } const cases[] = {{"room in the queue: the CONNECT goes unanswered", Queue::room},
+                       {"a full queue: the link is not taken", Queue::filled_by_links},
+                       {"a queue filled by nine cancelled beams", Queue::filled_by_cancelled_beams}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
         bring_into_range();
-        if (c.queue_full) fill_queue();
+        if (c.queue == Queue::filled_by_links) fill_queue();
+        if (c.queue == Queue::filled_by_cancelled_beams) fill_queue_with_cancelled_beams();
         QuickBeamConnector sender;
         ASSERT_TRUE(sender.discover_devices());
         ASSERT_EQ(sender.get_devices().size(), 1u);
