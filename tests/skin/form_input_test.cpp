@@ -123,7 +123,10 @@ TEST_F(FormInputTest, HoldingTheStylusOnAControlWithGesturesGivesTheContextButto
         return [&user, x, y] {
             user = std::thread([x, y] {
                 platform::screen::ScreenControl own;  // a link of its own for this thread
-                if (own.connect()) own.hold(x, y, 800);
+                // The answer to a question asked after the hold comes once the screen has
+                // taken the lift: the next hold, on another link, cannot overtake it.
+                std::uint32_t cursor = 0;
+                if (own.connect() && own.hold(x, y, 800)) own.cursor(cursor);
             });
             return true;
         };
