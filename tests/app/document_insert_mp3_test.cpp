@@ -80,6 +80,19 @@ protected:
         std::vector<std::int32_t> marks;
     };
 
+    // The files of a test whose MP3 another encoder makes: the sound encoded, the encoder's
+    // file, the file recorded into (on the host and on the device) and the sound recorded.
+    struct EncoderFiles {
+        std::string wav, made, mp3;
+        std::u16string target;
+        std::string input;
+    };
+    EncoderFiles encoder_files() {
+        std::filesystem::create_directories(device.host_path("Music"));
+        return {device.host_path("Music/source.wav"), device.host_path("Music/made.mp3"),
+                device.host_path("Music/t.mp3"), u"\\Music\\t.mp3", device.host_path("input.wav")};
+    }
+
     // Puts the bytes and the bookmarks at the target (host_path on the host), records into it at the position
     // `captured` sample frames of the virtual input, all of them captured before the stop,
     // and gives what the file and its bookmarks became.
@@ -412,12 +425,7 @@ TEST_F(DocumentInsertMP3, WhatIsRecordedIntoALowBitRateFileKeepsTheFilesRate) {
         {"-b:a 96k", 2}, {"-b:a 32k", 1}, {"-b:a 48k", 1}, {"-q:a 4", 2, true},
     };
     enum class Where { start, middle, end, append };
-    std::filesystem::create_directories(device.host_path("Music"));
-    std::string const wav = device.host_path("Music/source.wav");
-    std::string const made = device.host_path("Music/made.mp3");
-    std::string const mp3 = device.host_path("Music/t.mp3");
-    std::u16string const target = u"\\Music\\t.mp3";
-    std::string const input = device.host_path("input.wav");
+    auto const [wav, made, mp3, target, input] = encoder_files();
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.encoding << ", " << c.channels << " channels");
         std::string const format = " -r 44100 -c " + std::to_string(c.channels) + " -b 16 ";
@@ -466,12 +474,7 @@ TEST_F(DocumentInsertMP3, AnInsertIntoAProtectedFileOrOneWithAnApeTagKeepsItsTag
     for (const char* tool : {"sox", "lame", "mpg123", "ffprobe"})
         if (!audio_test::have_tool(tool)) GTEST_SKIP() << tool << " missing";
     constexpr std::uint32_t rate = 44100;
-    std::filesystem::create_directories(device.host_path("Music"));
-    std::string const wav = device.host_path("Music/source.wav");
-    std::string const made = device.host_path("Music/made.mp3");
-    std::string const mp3 = device.host_path("Music/t.mp3");
-    std::u16string const target = u"\\Music\\t.mp3";
-    std::string const input = device.host_path("input.wav");
+    auto const [wav, made, mp3, target, input] = encoder_files();
     ASSERT_TRUE(run_tool("sox -n -r 44100 -c 2 -b 16 " + quoted(wav) + " synth 5 sine 300 sine 1300 gain -6"));
     audio_test::write_wav(input, audio_test::speech_like(rate, 2, rate), 2, rate);
     platform::set_virtual_wave_input(input);
