@@ -31,7 +31,8 @@ std::uint32_t FileWriterMP3::continue_stream(const std::u16string& path, std::ui
     FileReaderMP3 reader(path);
     std::uint32_t const whole = reader.get_end_of_whole_frames();
     closing_tags_ = reader.read_closing_tag();
-    if (!closing_tags_.empty() && closing_tags_.size() < end)
+    if (closing_tags_.size() >= end) closing_tags_.clear();
+    if (!closing_tags_.empty())
         end -= static_cast<std::uint32_t>(closing_tags_.size());
     else if (whole < end && file_.truncate(whole))
         end = whole;
