@@ -7,8 +7,9 @@
 //   bench-append [MINUTES] [RUNS]
 //
 // MINUTES defaults to 60, RUNS to 5; each run appends to a fresh copy. It prints the median
-// and the largest wall and CPU milliseconds of the stop. lame and sox make the ten seconds of
-// sound that are repeated to the length.
+// and the largest wall and CPU milliseconds of the stop, and the median wall milliseconds of
+// the Append's start. lame and sox make the ten seconds of sound that are repeated to the
+// length.
 #include <time.h>
 
 #include <algorithm>
@@ -87,6 +88,8 @@ double thread_cpu_ms() {
 struct Stop {
     double wall_ms = -1;
     double cpu_ms = -1;
+    // The Append's start, which walks the old frames once.
+    double start_wall_ms = -1;
 };
 
 // An Append of a second into a copy of the file, then its Stop, timed.
@@ -95,7 +98,10 @@ Stop append_and_stop(const std::filesystem::path& host, const std::u16string& pa
     std::filesystem::remove(host.string() + ".bm");
     Document document;
     platform::set_virtual_wave_input_limit(0);
+    auto const started = std::chrono::steady_clock::now();
     if (!document.start_recording_append(path)) return {};
+    double const start_wall_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     platform::set_virtual_wave_input_limit(44100);
     auto const give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (platform::virtual_wave_frames_captured() < 44100 && std::chrono::steady_clock::now() < give_up) {
@@ -104,6 +110,7 @@ Stop append_and_stop(const std::filesystem::path& host, const std::u16string& pa
     }
     document.on_timer();
     Stop stop;
+    stop.start_wall_ms = start_wall_ms;
     auto const wall = std::chrono::steady_clock::now();
     double const cpu = thread_cpu_ms();
     if (!document.stop()) return {};
@@ -153,10 +160,10 @@ int main(int argc, char** argv) {
     Kind const kinds[] = {{"LAME's tag frame", true, false}, {"no tag frame", false, false},
                           {"tag frame and ID3v1 tag", true, true}};
     std::printf("Stop of an Append of 1 s into a %.0f-minute MP3 (128 kbit/s), %d runs\n", minutes, runs);
-    std::printf("%-26s %12s %12s %12s %12s\n", "file", "wall ms", "max wall", "CPU ms", "max CPU");
+    std::printf("%-26s %12s %12s %12s %12s %12s\n", "file", "wall ms", "max wall", "CPU ms", "max CPU", "start ms");
     for (Kind const& kind : kinds) {
         std::string const bytes = long_file(lame_file, minutes, kind.tag_frame, kind.id3v1);
-        std::vector<double> wall, cpu;
+        std::vector<double> wall, cpu, start;
         for (int run = 0; run < runs; ++run) {
             Stop const stop = append_and_stop(documents / "long.mp3", u"\\My Documents\\long.mp3", bytes);
             if (stop.wall_ms < 0) {
@@ -165,9 +172,11 @@ int main(int argc, char** argv) {
             }
             wall.push_back(stop.wall_ms);
             cpu.push_back(stop.cpu_ms);
+            start.push_back(stop.start_wall_ms);
         }
-        std::printf("%-26s %12.2f %12.2f %12.2f %12.2f\n", kind.name, median(wall),
-                    *std::max_element(wall.begin(), wall.end()), median(cpu), *std::max_element(cpu.begin(), cpu.end()));
+        std::printf("%-26s %12.2f %12.2f %12.2f %12.2f %12.2f\n", kind.name, median(wall),
+                    *std::max_element(wall.begin(), wall.end()), median(cpu), *std::max_element(cpu.begin(), cpu.end()),
+                    median(start));
     }
     return 0;
 }
