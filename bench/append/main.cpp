@@ -38,15 +38,16 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Where each frame of the stream begins, from `from` while they follow each other.
 std::vector<std::size_t> frame_starts(const std::string& file, std::size_t from) {
     std::vector<std::size_t> starts;
     audio::MP3FrameHeader header;
-    for (std::size_t at = from;
-         at + 4 <= file.size() && audio::mp3_header_parse(reinterpret_cast<const std::uint8_t*>(file.data() + at), header);
+    auto const* const bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+    for (std::size_t at = from; at + 4 <= file.size() && audio::mp3_header_parse(bytes + at, header);
          at += header.frame_length)
         starts.push_back(at);
     return starts;
@@ -60,7 +61,8 @@ std::string long_file(const std::string& lame_file, double minutes, bool tag_fra
     std::string const tag = lame_file.substr(0, starts[1]);
     std::string const sound = lame_file.substr(starts[1], starts.back() - starts[1]);
     std::size_t const frames_per_copy = starts.size() - 2;
-    auto const copies = static_cast<std::size_t>(minutes * 60 * 44100 / 1152 / static_cast<double>(frames_per_copy)) + 1;
+    double const frames = minutes * 60 * 44100 / 1152;
+    auto const copies = static_cast<std::size_t>(frames / static_cast<double>(frames_per_copy)) + 1;
     std::string file = tag_frame ? tag : std::string();
     file.reserve(file.size() + sound.size() * copies + 128);
     for (std::size_t i = 0; i < copies; ++i) file += sound;

@@ -555,8 +555,8 @@ Rates frame_rates(const std::string& file, std::size_t from, std::uint32_t rate)
     Rates rates;
     std::size_t bytes = 0;
     audio::MP3FrameHeader header;
-    for (std::size_t at = from; at + 4 <= file.size() &&
-                                audio::mp3_header_parse(reinterpret_cast<const std::uint8_t*>(file.data() + at), header);
+    auto const* const bytes_of_file = reinterpret_cast<const std::uint8_t*>(file.data());
+    for (std::size_t at = from; at + 4 <= file.size() && audio::mp3_header_parse(bytes_of_file + at, header);
          at += header.frame_length) {
         rates.each.push_back(header.bit_rate);
         bytes += header.frame_length;
@@ -621,8 +621,9 @@ TEST_F(DocumentInsertMP3, WhatIsRecordedIntoAVariableRateFileHasTheFilesMeanRate
             std::string const result = where == Where::append          ? append(target, mp3, original, rate)
                                        : where == Where::insert_at_end ? insert(target, mp3, original, end, rate).file
                                                                        : overwrite(target, mp3, original, rate);
-            std::size_t const take_from =
-                where == Where::overwrite ? static_cast<std::size_t>(audio::FileReaderMP3(target).get_sound_start()) : end;
+            std::size_t take_from = end;
+            if (where == Where::overwrite)
+                take_from = static_cast<std::size_t>(audio::FileReaderMP3(target).get_sound_start());
             Rates const take = frame_rates(result, take_from, rate);
             ASSERT_GT(take.each.size(), 30u) << "a second was recorded";
             double const taken = most_frames_rate(take.each);
@@ -654,8 +655,9 @@ TEST_F(DocumentInsertMP3, AnApeFooterWhoseSizeDoesNotHoldIsNoTag) {
     std::string const item = tag_fixture::little_endian(static_cast<std::uint32_t>(value.size())) +
                              tag_fixture::little_endian(0) + "Title" + std::string(1, '\0') + value;
     auto const footer = [&](std::uint64_t size) {
-        return "APETAGEX" + tag_fixture::little_endian(2000) + tag_fixture::little_endian(static_cast<std::uint32_t>(size)) +
-               tag_fixture::little_endian(1) + tag_fixture::little_endian(0) + std::string(8, '\0');
+        return "APETAGEX" + tag_fixture::little_endian(2000) +
+               tag_fixture::little_endian(static_cast<std::uint32_t>(size)) + tag_fixture::little_endian(1) +
+               tag_fixture::little_endian(0) + std::string(8, '\0');
     };
     std::uint64_t const right = item.size() + 32;
     std::uint64_t const whole_file = v2.size() + plain.size() + right;
@@ -684,8 +686,8 @@ TEST_F(DocumentInsertMP3, AnApeFooterWhoseSizeDoesNotHoldIsNoTag) {
         {
             audio::FileReaderMP3 reader(target);
             EXPECT_TRUE(reader.is_valid());
-            EXPECT_EQ(reader.read_closing_tag(), c.is_tag ? std::vector<std::uint8_t>(bytes.end() - (item.size() + 32 + 128), bytes.end())
-                                                           : std::vector<std::uint8_t>(v1.begin(), v1.end()));
+            std::string const closing = c.is_tag ? item + footer(c.size) + v1 : v1;
+            EXPECT_EQ(reader.read_closing_tag(), std::vector<std::uint8_t>(closing.begin(), closing.end()));
         }
         std::string const result = append(target, mp3, bytes, rate / 2);
         EXPECT_GT(result.size(), bytes.size() + 1500) << "half a second was appended";

@@ -214,7 +214,8 @@ TEST_F(FileWriterMP3Test, AppendingMakesTheTagFrameCountTheWholeStreamBeforeTheC
                 writer.on_data(block_of(c.added.substr(at, 333)));
                 std::string const now = read_host_file(path);
                 EXPECT_TRUE(now.ends_with(c.tail) && now.size() >= old.size() + c.tail.size()) << "after " << at;
-                EXPECT_TRUE(now.substr(0, now.size() - c.tail.size()) == (old + c.added).substr(0, now.size() - c.tail.size()));
+                std::size_t const sound = now.size() - c.tail.size();
+                EXPECT_TRUE(now.substr(0, sound) == (old + c.added).substr(0, sound)) << "after " << at;
             }
             writer.end_stream({});
         }
