@@ -1,6 +1,7 @@
 #include "audio/file_reader_mp3.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -62,7 +63,7 @@ void FileReaderMP3::find_stream_start() {
 }
 
 // The encoder's tag frame has a bit rate of its own (the lowest that holds the tag): the
-// first frame of sound, which follows it, tells the stream's.
+// first frame of sound, which follows it, tells the stream's, unless the rate varies.
 void FileReaderMP3::note_sound_bit_rate() {
     std::int32_t const next_at = index_ + static_cast<std::int32_t>(reference_.frame_length);
     MP3FrameHeader next;
@@ -96,16 +97,43 @@ std::int64_t FileReaderMP3::end_of_leading_tags() {
     }
 }
 
-// Where the tags after the stream begin: an ID3v1 tag in the last 128 bytes, and an APE tag
-// before it (or at the end). The file's size when there are none.
+// Where the tags after the stream begin: an ID3v1 tag in the last 128 bytes, and before it
+// (or at the end) an APE tag and a Lyrics3v2 block, in either order. The file's size when
+// there are none.
 std::uint32_t FileReaderMP3::start_of_closing_tags() {
     constexpr std::uint32_t id3v1_size = 128;
+    constexpr int most_tags = 4;
     std::uint32_t end = file_size_;
     if (end >= id3v1_size) {
         std::vector<std::uint8_t> const id3v1 = read_bytes_at(end - id3v1_size, 3);
         if (id3v1.size() == 3 && std::memcmp(id3v1.data(), "TAG", 3) == 0) end -= id3v1_size;
     }
-    return start_of_ape_tag(end);
+    for (int found = 0; found < most_tags; ++found) {
+        std::uint32_t const before = start_of_lyrics3_tag(start_of_ape_tag(end));
+        if (before == end) break;
+        end = before;
+    }
+    return end;
+}
+
+// A Lyrics3v2 block that ends at `end`: "LYRICSBEGIN", its fields, then six digits giving the
+// size of what comes before them and "LYRICS200".
+std::uint32_t FileReaderMP3::start_of_lyrics3_tag(std::uint32_t end) {
+    constexpr std::uint32_t trailer_size = 15;
+    constexpr std::uint32_t begin_size = 11;
+    if (end < trailer_size + begin_size) return end;
+    std::vector<std::uint8_t> const trailer = read_bytes_at(end - trailer_size, trailer_size);
+    if (trailer.size() != trailer_size || std::memcmp(trailer.data() + 6, "LYRICS200", 9) != 0) return end;
+    std::uint32_t size = 0;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        if (trailer[i] < '0' || trailer[i] > '9') return end;
+        size = size * 10 + (trailer[i] - '0');
+    }
+    if (size < begin_size || size > end - trailer_size) return end;
+    std::uint32_t const start = end - trailer_size - size;
+    std::vector<std::uint8_t> const begin = read_bytes_at(start, begin_size);
+    if (begin.size() != begin_size || std::memcmp(begin.data(), "LYRICSBEGIN", begin_size) != 0) return end;
+    return start;
 }
 
 namespace {
@@ -118,8 +146,9 @@ std::uint32_t little_endian_at(const std::vector<std::uint8_t>& bytes, std::size
 }  // namespace
 
 // An APE tag that ends at `end`: its 32-byte footer gives the size of its items and footer,
-// and whether a header of 32 bytes (which gives the same size) comes first. A footer or
-// header that does not hold together, or a tag that would begin before the file, is no tag.
+// their count, and whether a header of 32 bytes (which gives the same size) comes first. A
+// footer or header that does not hold together, a tag that would begin before the file, or
+// items that do not fill the tag up to its footer, is no tag: its bytes are the stream's.
 std::uint32_t FileReaderMP3::start_of_ape_tag(std::uint32_t end) {
     constexpr std::uint32_t block_size = 32;
     constexpr std::uint32_t has_header = 1u << 31;
@@ -143,7 +172,31 @@ std::uint32_t FileReaderMP3::start_of_ape_tag(std::uint32_t end) {
             little_endian_at(header, 12) != size)
             return end;
     }
+    std::uint32_t const items_from = start + (headed ? block_size : 0);
+    if (!ape_items_fill(items_from, end - block_size, little_endian_at(footer, 16))) return end;
     return start;
+}
+
+// Each item: the size of its value, its flags, a key of printable ASCII ended by a zero
+// byte, then the value. The last one ends right where the footer begins.
+bool FileReaderMP3::ape_items_fill(std::uint32_t from, std::uint32_t footer_at, std::uint32_t count) {
+    constexpr std::uint32_t item_head = 8;
+    constexpr std::uint32_t longest_key = 255;
+    std::uint32_t at = from;
+    for (std::uint32_t item = 0; item < count; ++item) {
+        if (footer_at - at < item_head + 2) return false;
+        std::vector<std::uint8_t> const head =
+            read_bytes_at(at, std::min(footer_at - at, item_head + longest_key + 1));
+        if (head.size() < item_head + 2) return false;
+        std::uint32_t const value_size = little_endian_at(head, 0);
+        std::size_t key = item_head;
+        while (key < head.size() && head[key] >= 0x20 && head[key] <= 0x7E) ++key;
+        if (key == item_head || key == head.size() || head[key] != 0) return false;
+        std::uint64_t const next = std::uint64_t{at} + key + 1 + value_size;
+        if (next > footer_at) return false;
+        at = static_cast<std::uint32_t>(next);
+    }
+    return at == footer_at;
 }
 
 // The encoder's tag gives the stream's frame count, and so the length of what lies past the
@@ -199,7 +252,7 @@ MP3Data FileReaderMP3::get_data(std::uint32_t) {
         std::int64_t const at = position();
         block = take_frame(found);
         if (!block.is_empty()) {
-            note_frame(looked_from, at, found.frame_length);
+            note_frame(looked_from, at, found);
             return block;
         }
     }
@@ -236,11 +289,20 @@ bool FileReaderMP3::find_frame(MP3FrameHeader& found) {
 
 // A frame handed out by a look that began where the index ends, or found right there, is
 // the next one of the index: the walk of index_up_to looks from there the same way.
-void FileReaderMP3::note_frame(std::int64_t looked_from, std::int64_t at, std::uint32_t length) {
+void FileReaderMP3::note_frame(std::int64_t looked_from, std::int64_t at, const MP3FrameHeader& found) {
     if (looked_from != indexed_end_ && at != indexed_end_) return;
     if (index_complete_ || frame_offsets_.size() >= max_indexed_frames) return;
+    index_frame(at, found);
+}
+
+// A frame that does not begin where the one before it ends (the first, where the sound
+// begins) leaves a gap in the stream; one of another bit rate makes the stream's rate vary.
+void FileReaderMP3::index_frame(std::int64_t at, const MP3FrameHeader& found) {
+    std::int64_t const expected = frame_offsets_.empty() ? sound_start_ : indexed_end_;
+    if (at != expected) index_has_gaps_ = true;
+    if (found.bit_rate != sound_bit_rate_) variable_rate_ = true;
     frame_offsets_.push_back(static_cast<std::uint32_t>(at));
-    indexed_end_ = at + length;
+    indexed_end_ = at + found.frame_length;
 }
 
 // Walks the frames from the end of the index, as get_data would hand them out, while the
@@ -257,8 +319,7 @@ void FileReaderMP3::index_while(More more) {
         refill(std::max(look_ahead, length));
         if (index_ + length > fill_) break;
         index_ += length;
-        frame_offsets_.push_back(static_cast<std::uint32_t>(at));
-        indexed_end_ = at + length;
+        index_frame(at, found);
     }
     if (more() && frame_offsets_.size() < max_indexed_frames) index_complete_ = true;
 }
@@ -312,6 +373,26 @@ MP3Data FileReaderMP3::take_frame(const MP3FrameHeader& found) {
 bool FileReaderMP3::is_valid() {
     std::lock_guard<liba::CriticalSection> guard(lock_);
     return valid_;
+}
+
+// A variable rate is told as the stream's mean (of the encoder's tag, else of the frames
+// indexed), in whole kbit/s as frame headers give rates.
+std::uint32_t FileReaderMP3::get_bit_rate() {
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    if (!variable_rate_) return sound_bit_rate_ * 1000;
+    double const kbit_per_second = mean_byte_rate() * 8 / 1000;
+    if (!(kbit_per_second > 0.0) || kbit_per_second > 1000.0) return sound_bit_rate_ * 1000;
+    return static_cast<std::uint32_t>(std::lround(kbit_per_second)) * 1000;
+}
+
+std::vector<std::uint32_t> FileReaderMP3::get_frame_starts_up_to(std::uint32_t end) {
+    std::lock_guard<liba::CriticalSection> guard(lock_);
+    if (!valid_) return {};
+    std::int64_t const place = std::clamp<std::int64_t>(position(), 0, file_size_);
+    index_up_to(file_size_);
+    restart_at(static_cast<std::uint32_t>(place));
+    if (!index_complete_ || index_has_gaps_ || indexed_end_ != end || frame_offsets_.empty()) return {};
+    return frame_offsets_;
 }
 
 bool FileReaderMP3::is_at_end() {

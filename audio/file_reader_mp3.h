@@ -17,9 +17,10 @@ namespace audio {
 // The stream's format is fixed by the first frame that the next frame of the same format
 // follows at frame-length distance, looked for after the ID3v2 tags at the file's start;
 // bytes before it (the tags, other data) are skipped, and so are frames of another format
-// later on. The tags at the file's end (an APE tag, an ID3v1 tag) are no part of the stream:
-// the reader stops where they begin. Each block holds one frame at its start and the bytes after it (at least 2000
-// bytes in all, zeros past the end of the file), so that a decoder can look beyond the frame.
+// later on. The tags at the file's end (an APE tag, a Lyrics3v2 block, an ID3v1 tag) are no
+// part of the stream: the reader stops where they begin. Each block holds one frame at its
+// start and the bytes after it (at least 2000 bytes in all, zeros past the end of the file),
+// so that a decoder can look beyond the frame.
 //
 // Times come from the frames: the time of a position is the duration of the sound frames
 // before it (within a frame, its share of the frame's bytes). The frames' places are
@@ -46,9 +47,9 @@ public:
     std::uint32_t get_channels() override { return reference_.channels; }
     std::uint32_t get_bits_per_sample() override { return 16; }
     std::uint32_t get_sample_rate() override { return reference_.sample_rate; }
-    // Of the first frame of sound (past the encoder's tag frame): a variable bit rate is not
-    // followed.
-    std::uint32_t get_bit_rate() override { return sound_bit_rate_ * 1000; }
+    // Of the first frame of sound (past the encoder's tag frame); where the frames indexed
+    // differ in rate (a variable bit rate), the stream's mean.
+    std::uint32_t get_bit_rate() override;
     // Both walk the frames as far as the time or the place asked when the index does not
     // reach there yet; the reader then goes on from where it was.
     std::uint32_t time_to_bytes(double seconds) override;
@@ -66,11 +67,14 @@ public:
     // Where a file that ends in a frame cut short (a recording cut off) stops holding whole
     // frames; the file's size when it ends otherwise (a tag, whole frames). Walks the file.
     std::uint32_t get_end_of_whole_frames();
+    // Where the sound frames begin, in file bytes, when they follow each other without a gap
+    // from the first frame of sound up to `end`; empty otherwise. Walks the file.
+    std::vector<std::uint32_t> get_frame_starts_up_to(std::uint32_t end);
 
     // The tags that tools put around the stream, as the file holds them: an ID3v2 tag (all
     // that lies before the stream's first frame, when it begins with "ID3") and the closing
-    // tags (an APE tag, an ID3v1 tag in the file's last 128 bytes from "TAG", or both, the
-    // ID3v1 tag last). Empty where there is none. The reader goes on from where it was.
+    // tags (an APE tag and a Lyrics3v2 block in either order, an ID3v1 tag in the file's last
+    // 128 bytes from "TAG", the ID3v1 tag last). Empty where there is none. The reader goes on from where it was.
     std::vector<std::uint8_t> read_leading_tag();
     std::vector<std::uint8_t> read_closing_tag();
     // The encoder's tag frame at the stream's start, as the file holds it; empty where there
@@ -97,13 +101,16 @@ private:
     std::int64_t end_of_leading_tags();
     std::uint32_t start_of_closing_tags();
     std::uint32_t start_of_ape_tag(std::uint32_t end);
+    bool ape_items_fill(std::uint32_t from, std::uint32_t footer_at, std::uint32_t count);
+    std::uint32_t start_of_lyrics3_tag(std::uint32_t end);
     void note_sound_bit_rate();
     bool read_on_from(std::int32_t index);
     bool is_info_frame_at_stream_start(const MP3FrameHeader& found) const;
     void read_stream_tag();
     bool find_frame(MP3FrameHeader& found);
     MP3Data take_frame(const MP3FrameHeader& found);
-    void note_frame(std::int64_t looked_from, std::int64_t at, std::uint32_t length);
+    void note_frame(std::int64_t looked_from, std::int64_t at, const MP3FrameHeader& found);
+    void index_frame(std::int64_t at, const MP3FrameHeader& found);
     bool can_index_on() const {
         return !index_complete_ && reference_.sample_rate != 0 && frame_offsets_.size() < max_indexed_frames;
     }
@@ -144,6 +151,10 @@ private:
     std::int64_t indexed_end_ = 0;
     // The index holds the last frame of the file.
     bool index_complete_ = false;
+    // Something other than frames lies between indexed frames.
+    bool index_has_gaps_ = false;
+    // Indexed frames differ in bit rate.
+    bool variable_rate_ = false;
     liba::CriticalSection lock_;
     // Bytes past the fill are always zero.
     std::uint8_t buffer_[buffer_size] = {};

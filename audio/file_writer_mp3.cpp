@@ -12,12 +12,7 @@ namespace audio {
 FileWriterMP3::FileWriterMP3(const std::u16string& path, bool append)
     : file_(path, 3), buffer_(new std::uint8_t[buffer_size]) {
     std::uint32_t end = file_.get_size();
-    // A recording cut off (a crash, a pulled card) ends in part of a frame, which decoders
-    // take for damage: what is added goes in its place.
-    if (append && end > 0 && !file_.has_errors()) {
-        std::uint32_t const whole = FileReaderMP3(path).get_end_of_whole_frames();
-        if (whole < end && file_.truncate(whole)) end = whole;
-    }
+    if (append && end > 0 && !file_.has_errors()) end = continue_stream(path, end);
     // A file written anew keeps what it holds until the first sound arrives.
     if (!append) {
         cut_pending_ = end > 0;
@@ -26,7 +21,32 @@ FileWriterMP3::FileWriterMP3(const std::u16string& path, bool append)
     file_.seek(end);
     written_ = file_.get_position();
     start_ = written_;
-    path_ = path;
+}
+
+// A recording cut off (a crash, a pulled card) ends in part of a frame, which decoders take
+// for damage: what is added goes in its place. The tags that close the file stay after the
+// sound: what is added goes before them. What the old stream's tag frame needs at the end
+// is learnt here, from the walk through the file that finds its last whole frame.
+std::uint32_t FileWriterMP3::continue_stream(const std::u16string& path, std::uint32_t end) {
+    FileReaderMP3 reader(path);
+    std::uint32_t const whole = reader.get_end_of_whole_frames();
+    closing_tags_ = reader.read_closing_tag();
+    if (closing_tags_.size() >= end) closing_tags_.clear();
+    if (!closing_tags_.empty())
+        end -= static_cast<std::uint32_t>(closing_tags_.size());
+    else if (whole < end && file_.truncate(whole))
+        end = whole;
+    std::int64_t const first = reader.get_stream_start();
+    old_tag_frame_ = reader.read_stream_tag_frame();
+    if (old_tag_frame_.empty() || first < 0 || first >= end) {
+        old_tag_frame_.clear();
+        return end;
+    }
+    tag_frame_at_ = static_cast<std::uint32_t>(first);
+    frame_starts_ = reader.get_frame_starts_up_to(end);
+    for (std::uint32_t& start : frame_starts_) start -= tag_frame_at_;
+    frames_follow_ = !frame_starts_.empty();
+    return end;
 }
 
 void FileWriterMP3::end_stream(const std::vector<std::uint8_t>& info_frame) {
@@ -45,57 +65,54 @@ void FileWriterMP3::end_stream(const std::vector<std::uint8_t>& info_frame) {
     }
 }
 
+// In place, inside what is written: the closing tags stay where they are.
 void FileWriterMP3::write_at(std::uint32_t position, const std::uint8_t* bytes, std::uint32_t count) {
-    if (file_.seek(position)) ok_ = write_all(bytes, count);
+    if (file_.seek(position)) ok_ = file_.write(bytes, count) == count;
     file_.seek(written_);
 }
 
 // The tag frame at the old stream's start is made to tell of the whole stream, so that
-// decoders count its length instead of guessing it from the first frame's bit rate.
+// decoders count its length instead of guessing it from the first frame's bit rate. The
+// frames' places were learnt as the file was opened and as the new frames came, so that
+// this costs the same whatever the file's length.
 void FileWriterMP3::update_old_info_frame() {
-    FileReaderMP3 reader(path_);
-    std::int64_t const first = reader.get_stream_start();
-    std::vector<std::uint8_t> frame = reader.read_stream_tag_frame();
-    if (!reader.is_valid() || first < 0 || first >= start_ || frame.empty()) return;
-    auto const at = static_cast<std::uint32_t>(first);
-    std::vector<std::uint32_t> const starts =
-        frame_starts_between(at + static_cast<std::uint32_t>(frame.size()), written_, at);
-    if (!starts.empty() && mp3_rewrite_stream_tag(frame, starts, written_ - at))
-        write_at(at, frame.data(), static_cast<std::uint32_t>(frame.size()));
+    if (old_tag_frame_.empty()) return;
+    bool const whole = frames_follow_ && header_fill_ == 0 && frame_rest_ == 0;
+    if (whole && mp3_rewrite_stream_tag(old_tag_frame_, frame_starts_, written_ - tag_frame_at_))
+        write_at(tag_frame_at_, old_tag_frame_.data(), static_cast<std::uint32_t>(old_tag_frame_.size()));
     else
         silence_old_info_frame();
 }
 
-// Where the frames from `from` on begin, counted from `origin`, when they follow each other
-// up to `end`; empty when anything else (a tag, damage) lies between.
-std::vector<std::uint32_t> FileWriterMP3::frame_starts_between(std::uint32_t from, std::uint32_t end,
-                                                               std::uint32_t origin) {
-    std::vector<std::uint32_t> starts;
-    std::uint32_t at = from;
-    while (at < end) {
-        std::uint8_t bytes[4];
-        MP3FrameHeader header;
-        if (!file_.seek(at) || file_.read(bytes, sizeof bytes) != sizeof bytes || !mp3_header_parse(bytes, header) ||
-            header.frame_length == 0) {
-            starts.clear();
-            break;
+// Where the new frames begin, from their headers as the blocks come: a block may end inside
+// a header or a frame. Anything but a frame header where one is due ends the count.
+void FileWriterMP3::follow_frames(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t at) {
+    std::uint32_t i = 0;
+    while (frames_follow_ && i < length) {
+        if (frame_rest_ > 0) {
+            std::uint32_t const skipped = std::min(frame_rest_, length - i);
+            frame_rest_ -= skipped;
+            i += skipped;
+            continue;
         }
-        starts.push_back(at - origin);
-        at += header.frame_length;
+        if (header_fill_ == 0) header_at_ = at + i;
+        header_[header_fill_++] = bytes[i++];
+        if (header_fill_ < sizeof header_) continue;
+        header_fill_ = 0;
+        MP3FrameHeader header;
+        if (!mp3_header_parse(header_, header) || header.frame_length < sizeof header_) {
+            frames_follow_ = false;
+            frame_starts_ = {};
+            return;
+        }
+        frame_starts_.push_back(header_at_ - tag_frame_at_);
+        frame_rest_ = header.frame_length - static_cast<std::uint32_t>(sizeof header_);
     }
-    file_.seek(written_);
-    if (at != end) starts.clear();
-    return starts;
 }
 
 void FileWriterMP3::silence_old_info_frame() {
-    FileReaderMP3 reader(path_);
-    std::int64_t const first = reader.get_stream_start();
-    if (!reader.is_valid() || first < 0 || first >= start_) return;
-    std::uint8_t frame[64] = {};
-    if (!file_.seek(static_cast<std::uint32_t>(first))) return;
-    std::uint32_t const got = file_.read(frame, sizeof frame);
-    file_.seek(written_);
+    std::uint8_t const* const frame = old_tag_frame_.data();
+    auto const got = static_cast<std::uint32_t>(std::min<std::size_t>(old_tag_frame_.size(), 64));
     MP3FrameHeader header;
     if (got < 4 || !mp3_header_parse(frame, header) || !mp3_is_info_frame(frame, got, header)) return;
     // The tag's name goes: decoders then take the frame for silence, and the whole file plays.
@@ -103,7 +120,7 @@ void FileWriterMP3::silence_old_info_frame() {
         if (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0 ||
             std::memcmp(frame + at, "VBRI", 4) == 0) {
             std::uint8_t const zeros[4] = {};
-            write_at(static_cast<std::uint32_t>(first) + at, zeros, 4);
+            write_at(tag_frame_at_ + at, zeros, 4);
             return;
         }
     }
@@ -119,6 +136,7 @@ void FileWriterMP3::on_data(const MP3Data& block) {
     if (!open()) return;
     // A length beyond the block's bytes is not trusted further than the bytes go.
     std::uint32_t const length = std::min(block.frame_length, block.get_size());
+    if (frames_follow_) follow_frames(block.buffer.get_data(), length, written_);
     written_ += length;
     if (buffer_fill_ + length > buffer_size) {
         ok_ = write_buffer();
@@ -149,7 +167,7 @@ std::uint32_t FileWriterMP3::second_of(const MP3Data& block) {
 }
 
 bool FileWriterMP3::write_all(const std::uint8_t* bytes, std::uint32_t count) {
-    if (!cut_pending_) return file_.write(bytes, count) == count;
+    if (!cut_pending_) return file_.write(bytes, count) == count && put_closing_tags();
     // The file written anew is cut with the first bytes that reach it, not before: until then
     // it holds the old sound whole. The bytes go over the old start, and only then is the rest
     // of the old sound cut off: at no moment is the file empty.
@@ -157,6 +175,16 @@ bool FileWriterMP3::write_all(const std::uint8_t* bytes, std::uint32_t count) {
     if (put == 0) return count == 0;
     cut_pending_ = false;
     return file_.truncate(put) && put == count;
+}
+
+// The closing tags follow the sound written so far, byte for byte; the next bytes of sound go
+// over them. A crash between the sound's write and theirs leaves the sound without them.
+bool FileWriterMP3::put_closing_tags() {
+    if (closing_tags_.empty()) return true;
+    std::uint32_t const end_of_sound = file_.get_position();
+    auto const size = static_cast<std::uint32_t>(closing_tags_.size());
+    bool const put = file_.write(closing_tags_.data(), size) == size;
+    return file_.seek(end_of_sound) && put;
 }
 
 bool FileWriterMP3::is_open() {

@@ -22,8 +22,9 @@ class FileWriterMP3 : public Consumer<MP3Data>, public FileWriter {
 public:
     static constexpr std::uint32_t buffer_size = 120000;
 
-    // Appending continues an existing file at its end (creating a missing one), after its
-    // last whole frame when it ends in a frame cut short; otherwise the file is made new,
+    // Appending continues an existing file at the end of its sound (creating a missing one):
+    // before the tags that close it, which stay at its end, or after its last whole frame when
+    // it ends in a frame cut short; otherwise the file is made new,
     // or an existing one is cut when the first bytes of sound are written to it: a recording
     // that gets none, or is cut off before its buffer first reaches the file, leaves it as it was.
     FileWriterMP3(const std::u16string& path, bool append);
@@ -41,10 +42,12 @@ public:
     void end_stream(const std::vector<std::uint8_t>& info_frame);
 
 private:
+    std::uint32_t continue_stream(const std::u16string& path, std::uint32_t end);
     void write_at(std::uint32_t position, const std::uint8_t* bytes, std::uint32_t count);
     void update_old_info_frame();
-    std::vector<std::uint32_t> frame_starts_between(std::uint32_t from, std::uint32_t end, std::uint32_t origin);
+    void follow_frames(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t at);
     void silence_old_info_frame();
+    bool put_closing_tags();
 
     bool open() const { return ok_ && !file_.has_errors(); }
     bool write_all(const std::uint8_t* bytes, std::uint32_t count);
@@ -62,10 +65,22 @@ private:
     std::uint32_t start_ = 0;
     // An existing file written anew, not yet cut to the new bytes.
     bool cut_pending_ = false;
-    std::u16string path_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::uint32_t buffer_fill_ = 0;
     std::uint32_t second_bytes_ = 0;
+    // Appending: the tags that close the file, kept after the sound.
+    std::vector<std::uint8_t> closing_tags_;
+    // Appending to a stream that begins with the encoder's tag frame: the frame, where it
+    // lies, and where the sound frames after it begin, counted from it, while they follow
+    // each other; the new frames are counted as they come (a header may be cut between blocks).
+    std::vector<std::uint8_t> old_tag_frame_;
+    std::uint32_t tag_frame_at_ = 0;
+    std::vector<std::uint32_t> frame_starts_;
+    bool frames_follow_ = false;
+    std::uint8_t header_[4] = {};
+    std::uint32_t header_fill_ = 0;
+    std::uint32_t header_at_ = 0;
+    std::uint32_t frame_rest_ = 0;
 };
 
 }  // namespace audio

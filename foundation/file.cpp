@@ -70,8 +70,10 @@ std::uint32_t File::read(void* buffer, std::uint32_t count) {
 
 std::uint32_t File::write(const void* buffer, std::uint32_t count) {
     if (has_errors() || count == 0) return 0;
+    // A write that fails part way (a full card) has still put its first bytes in the file.
     DWORD done = 0;
-    return WriteFile(impl().handle, buffer, count, &done, nullptr) ? done : 0;
+    WriteFile(impl().handle, buffer, count, &done, nullptr);
+    return done;
 }
 
 std::uint32_t File::skip(std::int32_t count) {

@@ -2,7 +2,9 @@
 // encoder, the Document recording from the virtual sound device: the result decodes without
 // a damaged frame, the file's own sound before and after the insert decodes as it did,
 // neither splice adds more than a frame of silence, the file's tags stay where they were,
-// and the two bookmarks of the insert stand where the recording begins and ends.
+// and the two bookmarks of the insert stand where the recording begins and ends. What an
+// Insert, an Append or an Overwrite records keeps the file's format and mean bit rate, and an
+// Append goes before the tags that close the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +131,22 @@ protected:
         Document document;
         platform::set_virtual_wave_input_limit(0);
         EXPECT_TRUE(document.start_recording_append(target));
+        platform::set_virtual_wave_input_limit(captured);
+        EXPECT_TRUE(testing_support::eventually([&] {
+            document.on_timer();
+            return platform::virtual_wave_frames_captured() == captured;
+        }));
+        EXPECT_TRUE(document.stop());
+        return testing_support::read_host_file(host_path);
+    }
+
+    // The same with an Overwrite: the file becomes the `captured` sample frames.
+    std::string overwrite(const std::u16string& target, const std::string& host_path, const std::string& bytes,
+                          std::uint64_t captured) {
+        testing_support::write_host_file(host_path, bytes);
+        Document document;
+        platform::set_virtual_wave_input_limit(0);
+        EXPECT_TRUE(document.start_recording(target));
         platform::set_virtual_wave_input_limit(captured);
         EXPECT_TRUE(testing_support::eventually([&] {
             document.on_timer();
@@ -523,6 +541,221 @@ TEST_F(DocumentInsertMP3, AnInsertIntoAProtectedFileOrOneWithAnApeTagKeepsItsTag
             EXPECT_EQ(decoder_complaints(mp3), "");
             EXPECT_NEAR(probed_seconds(mp3), original_seconds + 1.0, 0.1);
             EXPECT_NEAR(static_cast<double>(decode_frames(target).size()) * 1152 / rate, original_seconds + 1.0, 0.1);
+        }
+    }
+}
+
+// The bit rates of the frames that follow each other from `from`, and their mean in kbit/s
+// at that sample rate (MPEG-1 layer III).
+struct Rates {
+    std::vector<std::uint32_t> each;
+    double mean = 0;
+};
+Rates frame_rates(const std::string& file, std::size_t from, std::uint32_t rate) {
+    Rates rates;
+    std::size_t bytes = 0;
+    audio::MP3FrameHeader header;
+    auto const* const bytes_of_file = reinterpret_cast<const std::uint8_t*>(file.data());
+    for (std::size_t at = from; at + 4 <= file.size() && audio::mp3_header_parse(bytes_of_file + at, header);
+         at += header.frame_length) {
+        rates.each.push_back(header.bit_rate);
+        bytes += header.frame_length;
+    }
+    if (!rates.each.empty()) rates.mean = bytes * 8.0 / (rates.each.size() * 1152.0 / rate) / 1000;
+    return rates;
+}
+
+// The rate most of the frames have.
+std::uint32_t most_frames_rate(const std::vector<std::uint32_t>& rates) {
+    std::uint32_t most = 0;
+    std::ptrdiff_t most_count = 0;
+    for (std::uint32_t const rate : rates) {
+        std::ptrdiff_t const count = std::count(rates.begin(), rates.end(), rate);
+        if (count > most_count) most = rate, most_count = count;
+    }
+    return most;
+}
+
+// LAME's VBR files that start quiet and get loud, or start loud and get quiet: what an Append,
+// an Insert at the end or an Overwrite records into them is encoded at a rate near the
+// file's mean, not at its first frame's; into a constant-rate file, at its rate.
+TEST_F(DocumentInsertMP3, WhatIsRecordedIntoAVariableRateFileHasTheFilesMeanRate) {
+    for (const char* tool : {"sox", "lame"})
+        if (!audio_test::have_tool(tool)) GTEST_SKIP() << tool << " missing";
+    constexpr std::uint32_t rate = 44100;
+    auto const [wav, made, mp3, target, input] = encoder_files();
+    std::string const quiet = device.host_path("Music/quiet.wav");
+    std::string const loud = device.host_path("Music/loud.wav");
+    std::string const format = " -r 44100 -c 2 -b 16 ";
+    ASSERT_TRUE(run_tool("sox -n" + format + quoted(quiet) + " synth 2 sine 300 gain -70"));
+    ASSERT_TRUE(run_tool("sox -n" + format + quoted(loud) + " synth 1 whitenoise gain -3"));
+    audio_test::write_wav(input, audio_test::speech_like(rate, 2, rate), 2, rate);
+    platform::set_virtual_wave_input(input);
+    struct Case {
+        const char* what;
+        std::string first, then;
+        const char* encoding;
+    };
+    Case const cases[] = {
+        {"VBR, starting quiet", quiet, loud, "-V 4"},
+        {"VBR, starting loud", loud, quiet, "-V 4"},
+        {"CBR at 128 kbit/s", quiet, loud, "-b 128"},
+    };
+    enum class Where { append, insert_at_end, overwrite };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run_tool("sox " + quoted(c.first) + " " + quoted(c.then) + " " + quoted(wav)));
+        ASSERT_TRUE(run_tool(std::string("lame --quiet ") + c.encoding + " " + quoted(wav) + " " + quoted(made)));
+        std::string const original = testing_support::read_host_file(made);
+        testing_support::write_host_file(mp3, original);
+        std::size_t const sound_start = static_cast<std::size_t>(audio::FileReaderMP3(target).get_sound_start());
+        Rates const file = frame_rates(original, sound_start, rate);
+        ASSERT_GT(file.each.size(), 100u);
+        bool const variable = most_frames_rate(file.each) != file.each.front() ||
+                              std::count(file.each.begin(), file.each.end(), file.each.front()) !=
+                                  static_cast<std::ptrdiff_t>(file.each.size());
+        ASSERT_EQ(variable, std::string(c.encoding) != "-b 128");
+        for (Where const where : {Where::append, Where::insert_at_end, Where::overwrite}) {
+            SCOPED_TRACE(testing::Message() << "place " << static_cast<int>(where));
+            auto const end = static_cast<std::uint32_t>(original.size());
+            std::string const result = where == Where::append          ? append(target, mp3, original, rate)
+                                       : where == Where::insert_at_end ? insert(target, mp3, original, end, rate).file
+                                                                       : overwrite(target, mp3, original, rate);
+            std::size_t take_from = end;
+            if (where == Where::overwrite)
+                take_from = static_cast<std::size_t>(audio::FileReaderMP3(target).get_sound_start());
+            Rates const take = frame_rates(result, take_from, rate);
+            ASSERT_GT(take.each.size(), 30u) << "a second was recorded";
+            double const taken = most_frames_rate(take.each);
+            if (variable)
+                EXPECT_NEAR(taken, file.mean, file.mean / 4) << "the file's mean is " << file.mean << " kbit/s";
+            else
+                EXPECT_EQ(taken, file.each.front());
+        }
+    }
+}
+
+// MP3 bytes between the stream and the ID3v1 tag that end in an APE tag's footer without a
+// header, whose size does not hold: past the file's start, into the ID3v2 tag before the
+// stream, 4000 bytes too large, too small. No tag is taken there: the file opens, plays all
+// its frames as mpg123 plays them, and takes an Append. A footer whose size holds is a tag.
+TEST_F(DocumentInsertMP3, AnApeFooterWhoseSizeDoesNotHoldIsNoTag) {
+    for (const char* tool : {"sox", "lame", "mpg123"})
+        if (!audio_test::have_tool(tool)) GTEST_SKIP() << tool << " missing";
+    constexpr std::uint32_t rate = 44100;
+    auto const [wav, made, mp3, target, input] = encoder_files();
+    ASSERT_TRUE(run_tool("sox -n -r 44100 -c 2 -b 16 " + quoted(wav) + " synth 5 sine 300 sine 1300 gain -6"));
+    ASSERT_TRUE(run_tool("lame --quiet -b 128 " + quoted(wav) + " " + quoted(made)));
+    audio_test::write_wav(input, audio_test::speech_like(rate, 2, rate), 2, rate);
+    platform::set_virtual_wave_input(input);
+    std::string const plain = testing_support::read_host_file(made);
+    std::string const v2 = tag_fixture::id3v2_tag("A title");
+    std::string const v1 = tag_fixture::id3v1_tag("A title");
+    std::string const value = "Some words";
+    std::string const item = tag_fixture::little_endian(static_cast<std::uint32_t>(value.size())) +
+                             tag_fixture::little_endian(0) + "Title" + std::string(1, '\0') + value;
+    auto const footer = [&](std::uint64_t size) {
+        return "APETAGEX" + tag_fixture::little_endian(2000) +
+               tag_fixture::little_endian(static_cast<std::uint32_t>(size)) + tag_fixture::little_endian(1) +
+               tag_fixture::little_endian(0) + std::string(8, '\0');
+    };
+    std::uint64_t const right = item.size() + 32;
+    std::uint64_t const whole_file = v2.size() + plain.size() + right;
+    struct Case {
+        const char* what;
+        std::uint64_t size;
+        bool is_tag;
+    };
+    Case const cases[] = {
+        {"past the file's start", whole_file + 100, false},
+        {"into the ID3v2 tag", whole_file - v2.size() / 2, false},
+        {"4000 bytes too large", right + 4000, false},
+        {"too small", right - 6, false},
+        {"as large as the tag", right, true},
+    };
+    std::string const mpg123_count =
+        "mpg123 -q --no-gapless -s " + quoted(mp3) + " | wc -c";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const bytes = v2 + plain + item + footer(c.size) + v1;
+        testing_support::write_host_file(mp3, bytes);
+        std::vector<DecodedFrame> const frames = decode_frames(target);
+        double const played = std::atof(testing_support::command_output(mpg123_count).c_str()) / (2 * 2 * 1152);
+        ASSERT_GT(played, 150);
+        EXPECT_EQ(static_cast<double>(frames.size()), played) << "the frames mpg123 plays";
+        {
+            audio::FileReaderMP3 reader(target);
+            EXPECT_TRUE(reader.is_valid());
+            std::string const closing = c.is_tag ? item + footer(c.size) + v1 : v1;
+            EXPECT_EQ(reader.read_closing_tag(), std::vector<std::uint8_t>(closing.begin(), closing.end()));
+        }
+        std::string const result = append(target, mp3, bytes, rate / 2);
+        EXPECT_GT(result.size(), bytes.size() + 1500) << "half a second was appended";
+        EXPECT_TRUE(result.ends_with(c.is_tag ? item + footer(c.size) + v1 : v1));
+    }
+}
+
+// Files that end in the tags that tools put there: an ID3v1 tag, an APE tag (whose cover
+// holds bytes that read as frames) before one or alone, a Lyrics3v2 block before one, and
+// all three. An Append and an Insert put their sound before them: the tags stay byte for byte
+// at the file's end, the encoder's tag frame, ffprobe and the reader count the whole stream,
+// mpg123 plays it without a word, and the ID3v1 tag reads as before.
+TEST_F(DocumentInsertMP3, AnAppendOrAnInsertKeepsTheClosingTagsAtTheFilesEnd) {
+    for (const char* tool : {"sox", "lame", "mpg123", "ffprobe"})
+        if (!audio_test::have_tool(tool)) GTEST_SKIP() << tool << " missing";
+    constexpr std::uint32_t rate = 44100;
+    auto const [wav, made, mp3, target, input] = encoder_files();
+    ASSERT_TRUE(run_tool("sox -n -r 44100 -c 2 -b 16 " + quoted(wav) + " synth 5 sine 300 sine 1300 gain -6"));
+    ASSERT_TRUE(run_tool("lame --quiet -b 128 " + quoted(wav) + " " + quoted(made)));
+    audio_test::write_wav(input, audio_test::speech_like(rate, 2, rate), 2, rate);
+    platform::set_virtual_wave_input(input);
+    std::string const plain = testing_support::read_host_file(made);
+    std::string const cover = "\x89PNG" + plain.substr(plain.size() / 2, 3000);
+    std::string const ape = tag_fixture::ape_tag(
+        {{"REPLAYGAIN_TRACK_GAIN", "-3.20 dB"}, {"Cover Art (Front)", "c.png" + std::string(1, '\0') + cover, true}});
+    std::string const lyrics = tag_fixture::lyrics3v2_tag("[00:01]La la la\r\n[00:03]Lo lo lo\r\n");
+    std::string const v1 = tag_fixture::id3v1_tag("A title");
+    struct Case {
+        const char* what;
+        std::string closing;
+    };
+    Case const cases[] = {
+        {"ID3v1", v1},
+        {"APE and ID3v1", ape + v1},
+        {"APE alone", ape},
+        {"Lyrics3v2 and ID3v1", lyrics + v1},
+        {"APE, Lyrics3v2 and ID3v1", ape + lyrics + v1},
+    };
+    // Where the marker lies in the closing tags at the file's end; nowhere else.
+    auto const expect_once_in_closing = [](const std::string& file, const std::string& closing, const char* marker) {
+        std::size_t const in_closing = closing.find(marker);
+        EXPECT_EQ(file.find(marker),
+                  in_closing == std::string::npos ? in_closing : file.size() - closing.size() + in_closing)
+            << marker;
+    };
+    enum class Where { middle, append };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const bytes = plain + c.closing;
+        testing_support::write_host_file(mp3, bytes);
+        double const original_seconds = probed_seconds(mp3);
+        ASSERT_NEAR(original_seconds, 5.0, 0.1);
+        std::vector<DecodedFrame> const frames = decode_frames(target);
+        for (Where const where : {Where::middle, Where::append}) {
+            SCOPED_TRACE(testing::Message() << "place " << static_cast<int>(where));
+            std::string const result = where == Where::append
+                                           ? append(target, mp3, bytes, rate)
+                                           : insert(target, mp3, bytes, frames[frames.size() / 2].offset, rate).file;
+            ASSERT_GT(result.size(), bytes.size() + 3000) << "a second was recorded";
+            EXPECT_TRUE(result.ends_with(c.closing)) << "the closing tags at the end";
+            expect_once_in_closing(result, c.closing, "APETAGEX");
+            expect_once_in_closing(result, c.closing, "LYRICSBEGIN");
+            EXPECT_EQ(walk_frames(result, 0).end, result.size() - c.closing.size()) << "one stream up to the tags";
+            EXPECT_EQ(decoder_complaints(mp3), "");
+            EXPECT_NEAR(probed_seconds(mp3), original_seconds + 1.0, 0.1);
+            EXPECT_NEAR(audio::FileReaderMP3(target).get_duration(), original_seconds + 1.0, 0.1);
+            EXPECT_NEAR(static_cast<double>(decode_frames(target).size()) * 1152 / rate, original_seconds + 1.0, 0.1);
+            if (c.closing.ends_with(v1)) EXPECT_EQ(audio::read_id3_tag(target).title, u"A title");
         }
     }
 }

@@ -458,6 +458,49 @@ TEST_F(DocumentOverwrite, AnOverwriteOnANearlyFullCardKeepsTheWholeTake) {
     }
 }
 
+// On a full card the overwrite's first write puts only part of its bytes over a short old
+// file: from then on the file holds the take, and its bookmarks are the take's, none of the
+// old file's.
+TEST_F(DocumentOverwrite, AnOverwriteWhoseFirstWriteTheFullCardCutsShortHasTheTakesBookmarks) {
+    Document document;
+    for (Format const& format : {formats[3], formats[4]}) {
+        SCOPED_TRACE(format.name);
+        device.set_write_budget("\\Recordings", std::uint64_t{1} << 40);
+        // A quarter of a second: shorter than the writer's first write, which is a second of sound.
+        use_format(document, format);
+        platform::set_virtual_wave_input_limit(0);
+        ASSERT_TRUE(document.record_new_file(u"\\Recordings"));
+        std::u16string const path = document.get_record_file();
+        std::uint64_t const quarter = format.rate / 4;
+        platform::set_virtual_wave_input_limit(quarter);
+        ASSERT_TRUE(wait_until([&] { return platform::virtual_wave_frames_captured() == quarter; }));
+        document.stop();
+        Bookmarks marks;
+        marks.add(1234, u"Chorus");
+        marks.save(get_bookmark_file_path(path));
+        std::string const old = read_host_file(host_file(path));
+        ASSERT_GT(old.size(), 0u);
+        device.set_write_budget("\\Recordings", bytes_in_recordings());
+
+        platform::set_virtual_wave_input_limit(0);
+        ASSERT_TRUE(document.start_recording(path));
+        capture_and_write(document, format.rate * 2);
+        document.stop();
+
+        std::string const now = read_host_file(host_file(path));
+        EXPECT_EQ(now.size(), old.size()) << "the take in the old file's room";
+        EXPECT_NE(now, old) << "the take's first bytes went over the old file";
+        Bookmarks const after(get_bookmark_file_path(path));
+        for (auto const& record : after.get_records())
+            EXPECT_FALSE(record.name == u"Chorus") << "the old file's mark stayed beside the take";
+        auto const chain = audio::create_play_chain(path, nullptr);
+        ASSERT_TRUE(chain);
+        EXPECT_TRUE(chain->get_reader()->is_valid());
+        std::filesystem::remove(host_file(path));
+        std::filesystem::remove(host_file(get_bookmark_file_path(path)));
+    }
+}
+
 // The file manager lets go of a file before it deletes, moves or renames it or its folder:
 // an overwrite of that file ends there, not later under the old name.
 TEST_F(DocumentOverwrite, LettingGoOfTheFileOrItsFolderEndsItsOverwrite) {

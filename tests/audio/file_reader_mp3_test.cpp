@@ -194,7 +194,8 @@ TEST_F(FileReaderMP3Test, TheStreamStartsAtTheFirstFrameAfterTheTagsAndAsInTheUn
 }
 
 // The encoder's tag frame has the lowest bit rate that holds it; the stream's is that of
-// the sound that follows.
+// the sound that follows. Without a tag frame, a first frame of another rate is sound, and
+// the stream's rate varies: its mean is told.
 TEST_F(FileReaderMP3Test, TheBitRateIsThatOfTheFirstFrameOfSound) {
     std::string info = silent_frames(1, 5);
     info.replace(36, 4, "Xing");
@@ -202,7 +203,7 @@ TEST_F(FileReaderMP3Test, TheBitRateIsThatOfTheFirstFrameOfSound) {
     ASSERT_TRUE(tagged.is_valid());
     EXPECT_EQ(128000u, tagged.get_bit_rate());
     audio::FileReaderMP3 untagged(make(silent_frames(1, 5) + silent_frames(10)));
-    EXPECT_EQ(64000u, untagged.get_bit_rate()) << "a first frame of sound at 64 kbit/s";
+    EXPECT_EQ(122000u, untagged.get_bit_rate()) << "a first frame of sound at 64 kbit/s, then ten at 128";
 }
 
 // A frame header that announces a CRC (protection bit clear) is followed by its 2 bytes; an
@@ -356,7 +357,8 @@ TEST_F(FileReaderMP3Test, TheTimeOfAPositionIsTheDurationOfTheFramesBeforeIt) {
         SCOPED_TRACE(c.what);
         audio::FileReaderMP3 reader(make(std::string(700, 'x') + frames + c.after));
         ASSERT_TRUE(reader.is_valid());
-        EXPECT_EQ(32000u, reader.get_bit_rate()) << "the first frame's";
+        double const mean = static_cast<double>(frames.size()) * 8 / (12 * frame_seconds);
+        EXPECT_EQ(std::lround(mean / 1000) * 1000, reader.get_bit_rate()) << "the frames' mean, not the first's";
         EXPECT_DOUBLE_EQ(12 * frame_seconds, reader.get_duration());
         EXPECT_DOUBLE_EQ(0.0, reader.bytes_to_time(300)) << "other data before the stream";
         for (std::size_t k = 0; k < offsets.size(); ++k) {

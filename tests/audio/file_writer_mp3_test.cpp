@@ -150,22 +150,24 @@ TEST_F(FileWriterMP3Test, WritingAnewCutsTheFileWhenItsFirstBytesAreWrittenToIt)
 }
 
 // A recording cut off leaves part of a frame at the end: appending writes over it. Other
-// bytes after the last whole frame are kept.
+// bytes after the last whole frame are kept, and a tag that closes the file stays after the
+// new frames.
 TEST_F(FileWriterMP3Test, AppendingReplacesACutLastFrameAndKeepsAnythingElse) {
     std::string const frames = audio_test::silent_frames(4);
     std::string const frame = audio_test::silent_frames(1);
     std::string const tag = "TAG" + std::string(125, 'x');
+    std::string const other_format = audio_test::mp3_frame(audio_test::MpegVersion::mpeg2, 3, 8, 0).substr(0, 50);
     struct Case {
         const char* what;
         std::string tail;  // after the whole frames
-        bool replaced;
+        std::string before, after;  // what stays before and after the new frame
     };
     Case const cases[] = {
-        {"a cut frame", frame.substr(0, 200), true},
-        {"the first bytes of a header", frame.substr(0, 2), true},
-        {"nothing", "", false},
-        {"a tag", tag, false},
-        {"a frame of another format, cut", audio_test::mp3_frame(audio_test::MpegVersion::mpeg2, 3, 8, 0).substr(0, 50), false},
+        {"a cut frame", frame.substr(0, 200), "", ""},
+        {"the first bytes of a header", frame.substr(0, 2), "", ""},
+        {"nothing", "", "", ""},
+        {"a tag", tag, "", tag},
+        {"a frame of another format, cut", other_format, other_format, ""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,10 +175,63 @@ TEST_F(FileWriterMP3Test, AppendingReplacesACutLastFrameAndKeepsAnythingElse) {
         testing_support::write_host_file(path, frames + c.tail);
         {
             audio::FileWriterMP3 writer(u"\\cut.mp3", true);
-            EXPECT_EQ(frames.size() + (c.replaced ? 0 : c.tail.size()), writer.get_position());
+            EXPECT_EQ(frames.size() + c.before.size(), writer.get_position());
             writer.on_data(block_of(frame));
         }
-        EXPECT_EQ(frames + (c.replaced ? "" : c.tail) + frame, read_host_file(path));
+        EXPECT_EQ(frames + c.before + frame + c.after, read_host_file(path));
+    }
+}
+
+// Appending to a stream that begins with the encoder's tag frame, before a tag that closes
+// the file: the tag frame ends up counting the old frames and the new, however the new ones
+// came in blocks (one may end inside a header), and the closing tag follows the sound after
+// every write, so that a crash between writes leaves it at the end. New bytes that are no
+// frames take the tag frame's name, so that decoders play the whole file.
+TEST_F(FileWriterMP3Test, AppendingMakesTheTagFrameCountTheWholeStreamBeforeTheClosingTag) {
+    std::string info = audio_test::silent_frames(1, 5);
+    info.replace(36, 4, "Xing");
+    std::string const old = info + audio_test::silent_frames(4);
+    std::string const tag = "TAG" + std::string(125, 'x');
+    std::string const frames = audio_test::silent_frames(60);
+    struct Case {
+        const char* what;
+        std::string tail, added;
+        bool counted;
+    };
+    Case const cases[] = {
+        {"frames", "", frames, true},
+        {"frames before an ID3v1 tag", tag, frames, true},
+        {"other bytes among the frames", tag, frames.substr(0, 5000) + "garbage" + frames.substr(5000), false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const path = device.host_path("tagged.mp3");
+        testing_support::write_host_file(path, old + c.tail);
+        {
+            audio::FileWriterMP3 writer(u"\\tagged.mp3", true);
+            EXPECT_EQ(old.size(), writer.get_position());
+            for (std::size_t at = 0; at < c.added.size(); at += 333) {
+                writer.on_data(block_of(c.added.substr(at, 333)));
+                std::string const now = read_host_file(path);
+                EXPECT_TRUE(now.ends_with(c.tail) && now.size() >= old.size() + c.tail.size()) << "after " << at;
+                std::size_t const sound = now.size() - c.tail.size();
+                EXPECT_TRUE(now.substr(0, sound) == (old + c.added).substr(0, sound)) << "after " << at;
+            }
+            writer.end_stream({});
+        }
+        std::string const file = read_host_file(path);
+        ASSERT_EQ(old.size() + c.added.size() + c.tail.size(), file.size());
+        EXPECT_TRUE(file.ends_with(c.tail));
+        auto const* const bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+        audio::MP3FrameHeader header;
+        ASSERT_TRUE(audio::mp3_header_parse(bytes, header));
+        audio::MP3StreamTag const counts = audio::mp3_read_stream_tag(bytes, header.frame_length, header);
+        if (c.counted) {
+            EXPECT_EQ(64u, counts.frames);
+            EXPECT_EQ(old.size() + c.added.size(), counts.bytes);
+        } else {
+            EXPECT_EQ(std::string::npos, file.substr(0, info.size()).find("Xing")) << "the tag frame is silence";
+        }
     }
 }
 

@@ -57,4 +57,19 @@ inline std::string ape_tag(const std::vector<ApeItem>& items, std::uint32_t vers
     return (headed ? block(flags | is_header) : std::string()) + body + block(flags);
 }
 
+// A Lyrics3v2 block as lyrics tools put it before an ID3v1 tag: "LYRICSBEGIN", its fields (a
+// three-letter name and the value's size in five digits each), then the size of all that in
+// six digits and "LYRICS200".
+inline std::string lyrics3v2_tag(const std::string& lyrics) {
+    auto const digits = [](std::size_t value, int count) {
+        std::string text = std::to_string(value);
+        return std::string(static_cast<std::size_t>(count) - text.size(), '0') + text;
+    };
+    auto const field = [&](const std::string& name, const std::string& value) {
+        return name + digits(value.size(), 5) + value;
+    };
+    std::string const body = "LYRICSBEGIN" + field("IND", "10") + field("LYR", lyrics);
+    return body + digits(body.size(), 6) + "LYRICS200";
+}
+
 }  // namespace tag_fixture
