@@ -12,6 +12,22 @@
 #include "skin/lookup/properties.h"
 
 namespace screens {
+namespace {
+
+// Where the path is once the items have moved into the folder: beneath the one that was or
+// held it; the path itself when none did.
+std::u16string moved_path(const std::u16string& path, const std::vector<std::u16string>& items,
+                          const std::u16string& folder) {
+    for (const std::u16string& item : items) {
+        std::u16string const moved = os::join_path(folder, os::get_file_name(os::remove_trailing_separator(item)));
+        if (os::paths_equal(item, path)) return moved;
+        std::u16string const inside = os::remove_trailing_separator(item) + u"\\";
+        if (os::is_path_prefix(inside, path)) return os::join_path(moved, path.substr(inside.size()));
+    }
+    return path;
+}
+
+}  // namespace
 
 // Cut or copied files go into a playlist, or into another folder than their own.
 bool ExplorerFileOperations::paste_allowed() const {
@@ -27,12 +43,19 @@ void ExplorerFileOperations::copy_selection(ClipboardMode mode) {
 void ExplorerFileOperations::paste() {
     clipboard_source_.clear();
     if (!panel_.playlist_mode_) {
-        ExplorerManager manager(panel_.get_form(), panel_.dialog_skin_, u"Confirm5Way");
-        if (clipboard_mode_ == CLIPBOARD_MOVE)
-            manager.move_items(clipboard_, panel_.folder_);
-        else
-            manager.copy_items(clipboard_, panel_.folder_);
+        // A take that the paste ends is shown where it went, in the folder pasted into.
+        std::vector<std::u16string> const pasted = clipboard_;
+        std::u16string const folder = panel_.folder_;
+        bool const moving = clipboard_mode_ == CLIPBOARD_MOVE;
+        std::u16string const take = panel_.holding_ended_take([&] {
+            ExplorerManager manager(panel_.get_form(), panel_.dialog_skin_, u"Confirm5Way");
+            if (moving)
+                manager.move_items(pasted, folder);
+            else
+                manager.copy_items(pasted, folder);
+        });
         panel_.refresh_file_list();
+        if (!take.empty()) panel_.select_row_holding(moving ? moved_path(take, pasted, folder) : take);
         clipboard_.clear();
     } else {
         for (const std::u16string& path : clipboard_) panel_.playlist_.add_file(path);
@@ -48,9 +71,13 @@ void ExplorerFileOperations::remove() {
         std::vector<std::u16string> const selected = panel_.files_.get_selected_paths();
         if (selected.empty()) return;
         if (panel_.dialogs_.ask(u"ConfirmYesNo", u"on_delete") == CONFIRM_YES) {
-            ExplorerManager manager(panel_.get_form(), panel_.dialog_skin_, u"Confirm5Way");
-            manager.delete_items(selected);
+            // A take that the delete ends is gone, or shown where the user chose to keep it.
+            std::u16string const take = panel_.holding_ended_take([&] {
+                ExplorerManager manager(panel_.get_form(), panel_.dialog_skin_, u"Confirm5Way");
+                manager.delete_items(selected);
+            });
             panel_.refresh_file_list();
+            if (!take.empty()) panel_.select_row_holding(take);
             clipboard_.clear();
         }
     } else {

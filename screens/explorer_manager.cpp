@@ -52,15 +52,21 @@ ExplorerManager::ExplorerManager(skinner::Form* owner, skinner::Properties* prop
 
 ExplorerManager::~ExplorerManager() = default;
 
-PathList ExplorerManager::with_bookmark_files(const PathList& items) {
-    PathList expanded;
-    for (const std::u16string& item : items) {
-        expanded.push_back(item);
-        if (os::FileInfo(item).is_directory()) continue;
-        std::u16string const bookmarks = get_bookmark_file_path(item);
-        if (is_plain_file(bookmarks)) expanded.push_back(bookmarks);
-    }
-    return expanded;
+namespace {
+
+bool is_bookmark_file(const std::u16string& path) {
+    std::u16string const suffix = get_bookmark_file_path(u"");
+    return path.size() > suffix.size() && os::to_lower(path.substr(path.size() - suffix.size())) == suffix;
+}
+
+}  // namespace
+
+std::u16string ExplorerManager::companion_of(const std::u16string& path) const {
+    return is_bookmark_file(path) ? std::u16string() : get_bookmark_file_path(path);
+}
+
+std::u16string ExplorerManager::owner_of(const std::u16string& path) const {
+    return is_bookmark_file(path) ? path.substr(0, path.size() - get_bookmark_file_path(u"").size()) : std::u16string();
 }
 
 bool ExplorerManager::with_progress(const std::u16string& key, const std::function<bool()>& run) {
@@ -75,8 +81,6 @@ bool ExplorerManager::with_progress(const std::u16string& key, const std::functi
     if (owner_ && owner_->get_impl()) owner_->get_impl()->bring_to_front();
     return result;
 }
-
-PathList ExplorerManager::expand_items(const PathList& items) { return with_bookmark_files(items); }
 
 bool ExplorerManager::delete_items(const PathList& items) {
     return with_progress(u"on_progress_delete", [&] { return FileManager::delete_items(items); });

@@ -56,13 +56,11 @@ public:
 
     FileProgressForm& get_progress_form() { return *progress_; }
 
-    // Each path, and right behind each file its bookmark file when that exists.
-    static PathList with_bookmark_files(const PathList& items);
-
 protected:
-    // Each item with its bookmark file; made after the items' playbacks and recordings
-    // ended, so that the bookmarks a stopped take wrote go too.
-    PathList expand_items(const PathList& items) override;
+    // A sound file's bookmark file goes with it, and only with it: it is looked for when the
+    // file goes, after its playback or take ended, so the bookmarks a stopped take wrote go too.
+    std::u16string companion_of(const std::u16string& path) const override;
+    std::u16string owner_of(const std::u16string& path) const override;
     // The question in the confirmation form, its texts looked up by key, "%src%" and "%dst%"
     // replaced.
     virtual int ask(const std::u16string& key, const std::u16string& source, const std::u16string& destination);

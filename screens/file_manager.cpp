@@ -44,6 +44,7 @@ public:
         : manager_(manager), mode_(mode), destination_(std::move(destination)) {}
 
     bool on_file(const std::u16string& path) override {
+        if (manager_.goes_with_its_owner(path)) return true;
         std::u16string const target = target_of(path);
         bool const result = mode_ == MODE_DELETE ? manager_.delete_file(path)
                             : mode_ == MODE_COPY ? manager_.copy_file(path, target)
@@ -121,13 +122,14 @@ bool FileManager::move_items(const PathList& items, const std::u16string& folder
 
 bool FileManager::run_items(Mode mode, PathList listed, std::u16string folder) {
     // Taken by value: a take that ends tells the views, which may change the clipboard or
-    // the folder shown that the caller handed in.
+    // the folder shown that the caller handed in. A take or playback ends only once the
+    // user's answers let its file go (in the worker of that file), so a No or a Cancel
+    // leaves it running.
     if (mode != MODE_DELETE && !validate_targets(listed, folder)) return false;
-    PathList const items = expand_items(mode == MODE_COPY ? listed : released(listed));
-    total_ = calculate_total(items);
+    total_ = calculate_total(listed);
     done_ = 0;
     on_progress({}, {}, 0.0, 0.0);
-    for (const std::u16string& item : items) {
+    for (const std::u16string& item : listed) {
         std::u16string const target = mode == MODE_DELETE ? std::u16string() : os::join_path(folder, os::get_file_name(item));
         bool const is_folder = os::FileInfo(item).is_directory();
         bool result = false;
@@ -142,17 +144,53 @@ bool FileManager::run_items(Mode mode, PathList listed, std::u16string folder) {
     return true;
 }
 
-// A take ends before the list is made: its stop writes the take's bookmarks beside it, and
-// those go with it. A recording that brought no sound leaves no file, and nothing to do.
-PathList FileManager::released(const PathList& items) {
-    PathList remaining;
-    for (const std::u16string& item : items) {
-        if (!release_in_use(item) || os::FileInfo(item).exists()) remaining.push_back(item);
-    }
-    return remaining;
+std::u16string FileManager::companion_of(const std::u16string&) const { return {}; }
+
+std::u16string FileManager::owner_of(const std::u16string&) const { return {}; }
+
+std::u16string FileManager::companion_file(const std::u16string& path) const {
+    std::u16string const companion = companion_of(path);
+    if (companion.empty()) return {};
+    os::FileInfo const info(companion);
+    return info.exists() && !info.is_directory() ? companion : std::u16string();
 }
 
-PathList FileManager::expand_items(const PathList& items) { return items; }
+bool FileManager::goes_with_its_owner(const std::u16string& path) const {
+    std::u16string const owner = owner_of(path);
+    if (owner.empty()) return false;
+    os::FileInfo const file(owner);
+    return (file.exists() && !file.is_directory()) || !os::FileInfo(path).exists();
+}
+
+bool FileManager::would_join_another(const std::u16string& destination) const {
+    std::u16string const owner = owner_of(destination);
+    if (owner.empty()) return false;
+    os::FileInfo const file(owner);
+    return file.exists() && !file.is_directory();
+}
+
+void FileManager::drop_companion(const std::u16string& source, const std::u16string& destination) {
+    std::u16string const old = companion_file(destination);
+    if (old.empty() || os::paths_equal(old, companion_of(source))) return;
+    os::FileInfo info(old);
+    info.set_read_only(false);
+    info.remove();
+}
+
+// A stopped take has written its bookmarks by now; they follow the file. A failure leaves
+// the companion where it was, beside no file.
+void FileManager::carry_companion(Mode mode, const std::u16string& source, const std::u16string& destination,
+                                  bool& cancelled) {
+    std::u16string const from = companion_file(source);
+    if (from.empty()) return;
+    std::u16string const to = companion_of(destination);
+    if (mode == MODE_COPY) {
+        write_copy(from, to, cancelled);
+        return;
+    }
+    std::uint64_t const size = os::FileInfo(from).get_full_size();
+    if (replace_file(from, to)) done_ += size;
+}
 
 bool FileManager::left_in_place(bool go_on) {
     if (go_on) ++kept_;
@@ -162,10 +200,13 @@ bool FileManager::left_in_place(bool go_on) {
 std::uint64_t FileManager::calculate_total(const PathList& items) {
     Calculator calculator;
     for (const std::u16string& item : items) {
-        if (os::FileInfo(item).is_directory())
+        if (os::FileInfo(item).is_directory()) {
             calculator.on_folder(item);
-        else
-            calculator.on_file(item);
+            continue;
+        }
+        calculator.on_file(item);
+        std::u16string const companion = companion_file(item);
+        if (!companion.empty()) calculator.on_file(companion);
     }
     return calculator.total;
 }
@@ -211,8 +252,16 @@ bool FileManager::delete_file(const std::u16string& path) {
         info.set_read_only(false);
     }
     release_in_use(path);
-    if (!info.remove()) return left_in_place(on_delete_error(path));
-    done_ += info.get_full_size();
+    // A take that brought no sound left no file; a file another hand took away is gone too.
+    os::FileInfo file(path);
+    if (!file.remove() && os::FileInfo(path).exists()) return left_in_place(on_delete_error(path));
+    done_ += file.get_full_size();
+    std::u16string const companion = companion_file(path);
+    if (!companion.empty()) {
+        os::FileInfo marks(companion);
+        marks.set_read_only(false);
+        if (marks.remove()) done_ += marks.get_full_size();
+    }
     return on_progress(path, {}, 1.0, total_fraction());
 }
 
@@ -229,22 +278,29 @@ bool FileManager::delete_folder(const std::u16string& path) {
 
 bool FileManager::copy_file(const std::u16string& source, const std::u16string& destination) {
     if (!on_progress(source, destination, 0.0, total_fraction())) return false;
+    if (would_join_another(destination)) return true;
     bool cancelled = false;
     if (check_overwrite(cancelled, source, destination)) {
         release_in_use(destination);
         if (!copy_file_data(source, destination, cancelled)) return on_copy_error(source, destination);
+        if (!cancelled) carry_companion(MODE_COPY, source, destination, cancelled);
     }
     if (!on_progress(source, destination, 1.0, total_fraction())) return false;
     return !cancelled;
 }
 
 bool FileManager::copy_file_data(const std::u16string& source, const std::u16string& destination, bool& cancelled) {
-    if (!os::FileInfo(destination).exists()) return write_copy(source, destination, cancelled);
+    if (!os::FileInfo(destination).exists()) {
+        drop_companion(source, destination);
+        return write_copy(source, destination, cancelled);
+    }
     std::u16string const partial = temporary_path_beside(destination);
     if (partial.empty()) return false;
     bool const result = write_copy(source, partial, cancelled);
     if (!result || cancelled) return result;
-    // Agreed to: a read-only file in the way is replaced like any other.
+    // Agreed to: a read-only file in the way is replaced like any other, and its companion
+    // goes first, so that it never lies beside the new file.
+    drop_companion(source, destination);
     if (replace_file(partial, destination)) return true;
     os::FileInfo(partial).remove();
     return false;
@@ -293,6 +349,7 @@ bool FileManager::write_copy(const std::u16string& source, const std::u16string&
 
 bool FileManager::move_file(const std::u16string& source, const std::u16string& destination) {
     if (!on_progress(source, destination, 0.5, total_fraction())) return false;
+    if (would_join_another(destination)) return left_in_place(true);
     os::FileInfo info(source);
     if (info.is_read_only()) {
         int const reply = answer(move_read_only_answer_, [&] { return on_move_read_only(source, destination); });
@@ -301,10 +358,19 @@ bool FileManager::move_file(const std::u16string& source, const std::u16string& 
     }
     bool cancelled = false;
     if (check_overwrite(cancelled, source, destination)) {
+        // Only now, with the user's yes, does a playback or take of either file end.
         release_in_use(source);
         release_in_use(destination);
-        if (!move_into_place(source, destination)) return left_in_place(on_move_error(source, destination));
-        done_ += info.get_full_size();
+        std::uint64_t const size = os::FileInfo(source).get_full_size();
+        if (move_into_place(source, destination)) {
+            done_ += size;
+            carry_companion(MODE_MOVE, source, destination, cancelled);
+        } else if (os::FileInfo(source).exists()) {
+            return left_in_place(on_move_error(source, destination));
+        } else if (!companion_file(source).empty()) {
+            // A take that brought no sound left no file to move; what it left stays.
+            left_in_place(true);
+        }
     } else if (!cancelled) {
         left_in_place(true);
     }
@@ -314,9 +380,14 @@ bool FileManager::move_file(const std::u16string& source, const std::u16string& 
 
 bool FileManager::move_into_place(const std::u16string& source, const std::u16string& destination) {
     os::FileInfo info(source);
-    if (!os::FileInfo(destination).exists()) return info.move_to(destination);
+    if (!os::FileInfo(destination).exists()) {
+        drop_companion(source, destination);
+        return info.move_to(destination);
+    }
     std::u16string const partial = temporary_path_beside(destination);
     if (partial.empty() || !info.move_to(partial)) return false;
+    // The replaced file's companion goes before the new file takes its place.
+    drop_companion(source, destination);
     if (replace_file(partial, destination)) return true;
     os::FileInfo(partial).move_to(source);
     return false;
@@ -362,6 +433,7 @@ bool FileManager::rename_item(const std::u16string& path, const std::u16string& 
     if (other_item && !check_overwrite(cancelled, path, target)) return !cancelled;
     if (other_item && os::FileInfo(target).exists() && !delete_items({target})) return false;
     release_in_use(path);
+    if (!os::FileInfo(path).is_directory()) drop_companion(path, target);
     renamed_ = os::FileInfo(path).move_to(target);
     return renamed_;
 }

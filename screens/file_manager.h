@@ -71,9 +71,13 @@ public:
 protected:
     // done / total, kept below 1 until an operation ends; 0 while the total is 0.
     double total_fraction() const;
-    // The list a delete, copy or move works through, made once every playback and recording
-    // of the items to delete or move has ended; this base's is the list itself.
-    virtual PathList expand_items(const PathList& items);
+    // The file that belongs to a file (the explorer's bookmark file): it is deleted, moved,
+    // copied or replaced exactly when its file is, never put beside another file, and a walk
+    // hands it to no worker of its own while its file is beside it. Empty when a file has
+    // none; this base's files have none.
+    virtual std::u16string companion_of(const std::u16string& path) const;
+    // The file whose companion the path names, or empty.
+    virtual std::u16string owner_of(const std::u16string& path) const;
 
 private:
     enum Mode { MODE_DELETE = 0, MODE_COPY = 1, MODE_MOVE = 2 };
@@ -81,8 +85,18 @@ private:
     class Calculator;
 
     bool run_items(Mode mode, PathList listed, std::u16string folder);
-    // Ends the playback or recording of each item; the items that are still there.
-    static PathList released(const PathList& items);
+    // The companion of the file when it is there as a file; else empty.
+    std::u16string companion_file(const std::u16string& path) const;
+    // A companion that goes with its file: the file is beside it, or it has gone already.
+    bool goes_with_its_owner(const std::u16string& path) const;
+    // A companion without its file would land beside another's file at the destination.
+    bool would_join_another(const std::u16string& destination) const;
+    // Removes the companion of a file that is about to be replaced or arrive (never the
+    // source's own), so that it never lies beside another file.
+    void drop_companion(const std::u16string& source, const std::u16string& destination);
+    // Puts the source's companion beside the file that has just arrived at the destination.
+    void carry_companion(Mode mode, const std::u16string& source, const std::u16string& destination,
+                         bool& cancelled);
     // Counts an entry left where it was (skipped by the user's answer or after an error the
     // user went on from) when the walk goes on; a folder that still holds one stays quietly.
     bool left_in_place(bool go_on);

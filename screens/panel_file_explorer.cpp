@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "app/text_utils.h"
 #include "foundation/file_info.h"
@@ -180,6 +181,26 @@ void PanelFileExplorer::refresh_file_list() {
     files_.set_current_path(current);
 }
 
+std::u16string PanelFileExplorer::holding_ended_take(const std::function<void()>& work) {
+    ended_take_.clear();
+    holding_ended_take_ = true;
+    work();
+    holding_ended_take_ = false;
+    return std::exchange(ended_take_, std::u16string());
+}
+
+void PanelFileExplorer::select_row_holding(const std::u16string& path) {
+    std::u16string row = os::remove_trailing_separator(path);
+    if (!os::FileInfo(row).exists()) return;
+    std::u16string const folder = os::remove_trailing_separator(folder_);
+    while (!os::paths_equal(os::remove_trailing_separator(os::get_parent_folder(row)), folder)) {
+        std::u16string const parent = os::remove_trailing_separator(os::get_parent_folder(row));
+        if (parent.empty() || os::paths_equal(parent, row)) return;
+        row = parent;
+    }
+    files_.select_path(row);
+}
+
 void PanelFileExplorer::set_sort(int code) {
     Settings settings = settings_copy();
     if (settings.file_explorer.sort != code) {
@@ -319,7 +340,12 @@ void PanelFileExplorer::on_selection_changed(skinner::Control* sender) {
 }
 
 void PanelFileExplorer::on_document_changed(const Change& change) {
-    if (!change.text.empty()) select_file(change.text);
+    if (!change.text.empty()) {
+        if (holding_ended_take_)
+            ended_take_ = change.text;
+        else
+            select_file(change.text);
+    }
     if (!change.state_changed) return;
     ControlListFiles& list = shown_list();
     if (!document_.is_playing()) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +131,12 @@ private:
     // The list shown, as it is: the start folder may not be listed yet.
     ControlListFiles& shown_list() { return playlist_mode_ ? playlist_ : files_; }
     void show_folder_after_paint(const std::u16string& path);
+    // Runs the explorer's own work on files; a take that it ends is not looked for where it
+    // was (the work may move or delete it): its old path is returned, empty when none ended.
+    std::u16string holding_ended_take(const std::function<void()>& work);
+    // Selects the row of the folder shown that is or holds the path; none when the path is
+    // gone or lies elsewhere.
+    void select_row_holding(const std::u16string& path);
     void enter_folder(const std::u16string& path, bool as_playlist);
     void list_due_folder();
     const ControlListFiles::Row* single_selected_row();
@@ -157,6 +164,8 @@ private:
     bool listing_due_ = false;
     std::vector<MenuButton> menu_buttons_;
     bool closing_ = false;
+    bool holding_ended_take_ = false;
+    std::u16string ended_take_;
     ExplorerFileOperations file_operations_{*this};
     ExplorerDialogs dialogs_{*this};
     ExplorerCommands commands_{*this};

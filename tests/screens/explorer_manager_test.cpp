@@ -86,6 +86,84 @@ TEST_F(ExplorerManagerTest, BookmarkFilesGoWithTheirSoundFiles) {
     EXPECT_TRUE(questions.empty());
 }
 
+// A bookmark file is deleted, moved, copied or replaced exactly when its sound file is, and
+// one without its sound file is never put beside another: a replaced file's goes with it.
+TEST_F(ExplorerManagerTest, ABookmarkFileGoesExactlyWhenItsSoundFileGoes) {
+    enum Operation { MOVE, COPY, DELETE_FOLDER };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;  // beside src/a.wav with "marks of src"
+        Operation operation;
+        std::deque<int> answers;
+        std::vector<std::pair<std::string, std::string>> expected;  // path and content; "" = absent
+    };
+    auto const read_only = [this](const std::string& path) {
+        ASSERT_EQ(chmod(device.host_path(path).c_str(), 0444), 0);
+    };
+    Case const cases[] = {
+        {"replace yes", [&] { put("dst/a.wav", "old"); put("dst/a.wav.bm", "marks of old"); }, MOVE, {CONFIRM_YES},
+         {{"dst/a.wav", "src"}, {"dst/a.wav.bm", "marks of src"}, {"src/a.wav", ""}, {"src/a.wav.bm", ""}}},
+        {"replace yes, the moved file has no bookmarks",
+         [&] {
+             std::filesystem::remove(device.host_path("src/a.wav.bm"));
+             put("dst/a.wav", "old");
+             put("dst/a.wav.bm", "marks of old");
+         },
+         MOVE, {CONFIRM_YES}, {{"dst/a.wav", "src"}, {"dst/a.wav.bm", ""}}},
+        {"replace no", [&] { put("dst/a.wav", "old"); }, MOVE, {CONFIRM_NO},
+         {{"dst/a.wav", "old"}, {"dst/a.wav.bm", ""}, {"src/a.wav", "src"}, {"src/a.wav.bm", "marks of src"}}},
+        {"replace cancel", [&] { put("dst/a.wav", "old"); put("dst/a.wav.bm", "marks of old"); }, MOVE, {CONFIRM_CANCEL},
+         {{"dst/a.wav.bm", "marks of old"}, {"src/a.wav", "src"}, {"src/a.wav.bm", "marks of src"}}},
+        {"read-only, move no", [&] { read_only("src/a.wav"); }, MOVE, {CONFIRM_NO},
+         {{"dst/a.wav.bm", ""}, {"src/a.wav", "src"}, {"src/a.wav.bm", "marks of src"}}},
+        {"an old bookmark file without its sound file at the destination",
+         [&] {
+             std::filesystem::remove(device.host_path("src/a.wav.bm"));
+             put("dst/a.wav.bm", "marks of a file gone");
+         },
+         MOVE, {}, {{"dst/a.wav", "src"}, {"dst/a.wav.bm", ""}}},
+        {"copy over a file, the copied one without bookmarks",
+         [&] {
+             std::filesystem::remove(device.host_path("src/a.wav.bm"));
+             put("dst/a.wav", "old");
+             put("dst/a.wav.bm", "marks of old");
+         },
+         COPY, {CONFIRM_YES}, {{"dst/a.wav", "src"}, {"dst/a.wav.bm", ""}, {"src/a.wav", "src"}}},
+        {"a folder, its read-only file kept", [&] { read_only("src/a.wav"); }, DELETE_FOLDER, {CONFIRM_NO},
+         {{"src/a.wav", "src"}, {"src/a.wav.bm", "marks of src"}}},
+        {"a folder, a bookmark file without its sound file, into a folder with that sound file",
+         [&] {
+             put("src/b.wav.bm", "marks of a file gone");
+             put("dst/src/b.wav", "b");
+         },
+         MOVE, {}, {{"dst/src/a.wav.bm", "marks of src"}, {"dst/src/b.wav.bm", ""}, {"src/b.wav.bm", "marks of a file gone"}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"src", "dst"}) {
+            if (has(std::string(folder) + "/a.wav")) chmod(device.host_path(std::string(folder) + "/a.wav").c_str(), 0644);
+            std::filesystem::remove_all(device.host_path(folder));
+        }
+        std::filesystem::create_directories(device.host_path("dst"));
+        put("src/a.wav", "src");
+        put("src/a.wav.bm", "marks of src");
+        c.prepare();
+        answers = c.answers;
+        bool const whole_folder = c.operation == DELETE_FOLDER || std::string(c.what).starts_with("a folder");
+        screens::PathList const items = {whole_folder ? u"\\src" : u"\\src\\a.wav"};
+        if (c.operation == MOVE) manager()->move_items(items, u"\\dst");
+        if (c.operation == COPY) manager()->copy_items(items, u"\\dst");
+        if (c.operation == DELETE_FOLDER) manager()->delete_items(items);
+        for (auto const& [path, bytes] : c.expected) {
+            if (bytes.empty())
+                EXPECT_FALSE(has(path)) << path;
+            else
+                EXPECT_EQ(has(path) ? content(path) : "(none)", bytes) << path;
+        }
+    }
+    chmod(device.host_path("src/a.wav").c_str(), 0644);
+}
+
 TEST_F(ExplorerManagerTest, RenameMovesTheBookmarksOnlyWhenTheFileWasRenamed) {
     put("a.wav", "a");
     put("a.wav.bm", "marks of a");

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -719,6 +721,272 @@ TEST_P(MainFormDeviceExplorerTest, AFolderThatCannotBeRemovedIsReportedAsAFailur
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MainFormDeviceExplorerTest, testing::Values("240x320", "480x640"));
+
+// The take or playback in "Folder C\victim.wav" while the explorer moves or deletes: beside
+// it a read-only file, in "Folder B" a file of the same name, each with a "Chorus" mark.
+class MainFormDeviceTakeTest : public MainFormDeviceExplorerTest {
+protected:
+    enum class Take { overwrite, overwrite_marked, playback };
+
+    static constexpr char16_t take_folder[] = u"\\My Documents\\Folder C";
+    static constexpr char16_t other_folder[] = u"\\My Documents\\Folder B";
+    static constexpr char16_t take_file[] = u"\\My Documents\\Folder C\\victim.wav";
+
+    static std::string chorus_at(int position) {
+        return "<Bookmarks><Bookmark Name=\"Chorus\" Position=\"" + std::to_string(position) +
+               "\" Play=\"false\"/></Bookmarks>";
+    }
+
+    void put_folders() {
+        std::filesystem::remove_all(device.host_path("My Documents"));
+        write_host_file(device.host_path("My Documents/Folder C/a-locked.wav"), wav_fixture::pcm_file(1, 8, 8000, "\x80\x80"));
+        write_host_file(device.host_path("My Documents/Folder C/a-locked.wav.bm"), chorus_at(2000));
+        ASSERT_TRUE(os::FileInfo(u"\\My Documents\\Folder C\\a-locked.wav").set_read_only(true));
+        write_host_file(device.host_path("My Documents/Folder C/victim.wav"), original);
+        write_host_file(device.host_path("My Documents/Folder C/victim.wav.bm"), chorus_at(1000));
+        write_host_file(device.host_path("My Documents/Folder B/victim.wav"), wav_fixture::pcm_file(1, 8, 8000, "\x70\x70\x70"));
+        write_host_file(device.host_path("My Documents/Folder B/victim.wav.bm"), chorus_at(3000));
+    }
+
+    // Starts the take or the playback of victim.wav and waits until it has gone on a while.
+    void start(Take take) {
+        select(take_folder, "victim.wav");
+        if (take == Take::playback) {
+            ASSERT_TRUE(form().on_command(u"Play"));
+            ASSERT_TRUE(document().is_playing());
+        } else {
+            explorer().run_command(u"Overwrite");
+            ASSERT_TRUE(document().is_recording());
+            if (take == Take::overwrite_marked) form().on_command(u"NewBookmark");
+            // The old file's marks go once the take's sound comes (the take's own are written
+            // then, or at its end).
+            std::string const marks = device.host_path("My Documents/Folder C/victim.wav.bm");
+            ASSERT_TRUE(testing_support::eventually([&] {
+                timer_step();
+                return !std::filesystem::exists(marks) || read_host_file(marks) != chorus_at(1000);
+            }));
+        }
+        going_on(take);
+    }
+
+    // The take or playback of victim.wav goes on: the position moves on from where it is.
+    void going_on(Take take) {
+        if (take == Take::playback) {
+            ASSERT_TRUE(document().is_playing());
+            EXPECT_TRUE(os::paths_equal(document().get_play_file().path, take_file));
+        } else {
+            ASSERT_TRUE(document().is_recording());
+            EXPECT_TRUE(os::paths_equal(document().get_record_file(), take_file));
+        }
+        std::uint32_t const from = document().get_position();
+        EXPECT_TRUE(testing_support::eventually([&] {
+            timer_step();
+            return document().get_position() > from;
+        }));
+    }
+
+    void stop() {
+        if (document().is_playing() || document().is_recording()) form().on_command(u"Stop");
+    }
+
+    // Each file below My Documents with its content, a sound file's as its size alone.
+    std::map<std::string, std::string> contents() {
+        std::map<std::string, std::string> found;
+        for (std::string const& name : listing("My Documents")) {
+            std::string const path = device.host_path("My Documents/" + name);
+            if (std::filesystem::is_directory(path))
+                found[name] = "folder";
+            else if (name.ends_with(".bm"))
+                found[name] = read_host_file(path);
+            else
+                found[name] = std::to_string(std::filesystem::file_size(path)) + " bytes";
+        }
+        return found;
+    }
+
+    // Answers "Delete the selected files?" yes, every other question so.
+    void answer_after_delete(int answer) {
+        screens::set_confirm_asker([=](skinner::Form*, skinner::Properties*, const std::u16string&,
+                                       const std::u16string& caption, const std::u16string&) {
+            return caption == u"Delete" ? static_cast<int>(screens::CONFIRM_YES) : answer;
+        });
+    }
+
+    std::string shown_folder() {
+        std::u16string const folder = explorer().get_folder();
+        return std::string(folder.begin(), folder.end());
+    }
+    std::string shown_selection() {
+        std::u16string const selected = explorer().get_shown_list().get_single_selected_path();
+        return std::string(selected.begin(), selected.end());
+    }
+
+    std::string const original = wav_fixture::pcm_file(1, 16, 8000, std::string(8000 * 2 * 60, '\x10'));
+};
+
+// A No or a Cancel to any question of a move or a delete leaves the take or playback of the
+// file running and every file, and every bookmark file, where it was; the list shows the
+// folder the user was in.
+TEST_P(MainFormDeviceTakeTest, NoOrCancelLeavesTheTakeRunningAndNothingMoves) {
+    make_explorer();
+    enum class Command { replace, move_read_only, delete_read_only, delete_folder };
+    struct Case {
+        const char* what;
+        Command command;
+        int answer;
+    };
+    std::vector<Case> cases;
+    for (int answer : {screens::CONFIRM_NO, screens::CONFIRM_CANCEL}) {
+        cases.push_back({"paste onto a file of the same name", Command::replace, answer});
+        cases.push_back({"paste of a read-only file", Command::move_read_only, answer});
+        cases.push_back({"delete of a read-only file", Command::delete_read_only, answer});
+    }
+    // No to the read-only file beside it lets the take's own file go: that is the next test's.
+    cases.push_back({"delete of its folder, read-only file beside it", Command::delete_folder, screens::CONFIRM_CANCEL});
+    for (Take take : {Take::overwrite, Take::playback}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (take == Take::playback ? ", playback" : ", overwrite")
+                                            << (c.answer == screens::CONFIRM_NO ? ", no" : ", cancel"));
+            put_folders();
+            start(take);
+            if (c.command == Command::move_read_only || c.command == Command::delete_read_only)
+                ASSERT_TRUE(os::FileInfo(take_file).set_read_only(true));
+            answer_after_delete(c.answer);
+            std::map<std::string, std::string> const before = contents();
+            errors_shown.clear();
+            std::u16string left_in;
+            if (c.command == Command::delete_folder) {
+                select(u"\\My Documents", "Folder C");
+                explorer().run_command(u"Delete");
+                left_in = u"\\My Documents";
+            } else if (c.command == Command::delete_read_only) {
+                select(take_folder, "victim.wav");
+                explorer().run_command(u"Delete");
+                left_in = take_folder;
+            } else {
+                select(take_folder, "victim.wav");
+                explorer().run_command(u"Cut");
+                explorer().open_folder(other_folder, false);
+                explorer().run_command(u"Paste");
+                left_in = other_folder;
+            }
+            going_on(take);
+            EXPECT_EQ(errors_shown, std::vector<std::string>{});
+            std::map<std::string, std::string> after = contents();
+            // Only the take's own file grows.
+            if (take != Take::playback) after.erase("Folder C/victim.wav");
+            std::map<std::string, std::string> kept = before;
+            if (take != Take::playback) kept.erase("Folder C/victim.wav");
+            EXPECT_EQ(after, kept);
+            EXPECT_EQ(shown_folder(), std::string(left_in.begin(), left_in.end()));
+            stop();
+        }
+    }
+}
+
+// What the user lets go goes, its bookmark file with it and never without it: a replaced
+// file's bookmark file goes with the replaced file, a moved one's follows it (a take's, which
+// its stop writes, too), one of a file kept stays. The take or playback ends, and the list
+// shows the folder the command left the user in, the take where it went.
+TEST_P(MainFormDeviceTakeTest, TheBookmarkFileFollowsItsFileAndTheListShowsWhereTheTakeWent) {
+    make_explorer();
+    enum class Command { replace, move_folder, delete_folder_keeping_read_only, delete_file };
+    struct Case {
+        const char* what;
+        Command command;
+        std::string take_goes_to;  // below My Documents; empty when it is deleted
+        std::vector<std::string> untouched;  // files and bookmark files as they were
+        std::string shown;  // the folder listed afterwards
+        std::string selected;  // the row selected afterwards, when the take is in the list
+    };
+    Case const cases[] = {
+        {"paste onto a file of the same name", Command::replace, "Folder B/victim.wav",
+         {"Folder C/a-locked.wav", "Folder C/a-locked.wav.bm"}, "\\My Documents\\Folder B",
+         "\\My Documents\\Folder B\\victim.wav"},
+        {"paste of its folder", Command::move_folder, "Folder B/Folder C/victim.wav",
+         {"Folder B/victim.wav", "Folder B/victim.wav.bm"}, "\\My Documents\\Folder B",
+         "\\My Documents\\Folder B\\Folder C"},
+        {"delete of its folder, the read-only file kept", Command::delete_folder_keeping_read_only, "",
+         {"Folder C/a-locked.wav", "Folder C/a-locked.wav.bm", "Folder B/victim.wav", "Folder B/victim.wav.bm"},
+         "\\My Documents", ""},
+        {"delete of the file", Command::delete_file, "",
+         {"Folder C/a-locked.wav", "Folder C/a-locked.wav.bm", "Folder B/victim.wav", "Folder B/victim.wav.bm"},
+         "\\My Documents\\Folder C", ""},
+    };
+    for (Take take : {Take::overwrite, Take::overwrite_marked, Take::playback}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", take " << static_cast<int>(take));
+            put_folders();
+            start(take);
+            bool const keep_read_only = c.command == Command::delete_folder_keeping_read_only;
+            answer_questions(screens::CONFIRM_YES, keep_read_only ? screens::CONFIRM_NO : screens::CONFIRM_YES);
+            std::map<std::string, std::string> const before = contents();
+            std::string const playback_marks = before.count("Folder C/victim.wav.bm") ? before.at("Folder C/victim.wav.bm") : "";
+            errors_shown.clear();
+            if (c.command == Command::replace || c.command == Command::delete_file)
+                select(take_folder, "victim.wav");
+            else
+                select(u"\\My Documents", "Folder C");
+            if (c.command == Command::replace || c.command == Command::move_folder) {
+                explorer().run_command(u"Cut");
+                explorer().open_folder(other_folder, false);
+                explorer().run_command(u"Paste");
+            } else {
+                explorer().run_command(u"Delete");
+            }
+            EXPECT_FALSE(document().is_recording());
+            EXPECT_FALSE(document().is_playing());
+            EXPECT_EQ(errors_shown, std::vector<std::string>{});
+
+            std::map<std::string, std::string> const after = contents();
+            std::set<std::string> expected_names{"Folder B"};
+            for (std::string const& name : c.untouched) {
+                expected_names.insert(name);
+                ASSERT_TRUE(after.count(name)) << name;
+                EXPECT_EQ(after.at(name), before.at(name)) << name;
+                if (name.starts_with("Folder C/")) expected_names.insert("Folder C");
+            }
+            if (!c.take_goes_to.empty()) {
+                expected_names.insert(c.take_goes_to);
+                std::string const marks = c.take_goes_to + ".bm";
+                std::string const sound = read_host_file(device.host_path("My Documents/" + c.take_goes_to));
+                if (take == Take::playback) {
+                    EXPECT_EQ(sound, original);
+                    expected_names.insert(marks);
+                    EXPECT_EQ(after.count(marks) ? after.at(marks) : "", playback_marks) << "its own marks, never another's";
+                } else {
+                    EXPECT_NE(sound, original);
+                    EXPECT_GT(sound.size(), 44u);
+                    if (take == Take::overwrite_marked) {
+                        expected_names.insert(marks);
+                        Bookmarks const moved(u"\\My Documents\\" + std::u16string(marks.begin(), marks.end()));
+                        ASSERT_EQ(moved.size(), 1) << "the take's mark alone";
+                        EXPECT_EQ(moved.get(0).name, u"Bookmark");
+                    }
+                }
+                if (c.command == Command::move_folder) {
+                    expected_names.insert({"Folder B/Folder C", "Folder B/Folder C/a-locked.wav",
+                                           "Folder B/Folder C/a-locked.wav.bm"});
+                    EXPECT_EQ(after.at("Folder B/Folder C/a-locked.wav.bm"), before.at("Folder C/a-locked.wav.bm"));
+                }
+            }
+            std::set<std::string> names;
+            for (auto const& [name, content] : after) names.insert(name);
+            EXPECT_EQ(names, expected_names);
+            EXPECT_EQ(shown_folder(), c.shown);
+            // The take's row; a playback that ended leaves the selection as it was.
+            if (!c.selected.empty() && take != Take::playback) EXPECT_EQ(shown_selection(), c.selected);
+            for (int row = 0; row < explorer().get_shown_list().get_row_count(); ++row) {
+                std::u16string const& shown = explorer().get_shown_list().get_row(row).entry.path;
+                EXPECT_TRUE(os::FileInfo(shown).exists()) << "a row of a file that is there";
+            }
+            stop();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MainFormDeviceTakeTest, testing::Values("240x320", "480x640"));
+
 
 // "Help" opens the language's help file beside the program with the shell.
 TEST_F(MainFormDeviceTest, HelpOpensTheHelpFileWithTheShell) {
