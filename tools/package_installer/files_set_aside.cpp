@@ -97,15 +97,17 @@ bool FilesSetAside::read_list(std::vector<Entry>& entries, std::vector<std::u16s
 // The list is replaced whole (a crash leaves the old list or the new one), and removed when
 // it names nothing.
 bool FilesSetAside::write_list(std::string& reason) const {
-    std::string const path = list_host_path();
     std::error_code error;
-    std::string const partial = path + ".new";
     if (set_.empty() && folders_.empty()) {
-        if (!path.empty()) std::filesystem::remove(partial, error);  // left by a crash
-        if (!path.empty()) std::filesystem::remove(path, error);
+        // Looked for, not made: a device without a package gets nothing.
+        if (auto const left = platform::existing_host_path(list_device_path() + u".new"))
+            std::filesystem::remove(*left, error);  // left by a crash
+        if (auto const list = platform::existing_host_path(list_device_path())) std::filesystem::remove(*list, error);
         if (error) reason = "cannot remove " + platform::utf16_to_utf8(list_device_path()) + ": " + error.message();
         return !error;
     }
+    std::string const path = list_host_path();
+    std::string const partial = path + ".new";
     bool written = !path.empty();
     if (written) {
         std::ofstream out(partial, std::ios::trunc);

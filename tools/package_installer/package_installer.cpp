@@ -362,12 +362,12 @@ bool install_package(const Manifest& manifest, std::string& error) {
 bool uninstall_package(const std::u16string& package_name, std::string& error) {
     std::u16string const library = setup_library_path(package_name);
     auto const log = read_install_log(package_name);
-    std::vector<std::u16string> listed{library};
+    std::vector<std::u16string> written{library};
     if (log) {
-        listed.insert(listed.end(), log->files.begin(), log->files.end());
-        listed.insert(listed.end(), log->folders.begin(), log->folders.end());
+        written.insert(written.end(), log->files.begin(), log->files.end());
+        written.insert(written.end(), log->folders.begin(), log->folders.end());
     }
-    check_written_device_folders(listed);
+    check_written_device_folders(written);
     // What an interrupted uninstall set aside is settled first, installed or not.
     FilesSetAside aside(package_name);
     if (!aside.recover(log.has_value(), error)) {
