@@ -38,8 +38,21 @@ std::optional<std::string> existing_host_path(std::u16string_view device_path);
 // folder that is missing is judged when it is made.
 void check_device_folders(std::initializer_list<std::string_view> subfolders);
 
+// As existing_host_path, but a symbolic link as the last component is the entry itself,
+// wherever it leads (it is not followed): what removing or renaming that entry touches.
+std::optional<std::string> existing_host_entry(std::u16string_view device_path);
+
+// Judges, making nothing, the file system's folders from the root "\" down to the device
+// path's folder, itself included, that are there, as check_device_folders judges fs: a folder
+// that another user may write (where a program or a file of a package could be swapped)
+// ends the process with exit code 1 and its line. An installer calls it for every folder it
+// writes in, before it writes anything.
+void check_file_system_folders(std::u16string_view folder_device_path);
+
 // As host_path for a program to start: the program itself may be a link to a program kept
-// elsewhere on the host (the folders on its way may not).
+// elsewhere on the host (the folders on its way may not). A program whose folder, or a
+// folder on the way to it from the root, another user may write is not started: nullopt
+// (ERROR_ACCESS_DENIED), with the line that says why on standard error.
 std::optional<std::string> host_path_of_program(std::u16string_view device_path);
 
 // The device path ("\a\b.wav", "\" for the root) of a host path inside the device's file

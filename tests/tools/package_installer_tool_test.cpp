@@ -68,6 +68,7 @@ protected:
   <File Source="tiny.lng" Target="%InstallDir%\tiny.lng"/>
   <File Source="plugin.dll" Target="%windows%\SonbrixTodayPlugin.dll"/>
   <Value Key="HKEY_LOCAL_MACHINE\SOFTWARE\APPS\Tiny" Name="InstlDir" String="%InstallDir%"/>
+  <Value Key="HKEY_CLASSES_ROOT\.tiny" Name="" String="tinyfile"/>
 </Package>
 )");
         for (auto const& entry : fs::directory_iterator(package)) ::chmod(entry.path().c_str(), 0644);
@@ -97,37 +98,45 @@ protected:
 };
 
 // A device, or a folder of it, that cannot be written keeps the whole package; once it can be
-// written, the uninstall removes it. A file that is gone already is no failure, and files an
-// interrupted uninstall left set aside are put back and removed with the rest.
+// written, the uninstall removes it. A file that is gone already is no failure, a file replaced
+// by a link out of the device goes (the link, not what it leads to), and the user's own
+// entries that bear the name a file is set aside under stay as they are.
 TEST_F(PackageInstallerToolTest, AnUninstallThatCannotRemoveEverythingRemovesNothing) {
+    enum class Before { nothing, file_removed, users_removing_file, users_removing_folder, link_out };
     struct Case {
         const char* what;
         const char* read_only;  // below the device folder; nullptr: none
         const char* said;       // the line on standard error; nullptr: it succeeds
-        const char* moved;      // a file moved before the uninstall, below the root
-        const char* moved_to;   // its new name below the root, nullptr: it is removed
+        Before before;
     } const cases[] = {
-        {"the whole device read-only", "", "cannot remove \\Program Files\\Tiny\\tiny.exe: Permission denied; nothing was removed",
-         nullptr, nullptr},
-        {"its Windows folder read-only", "fs/Windows",
-         "cannot remove \\Windows\\SonbrixTodayPlugin.dll: Permission denied; nothing was removed", nullptr, nullptr},
+        {"the whole device read-only", "",
+         "cannot write \\Windows\\AppMgr\\Tiny\\set-aside.log: Permission denied; nothing was removed", Before::nothing},
+        {"the program's folder read-only", "fs/Program Files/Tiny",
+         "cannot remove \\Program Files\\Tiny\\tiny.exe: Permission denied; nothing was removed", Before::nothing},
         {"its registry read-only", "registry", "cannot remove the registry value HKEY_LOCAL_MACHINE\\SOFTWARE\\APPS\\Tiny\\InstlDir",
-         nullptr, nullptr},
-        {"a file of the package removed already", nullptr, nullptr, "Program Files/Tiny/tiny.lng", nullptr},
-        {"a file set aside by an interrupted uninstall", nullptr, nullptr, "Program Files/Tiny/tiny.exe",
-         "Program Files/Tiny/tiny.exe.removing"},
-        {"the setup library set aside by an interrupted uninstall", nullptr, nullptr, "Windows/AppMgr/Tiny/setup.dll",
-         "Windows/AppMgr/Tiny/setup.dll.removing"},
+         Before::nothing},
+        {"a file of the package removed already", nullptr, nullptr, Before::file_removed},
+        {"the user's own file named as a file set aside", nullptr, nullptr, Before::users_removing_file},
+        {"the user's own folder named as a file set aside", nullptr, nullptr, Before::users_removing_folder},
+        {"a file replaced by a link out of the device", nullptr, nullptr, Before::link_out},
     };
+    std::string const outside = device.folder() + "/outside.lng";
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(device_folder);
         make_device();
+        write_host_file(outside, "the user's own");
         ToolRun const installing = install();
         ASSERT_EQ(installing.exit_code, 0) << installing.err;
         ASSERT_TRUE(fs::exists(installed("Program Files/Tiny/tiny.exe")));
-        if (c.moved && c.moved_to) fs::rename(installed(c.moved), installed(c.moved_to));
-        else if (c.moved) fs::remove(installed(c.moved));
+        std::string const users_own = installed("Program Files/Tiny/tiny.lng.removing");
+        if (c.before == Before::file_removed) fs::remove(installed("Program Files/Tiny/tiny.lng"));
+        if (c.before == Before::users_removing_file) write_host_file(users_own, "kept");
+        if (c.before == Before::users_removing_folder) write_host_file(users_own + "/inside", "kept");
+        if (c.before == Before::link_out) {
+            fs::remove(installed("Program Files/Tiny/tiny.lng"));
+            fs::create_symlink(outside, installed("Program Files/Tiny/tiny.lng"));
+        }
         if (c.read_only) set_writable(device_folder + "/" + c.read_only, false);
         auto const before = tree_of(device_folder);
 
@@ -145,8 +154,127 @@ TEST_F(PackageInstallerToolTest, AnUninstallThatCannotRemoveEverythingRemovesNot
             EXPECT_EQ(run.exit_code, 0) << run.err;
             EXPECT_EQ(run.out, "removed Tiny\n");
         }
-        for (auto const* gone : {"Program Files/Tiny", "Windows/SonbrixTodayPlugin.dll", "Windows/AppMgr/Tiny"})
+        bool const users_entry = c.before == Before::users_removing_file || c.before == Before::users_removing_folder;
+        if (users_entry) {
+            std::string const kept = c.before == Before::users_removing_file ? users_own : users_own + "/inside";
+            EXPECT_EQ(testing_support::read_host_file(kept), "kept");
+            EXPECT_EQ(tree_of(installed("Program Files/Tiny")).size(), c.before == Before::users_removing_file ? 1u : 2u)
+                << "only the user's own entry is left";
+        } else {
+            EXPECT_FALSE(fs::exists(installed("Program Files/Tiny")));
+        }
+        for (auto const* gone : {"Windows/SonbrixTodayPlugin.dll", "Windows/AppMgr/Tiny"})
             EXPECT_FALSE(fs::exists(installed(gone))) << gone;
+        EXPECT_EQ(testing_support::read_host_file(outside), "the user's own");
+    }
+}
+
+// The registry's hive of a root, as the device keeps it.
+std::string hive_text(const std::string& device_folder, const char* root) {
+    return testing_support::read_host_file(device_folder + "/registry/" + root + ".hive");
+}
+
+// An uninstall removes every value the install wrote, a key's default value too; one it
+// cannot remove is named, and then none is removed.
+TEST_F(PackageInstallerToolTest, AnUninstallRemovesEveryValueTheInstallWrote) {
+    make_device();
+    ToolRun const installing = install();
+    ASSERT_EQ(installing.exit_code, 0) << installing.err;
+    ASSERT_NE(hive_text(device_folder, "HKEY_CLASSES_ROOT").find("tinyfile"), std::string::npos);
+    ToolRun const run = uninstall();
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(hive_text(device_folder, "HKEY_CLASSES_ROOT").find("tinyfile"), std::string::npos);
+    EXPECT_EQ(hive_text(device_folder, "HKEY_LOCAL_MACHINE").find("InstlDir"), std::string::npos);
+
+    // The classes root cannot be changed (its lock cannot be taken); the other roots can.
+    ASSERT_EQ(install().exit_code, 0);
+    std::string const lock = device_folder + "/registry/HKEY_CLASSES_ROOT.lock";
+    fs::remove(lock);
+    fs::create_directory(lock);
+    auto const before = tree_of(device_folder);
+    ToolRun const refused = uninstall();
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err.rfind("install-package: cannot remove the default value of HKEY_CLASSES_ROOT\\.tiny (error ", 0), 0u)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(hive_text(device_folder, "HKEY_LOCAL_MACHINE").find("InstlDir"), std::string::npos) << "written back";
+    // Every file as it was; the hive of the value written back may be laid out anew.
+    auto after = tree_of(device_folder);
+    auto expected = before;
+    after.erase("registry/HKEY_LOCAL_MACHINE.hive");
+    expected.erase("registry/HKEY_LOCAL_MACHINE.hive");
+    EXPECT_EQ(after, expected);
+    fs::remove(lock);
+    ToolRun const again = uninstall();
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(hive_text(device_folder, "HKEY_CLASSES_ROOT").find("tinyfile"), std::string::npos);
+}
+
+// An update that cannot remove a file the new version no longer has says so and fails; the
+// file stays listed, and the uninstall removes it once it can.
+TEST_F(PackageInstallerToolTest, AnUpdateThatCannotRemoveADroppedFileSaysSo) {
+    std::string old_version = testing_support::read_host_file(package + "/tiny.xml");
+    old_version.replace(old_version.find("</Package>"), std::string::npos,
+                        "  <File Source=\"tiny.lng\" Target=\"%InstallDir%\\old\\notes.txt\"/>\n</Package>\n");
+    write_host_file(package + "/tiny-old.xml", old_version);
+    ::chmod((package + "/tiny-old.xml").c_str(), 0644);
+    make_device();
+    ToolRun const installing = installer({"install", package + "/tiny-old.xml"});
+    ASSERT_EQ(installing.exit_code, 0) << installing.err;
+    set_writable(installed("Program Files/Tiny/old"), false);
+
+    ToolRun const update = install();
+    EXPECT_EQ(update.exit_code, 1);
+    EXPECT_EQ(update.err, "install-package: installed Tiny, but cannot remove \\Program Files\\Tiny\\old\\notes.txt, which "
+                          "the new version does not have: Permission denied; run the install again once it can be removed\n");
+    EXPECT_TRUE(fs::exists(installed("Program Files/Tiny/old/notes.txt")));
+
+    set_writable(installed("Program Files/Tiny/old"), true);
+    ToolRun const run = uninstall();
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_FALSE(fs::exists(installed("Program Files/Tiny")));
+}
+
+// Every entry whose name says it was set aside, and the list of what was.
+std::vector<std::string> set_aside_left(const std::string& folder) {
+    std::vector<std::string> left;
+    for (auto const& [path, described] : tree_of(folder)) {
+        if (path.find(".removing") != std::string::npos || path.find("set-aside") != std::string::npos)
+            left.push_back(path);
+    }
+    return left;
+}
+
+// An uninstall killed at any step, then an install and an uninstall: nothing that was set
+// aside is left, the package is gone, and the user's own entry of a set-aside name is kept.
+TEST_F(PackageInstallerToolTest, AnUninstallKilledAtAnyStepLeavesNothingSetAside) {
+    as_other_user = false;  // followed step by step as this user
+    std::vector<std::pair<std::string, std::string>> const environment{{"SONBRIX_DEVICE", device_folder}};
+    for (int change = 1;; ++change) {
+        SCOPED_TRACE("killed before change " + std::to_string(change));
+        ASSERT_LT(change, 200) << "the uninstall never ends";
+        fs::remove_all(device_folder);
+        make_device();
+        ToolRun const installing = install();
+        ASSERT_EQ(installing.exit_code, 0) << installing.err;
+        write_host_file(installed("Program Files/Tiny/tiny.lng.removing"), "the user's own");
+        bool traced = false;
+        bool const killed =
+            tools_test::run_tool_killed_before_change(SONBRIX_INSTALL_PACKAGE, {"uninstall", "Tiny"}, environment, change, &traced);
+        if (!traced) GTEST_SKIP() << "the tool cannot be followed step by step here";
+        if (!killed) break;
+
+        ToolRun const again = install();
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        ToolRun const run = uninstall();
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        auto left = set_aside_left(device_folder);
+        EXPECT_EQ(left, std::vector<std::string>{"fs/Program Files/Tiny/tiny.lng.removing"});
+        EXPECT_EQ(testing_support::read_host_file(installed("Program Files/Tiny/tiny.lng.removing")), "the user's own");
+        for (auto const* gone : {"Program Files/Tiny/tiny.exe", "Program Files/Tiny/tiny.lng", "Windows/SonbrixTodayPlugin.dll",
+                                 "Windows/AppMgr/Tiny"})
+            EXPECT_FALSE(fs::exists(installed(gone))) << gone;
+        if (HasFailure()) break;
     }
 }
 
@@ -188,6 +316,10 @@ TEST_F(PackageInstallerToolTest, ADeviceThatWillBeRefusedIsRefusedBeforeAnything
         {"run/windows every user may write", "run/windows", false},
         {"run/ another user may write through its access list", "run", true},
         {"registry/ another user may write through its access list", "registry", true},
+        {"the program's folder every user may write", "fs/Program Files/Tiny", false},
+        {"the program's folder another user may write through its access list", "fs/Program Files/Tiny", true},
+        {"a folder on the way to the program every user may write", "fs/Program Files", false},
+        {"the package's own folder every user may write", "fs/Windows/AppMgr/Tiny", false},
     };
     enum class Command { install_new, update, uninstall };
     for (Case const& c : cases) {

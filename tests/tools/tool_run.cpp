@@ -4,11 +4,14 @@
 #include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -127,6 +130,83 @@ ToolRun run_tool_as_other_user(const std::string& program, const std::vector<std
         if (fd >= 0) ::close(fd);
     }
     return finish_run(pid, out_path, err_path);
+}
+
+namespace {
+
+bool changes_files(unsigned long long call) {
+    switch (call) {
+#ifdef SYS_rename
+    case SYS_rename:
+#endif
+#ifdef SYS_unlink
+    case SYS_unlink:
+#endif
+#ifdef SYS_rmdir
+    case SYS_rmdir:
+#endif
+    case SYS_renameat:
+    case SYS_renameat2:
+    case SYS_unlinkat: return true;
+    default: return false;
+    }
+}
+
+// Follows the traced tool from one system call to the next; true when it was killed before
+// its change-th change, false when it ended first.
+bool follow_until_change(pid_t pid, int change, bool* traced) {
+    int status = 0;
+    *traced = ::waitpid(pid, &status, 0) == pid && WIFSTOPPED(status) &&
+              ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0;
+    int seen = 0;
+    int signal = 0;
+    while (*traced && ::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) == 0 && ::waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status) || WIFSIGNALED(status)) return false;
+        signal = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) *traced = false;
+        else if (info.op == PTRACE_SYSCALL_INFO_ENTRY && changes_files(info.entry.nr) && ++seen == change) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return true;
+        }
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    *traced = false;
+    return false;
+}
+
+}  // namespace
+
+bool run_tool_killed_before_change(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::vector<std::pair<std::string, std::string>>& environment, int change,
+                                   bool* traced) {
+    std::vector<std::string> argv_texts{program};
+    argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
+    // The leak check at the end of a sanitized tool follows its threads itself.
+    auto variables = environment;
+    char const* const sanitizer = std::getenv("ASAN_OPTIONS");
+    variables.emplace_back("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0");
+    std::vector<std::string> env_texts = environment_with(variables);
+    auto argv = pointers_to(argv_texts);
+    auto envp = pointers_to(env_texts);
+    int const nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    pid_t const pid = nowhere < 0 ? -1 : ::fork();
+    if (pid == 0) {
+        if (::dup2(nowhere, 0) < 0 || ::dup2(nowhere, 1) < 0 || ::dup2(nowhere, 2) < 0 ||
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(125);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (nowhere >= 0) ::close(nowhere);
+    *traced = false;
+    return pid > 0 && follow_until_change(pid, change, traced);
 }
 
 PipedTool::PipedTool(const std::string& program, const std::vector<std::string>& arguments,

@@ -26,6 +26,15 @@ ToolRun run_tool_as_other_user(const std::string& program, const std::vector<std
                                const std::vector<std::pair<std::string, std::string>>& environment,
                                const std::string& folder);
 
+// As run_tool, with the tool stopped just before its change-th change to the host's files (a
+// rename, or a removal of a file or folder, as every step of its that lasts ends with) and
+// killed there, as a crash at that point would end it; its output is dropped. True when it
+// was killed so, false when it ended before making that many changes (or could not be
+// followed step by step: then *traced is false).
+bool run_tool_killed_before_change(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::vector<std::pair<std::string, std::string>>& environment, int change,
+                                   bool* traced);
+
 // A tool started with its standard output and error into one pipe, as `out=$(tool 2>&1)` and
 // `tool 2>&1 | cat` run it, and with its input from /dev/null.
 class PipedTool {

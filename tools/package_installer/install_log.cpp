@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/device.h"
 #include "platform/unicode.h"
@@ -14,10 +13,15 @@ std::optional<std::string> log_host_path(const std::u16string& package_name) {
     return platform::host_path(package_folder(package_name) + u"\\install.log");
 }
 
+// Every field, an empty last one too: "value<TAB>KEY<TAB>" names the key's default value.
 std::vector<std::string> split_tabs(const std::string& line) {
     std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    std::size_t start = 0;
+    for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+        fields.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+    fields.push_back(line.substr(start));
     return fields;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/package_installer/package_installer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "platform/module.h"
 #include "platform/registry.h"
 #include "platform/unicode.h"
+#include "tools/package_installer/files_set_aside.h"
 #include "tools/package_installer/install_log.h"
 #include "tools/package_installer/running_programs.h"
 
@@ -97,9 +100,9 @@ void make_folders(const std::u16string& target, std::vector<std::u16string>& mad
         if (!host || std::filesystem::exists(*host)) break;
         missing.push_back(folder);
     }
+    // Writable by no other user, whatever the umask: programs are started from them.
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        std::error_code error;
-        if (std::filesystem::create_directory(*platform::host_path(*it), error)) made.push_back(*it);
+        if (::mkdir(platform::host_path(*it)->c_str(), 0755) == 0) made.push_back(*it);
     }
 }
 
@@ -108,106 +111,76 @@ bool write_value(const PackageValue& value) {
                       : os::write_registry_dword(value.key, value.name, value.number);
 }
 
-void remove_file(const std::u16string& path) {
-    if (auto const host = platform::host_path(path)) {
-        std::error_code ignored;
-        if (!std::filesystem::is_directory(*host, ignored)) std::filesystem::remove(*host, ignored);
-    }
+// Removes a file that the package had (a link is removed itself, not what it leads to); a
+// file that is gone, or a folder at its place (not the package's), is no failure. False with
+// the error when it is there and stays.
+bool remove_file(const std::u16string& path, std::error_code& error) {
+    auto const host = platform::existing_host_entry(path);
+    if (!host || std::filesystem::is_directory(std::filesystem::symlink_status(*host, error))) return true;
+    std::filesystem::remove(*host, error);
+    return !error;
 }
 
-// Removes the value; false with the reason when it is there and cannot be removed (a value or
-// key that is gone already is not a failure).
-bool remove_value(const InstalledValue& value, std::string& reason) {
+std::string value_shown(const InstalledValue& value) {
+    std::string const key = platform::utf16_to_utf8(value.key);
+    return value.name.empty() ? "the default value of " + key
+                              : "the registry value " + key + "\\" + platform::utf16_to_utf8(value.name);
+}
+
+// A value as it was before it was removed, so that it can be written back.
+struct RemovedValue {
+    InstalledValue value;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+// Removes the value, noting what it held; the error when it is there and cannot be removed
+// (a value or key that is gone already is not a failure: ERROR_SUCCESS).
+LONG remove_value(const InstalledValue& value, std::vector<RemovedValue>& removed) {
     HKEY root = nullptr;
     std::u16string const subkey = os::split_registry_path(value.key, root);
     HKEY key = nullptr;
-    if (!root) return true;
-    LONG result = RegOpenKeyExW(root, subkey.c_str(), 0, KEY_SET_VALUE, &key);
+    if (!root) return ERROR_SUCCESS;
+    LONG result = RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
     if (result == ERROR_SUCCESS) {
+        RemovedValue held{value, 0, {}};
+        DWORD size = 0;
+        bool read = RegQueryValueExW(key, value.name.c_str(), nullptr, &held.type, nullptr, &size) == ERROR_SUCCESS;
+        if (read) {
+            held.data.resize(size);
+            read = RegQueryValueExW(key, value.name.c_str(), nullptr, &held.type, held.data.data(), &size) == ERROR_SUCCESS;
+            held.data.resize(size);
+        }
         result = RegDeleteValueW(key, value.name.c_str());
+        if (result == ERROR_SUCCESS && read) removed.push_back(std::move(held));
         RegCloseKey(key);
     }
-    if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) return true;
-    reason = "cannot remove the registry value " + platform::utf16_to_utf8(value.key) + "\\" +
-             platform::utf16_to_utf8(value.name) + " (error " + std::to_string(result) + ")";
-    return false;
+    return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
 }
 
-void remove_value(const InstalledValue& value) {
-    std::string ignored;
-    remove_value(value, ignored);
+void write_back(const RemovedValue& removed) {
+    HKEY root = nullptr;
+    std::u16string const subkey = os::split_registry_path(removed.value.key, root);
+    HKEY key = nullptr;
+    if (!root || RegOpenKeyExW(root, subkey.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegSetValueExW(key, removed.value.name.c_str(), 0, removed.type, removed.data.data(),
+                   static_cast<DWORD>(removed.data.size()));
+    RegCloseKey(key);
 }
 
-// The files an uninstall removes are first set aside beside their places, each under its name
-// with ".removing" added: until the uninstall can no longer fail, it can put every one back.
-// Another uninstall finds what a crash left set aside and puts it back.
-class FilesSetAside {
-public:
-    // Puts back what an interrupted uninstall set aside; a file set aside beside a file at its
-    // place (the package installed again since) is removed.
-    static void recover(const std::vector<std::u16string>& paths) {
-        for (auto const& path : paths) {
-            auto const aside = platform::existing_host_path(path + platform::utf8_to_utf16(suffix));
-            if (!aside) continue;
-            std::error_code ignored;
-            std::string const place = aside->substr(0, aside->size() - suffix.size());
-            if (std::filesystem::exists(std::filesystem::symlink_status(place, ignored)))
-                std::filesystem::remove(*aside, ignored);
-            else
-                std::filesystem::rename(*aside, place, ignored);
-        }
+// Removes every value, or none: when one cannot be removed, those removed before it are
+// written back, and the reason names it.
+bool remove_values(const std::vector<InstalledValue>& values, std::string& reason) {
+    std::vector<RemovedValue> removed;
+    for (auto const& value : values) {
+        LONG const result = remove_value(value, removed);
+        if (result == ERROR_SUCCESS) continue;
+        for (auto it = removed.rbegin(); it != removed.rend(); ++it) write_back(*it);
+        reason = "cannot remove " + value_shown(value) + " (error " + std::to_string(result) + ")";
+        return false;
     }
-
-    // Sets aside every file of the list that is there (a folder at its place is not the
-    // package's and stays). False with the reason when one cannot be: then every file is back.
-    bool set_aside(const std::vector<std::u16string>& paths, std::string& reason) {
-        for (auto const& path : paths) {
-            auto const place = platform::existing_host_path(path);
-            std::error_code error;
-            if (!place || std::filesystem::is_directory(*place, error)) continue;
-            std::string const aside = *place + std::string(suffix);
-            std::filesystem::rename(*place, aside, error);
-            if (error) {
-                reason = "cannot remove " + platform::utf16_to_utf8(path) + ": " + error.message();
-                put_back();
-                return false;
-            }
-            set_.push_back({path, *place, aside});
-        }
-        return true;
-    }
-
-    void put_back() {
-        for (auto it = set_.rbegin(); it != set_.rend(); ++it) {
-            std::error_code ignored;
-            std::filesystem::rename(it->aside, it->place, ignored);
-        }
-        set_.clear();
-    }
-
-    // Removes the files set aside; false with the reason when one of them stays.
-    bool remove(std::string& reason) {
-        bool removed = true;
-        for (auto const& file : set_) {
-            std::error_code error;
-            std::filesystem::remove(file.aside, error);
-            if (error && removed)
-                reason = "cannot remove " + platform::utf16_to_utf8(file.path) + std::string(suffix) + ": " + error.message();
-            removed = removed && !error;
-        }
-        set_.clear();
-        return removed;
-    }
-
-private:
-    static constexpr std::string_view suffix = ".removing";
-    struct SetAside {
-        std::u16string path;
-        std::string place;
-        std::string aside;
-    };
-    std::vector<SetAside> set_;
-};
+    return true;
+}
 
 // Folders go last and deepest first, and only when nothing else is left in them.
 void remove_empty_folders(const std::vector<std::u16string>& folders) {
@@ -238,30 +211,68 @@ InstallLog planned_log(const Manifest& manifest) {
     return log;
 }
 
-// Removes what the old installation listed and the new one does not.
-void remove_dropped(const InstallLog& old_log, const InstallLog& new_log) {
+// What an update could not remove of what the old installation listed and the new one does
+// not: it stays listed, so that the next install or uninstall removes it.
+struct LeftOver {
+    std::vector<std::u16string> files;
+    std::vector<InstalledValue> values;
+    std::string reason;  // of the first
+};
+
+LeftOver remove_dropped(const InstallLog& old_log, const InstallLog& new_log) {
+    LeftOver left;
+    std::string const dropped = ", which the new version does not have";
     for (auto const& file : old_log.files) {
-        if (!listed(new_log.files, file)) remove_file(file);
+        std::error_code error;
+        if (listed(new_log.files, file) || remove_file(file, error)) continue;
+        if (left.reason.empty())
+            left.reason = "cannot remove " + platform::utf16_to_utf8(file) + dropped + ": " + error.message();
+        left.files.push_back(file);
     }
     for (auto const& value : old_log.values) {
-        if (!listed(new_log.values, value)) remove_value(value);
+        std::vector<RemovedValue> ignored;
+        if (listed(new_log.values, value)) continue;
+        LONG const result = remove_value(value, ignored);
+        if (result == ERROR_SUCCESS) continue;
+        if (left.reason.empty())
+            left.reason = "cannot remove " + value_shown(value) + dropped + " (error " + std::to_string(result) + ")";
+        left.values.push_back(value);
     }
+    return left;
 }
 
-// The device's folders that an installation or a removal writes in: its files, its registry
-// and the window links through which the setup's broadcast and the closing of the package's
-// programs go. A device refused halfway would keep what was written before: it is refused
-// before anything in it is written.
-void check_written_device_folders() { platform::check_device_folders({"fs", "registry", "run/windows"}); }
+std::u16string folder_of(const std::u16string& path) {
+    auto const at = path.find_last_of(u"\\/");
+    return at == std::u16string::npos || at == 0 ? u"\\" : path.substr(0, at);
+}
+
+// The device's folders that an installation or a removal writes in: its files, its registry,
+// the window links through which the setup's broadcast and the closing of the package's
+// programs go, and every folder of the file system it puts a file in or removes one from
+// (a program there that another user could swap would run as this user). A device refused
+// halfway would keep what was written before: it is refused before anything in it is written.
+void check_written_device_folders(const std::vector<std::u16string>& files) {
+    platform::check_device_folders({"fs", "registry", "run/windows"});
+    for (auto const& file : files) platform::check_file_system_folders(folder_of(file));
+}
 
 }  // namespace
 
 bool install_package(const Manifest& manifest, std::string& error) {
-    check_written_device_folders();
+    std::u16string const library = setup_library_path(manifest.name);
     auto const previous = read_install_log(manifest.name);
+    std::vector<std::u16string> written{library};
+    for (auto const& file : manifest.files) written.push_back(file.target);
+    if (previous) written.insert(written.end(), previous->files.begin(), previous->files.end());
+    check_written_device_folders(written);
+    // What an interrupted uninstall set aside does not outlast this installation.
+    FilesSetAside aside(manifest.name);
+    if (!aside.recover(previous.has_value(), error)) {
+        error += "; nothing was installed";
+        return false;
+    }
     InstallLog log = planned_log(manifest);
     if (previous) log.folders = previous->folders;
-    std::u16string const library = setup_library_path(manifest.name);
     // Every file, the setup library among them, is written before anything of the
     // installation changes, so that a device without room for the package keeps what it
     // had, the previous installation and its setup library included.
@@ -292,6 +303,9 @@ bool install_package(const Manifest& manifest, std::string& error) {
         return false;
     }
     add_missing(log.folders, folders_made);
+    // The package's own folder is the installer's, whoever made it (an uninstall stopped
+    // before it removed the folder).
+    add_missing(log.folders, {package_folder(manifest.name)});
     if (hooks.install_init(nullptr, TRUE, previous ? TRUE : FALSE, manifest.install_folder.c_str()) !=
         codeINSTALL_INIT_CONTINUE) {
         discard_staged();
@@ -319,7 +333,9 @@ bool install_package(const Manifest& manifest, std::string& error) {
     for (auto const& value : manifest.values) {
         if (!write_value(value)) ++failed_values;
     }
-    if (previous) remove_dropped(*previous, log);
+    LeftOver const left = previous ? remove_dropped(*previous, log) : LeftOver{};
+    add_missing(log.files, left.files);
+    add_missing(log.values, left.values);
     codeINSTALL_EXIT const exit_code =
         hooks.install_exit(nullptr, manifest.install_folder.c_str(), 0, failed_files, 0, failed_values, 0);
     if (!write_install_log(manifest.name, log)) {
@@ -331,6 +347,11 @@ bool install_package(const Manifest& manifest, std::string& error) {
                 " registry values could not be written";
         return false;
     }
+    if (!left.reason.empty()) {
+        error = "installed " + platform::utf16_to_utf8(manifest.name) + ", but " + left.reason +
+                "; run the install again once it can be removed";
+        return false;
+    }
     if (exit_code != codeINSTALL_EXIT_DONE) {
         error = "the package's setup asked to undo the installation; remove it with uninstall";
         return false;
@@ -339,63 +360,66 @@ bool install_package(const Manifest& manifest, std::string& error) {
 }
 
 bool uninstall_package(const std::u16string& package_name, std::string& error) {
-    check_written_device_folders();
+    std::u16string const library = setup_library_path(package_name);
     auto const log = read_install_log(package_name);
+    std::vector<std::u16string> written{library};
+    if (log) {
+        written.insert(written.end(), log->files.begin(), log->files.end());
+        written.insert(written.end(), log->folders.begin(), log->folders.end());
+    }
+    check_written_device_folders(written);
+    // What an interrupted uninstall set aside is settled first, installed or not.
+    FilesSetAside aside(package_name);
+    if (!aside.recover(log.has_value(), error)) {
+        error += "; nothing was removed";
+        return false;
+    }
     if (!log) {
         error = "the package " + platform::utf16_to_utf8(package_name) + " is not installed";
         return false;
     }
-    std::u16string const library = setup_library_path(package_name);
-    FilesSetAside::recover(log->files);
-    FilesSetAside::recover({library});
     Hooks hooks;
     if (!load_hooks(library, platform::utf16_to_utf8(library), hooks, error)) return false;
     // Nothing is changed before every file is known to go: a device (or a folder of it) that
     // cannot be written keeps the whole package. The setup library goes last, after the log:
     // an uninstall stopped before then can be run again.
-    FilesSetAside files;
-    FilesSetAside setup;
-    if (!files.set_aside(log->files, error) || !setup.set_aside({library}, error)) {
-        files.put_back();
+    std::vector<std::u16string> files = log->files;
+    files.push_back(library);
+    if (!aside.set_aside(files, error)) {
         error += "; nothing was removed";
         return false;
     }
-    auto const put_back = [&] {
-        setup.put_back();
-        files.put_back();
-    };
     if (hooks.uninstall_init(nullptr, log->install_folder.c_str()) != codeUNINSTALL_INIT_CONTINUE) {
-        put_back();
+        aside.put_back();
         error = "the package's setup refused to be removed";
         return false;
     }
     // A program left running would go on from files that are gone, out of the user's reach.
     close_running_programs(package_name, log->install_folder);
-    bool values_removed = true;
-    for (auto const& value : log->values) {
-        std::string reason;
-        if (!remove_value(value, reason) && values_removed) {
-            values_removed = false;
-            error = reason + "; the package's files are kept: run the uninstall again once the registry can be written";
-        }
-    }
-    if (!values_removed) {
-        put_back();
+    if (!remove_values(log->values, error)) {
+        aside.put_back();
+        error += "; nothing was removed: run the uninstall again once the registry can be written";
         return false;
     }
-    bool const files_removed = files.remove(error);
+    bool const files_removed = aside.remove(log->files, error);
     hooks.uninstall_exit(nullptr);
     if (!files_removed) {
-        setup.put_back();
+        aside.put_back(library);
         error += "; run the uninstall again";
         return false;
     }
-    if (!remove_install_log(package_name)) {
-        setup.put_back();
-        error = "cannot remove the install log of " + platform::utf16_to_utf8(package_name) + "; run the uninstall again";
+    // Past the log's removal a crash leaves only the list of what is set aside: it names
+    // the package's folders too, for the next run to remove.
+    std::string reason;
+    if (!aside.keep_folders(log->folders, reason) || !remove_install_log(package_name)) {
+        aside.put_back(library);
+        error = (reason.empty() ? "cannot remove the install log of " + platform::utf16_to_utf8(package_name) : reason) +
+                "; run the uninstall again";
         return false;
     }
-    if (!setup.remove(error)) return false;
+    if (!aside.remove({library}, error)) return false;
+    remove_empty_folders(log->folders);
+    if (!aside.finish(error)) return false;
     remove_empty_folders(log->folders);
     return true;
 }

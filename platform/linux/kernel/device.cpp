@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -178,8 +179,9 @@ bool prepare_file_system(const std::string& device, const std::string& root) {
     detail::owned_device_subfolder(device, "fs");
     std::error_code ignored;
     std::filesystem::create_directories(root, ignored);
+    // Writable by no other user, whatever the umask: programs are started from them.
     for (auto const& folder : detail::special_folders) {
-        if (auto const path = resolve(root, folder.device_path)) mkdir(path->c_str(), 0777);
+        if (auto const path = resolve(root, folder.device_path)) mkdir(path->c_str(), 0755);
     }
     prepared.sounds.erase(device);
     if (!is_folder(root)) return false;
@@ -264,13 +266,7 @@ std::optional<std::string> resolve_beneath(std::u16string_view device_path, bool
     return std::move(resolved->path);
 }
 
-}  // namespace
-
-std::string device_folder() { return detail::device_folder_of(environment, getuid()); }
-
-std::optional<std::string> host_path(std::u16string_view device_path) { return resolve_beneath(device_path, false); }
-
-std::optional<std::string> existing_host_path(std::u16string_view device_path) {
+std::optional<std::string> existing_beneath(std::u16string_view device_path, bool allow_last_link) {
     std::string const device = device_folder();
     if (!detail::existing_device_subfolder(device, "fs")) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -279,7 +275,7 @@ std::optional<std::string> existing_host_path(std::u16string_view device_path) {
     std::string const root = device + "/fs";
     auto resolved = resolve_components(root, device_path);
     if (!resolved) return std::nullopt;
-    if (resolved->may_lead_out(false) && !stays_beneath(root, resolved->path, false)) {
+    if (resolved->may_lead_out(allow_last_link) && !stays_beneath(root, resolved->path, allow_last_link)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
     }
@@ -290,13 +286,52 @@ std::optional<std::string> existing_host_path(std::u16string_view device_path) {
     return std::move(resolved->path);
 }
 
+// The name below the device folder of a host path that resolving a device path gave ("fs",
+// "fs/Program Files/Sonbrix").
+std::string below_device(const std::string& device, const std::string& host_path) {
+    return host_path.substr(std::min(host_path.size(), device.size() + 1));
+}
+
+}  // namespace
+
+std::string device_folder() { return detail::device_folder_of(environment, getuid()); }
+
+std::optional<std::string> host_path(std::u16string_view device_path) { return resolve_beneath(device_path, false); }
+
+std::optional<std::string> existing_host_path(std::u16string_view device_path) {
+    return existing_beneath(device_path, false);
+}
+
+std::optional<std::string> existing_host_entry(std::u16string_view device_path) {
+    return existing_beneath(device_path, true);
+}
+
 void check_device_folders(std::initializer_list<std::string_view> subfolders) {
     std::string const device = device_folder();
     for (std::string_view const subfolder : subfolders) detail::existing_device_subfolder(device, std::string(subfolder));
 }
 
+void check_file_system_folders(std::u16string_view folder_device_path) {
+    std::string const device = device_folder();
+    if (!detail::existing_device_subfolder(device, "fs")) return;
+    if (auto const folder = resolve_components(device + "/fs", folder_device_path))
+        detail::existing_device_subfolder(device, below_device(device, folder->path));
+}
+
 std::optional<std::string> host_path_of_program(std::u16string_view device_path) {
-    return resolve_beneath(device_path, true);
+    auto path = resolve_beneath(device_path, true);
+    if (!path) return std::nullopt;
+    // Another user who may write a folder on the way could swap in a program of its own,
+    // which would run as this user.
+    std::string const device = device_folder();
+    std::string const folder = path->substr(0, path->rfind('/'));
+    if (auto const refused = detail::device_subfolder_refusal(device, below_device(device, folder))) {
+        std::fprintf(stderr, "%s\n", refused->c_str());
+        std::fflush(stderr);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    return path;
 }
 
 std::optional<std::u16string> device_path(const std::string& host_path) {

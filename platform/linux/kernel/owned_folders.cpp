@@ -246,6 +246,18 @@ private:
     int links_followed_ = 0;
 };
 
+// Each relative name on the way to the subfolder, outermost first: "fs", "fs/a", "fs/a/b".
+std::vector<std::string> ways_to(const std::string& name) {
+    std::vector<std::string> ways;
+    std::string relative;
+    for (auto const& part : std::filesystem::path(name)) {
+        if (part.empty() || part == ".") continue;
+        relative += (relative.empty() ? "" : "/") + part.string();
+        ways.push_back(relative);
+    }
+    return ways;
+}
+
 // The folders checked in this process, each held open: later uses go through the folder
 // that was judged, never through a link swapped in on its way afterwards.
 struct CheckedFolders {
@@ -259,10 +271,14 @@ CheckedFolders& checked_folders() {
     return *instance;
 }
 
-[[noreturn]] void refuse(const std::string& folder, const Refusal& refusal) {
+std::string refusal_line(const std::string& folder, const Refusal& refusal) {
     std::string const remedy = refusal.remedy.empty() ? "" : "; " + refusal.remedy;
-    std::fprintf(stderr, "sonbrix: the device folder %s %s: refused%s (see \"The device folder\" in README.md)\n",
-                 folder.c_str(), refusal.why.c_str(), remedy.c_str());
+    return "sonbrix: the device folder " + folder + " " + refusal.why + ": refused" + remedy +
+           " (see \"The device folder\" in README.md)";
+}
+
+[[noreturn]] void refuse(const std::string& folder, const Refusal& refusal) {
+    std::fprintf(stderr, "%s\n", refusal_line(folder, refusal).c_str());
     std::fflush(stderr);
     ::_exit(1);
 }
@@ -295,9 +311,8 @@ std::optional<std::string> checked_device_subfolder(const std::string& device, c
     if (held < 0) return std::nullopt;
     std::string const through = "/proc/self/fd/" + std::to_string(held);
     std::string relative;
-    for (auto const& part : std::filesystem::path(name)) {
-        if (part.empty() || part == ".") continue;
-        relative += (relative.empty() ? "" : "/") + part.string();
+    for (auto const& way : ways_to(name)) {
+        relative = way;
         auto const key = std::make_pair(device + "/" + relative, ::geteuid());
         if (checked.subfolders.count(key)) continue;
         // Walked from the device folder held open, which is the user's own.
@@ -312,6 +327,21 @@ std::optional<std::string> checked_device_subfolder(const std::string& device, c
 }
 
 }  // namespace
+
+std::optional<std::string> device_subfolder_refusal(const std::string& device, const std::string& name) {
+    auto& checked = checked_folders();
+    std::lock_guard guard(checked.lock);
+    int const held = checked_device(device, false);
+    if (held < 0) return std::nullopt;
+    for (auto const& relative : ways_to(name)) {
+        FolderWalk walk;
+        auto why = walk.start_at(held, device, relative);
+        if (!why) why = walk.finish(false);
+        if (why && walk.missing()) return std::nullopt;
+        if (why) return refusal_line(device + "/" + relative, *why);
+    }
+    return std::nullopt;
+}
 
 std::optional<std::string> folder_refusal(const std::string& folder) {
     FolderWalk walk;

@@ -40,6 +40,13 @@ std::string owned_device_subfolder(const std::string& device, const std::string&
 std::optional<std::string> existing_device_subfolder(const std::string& name);
 std::optional<std::string> existing_device_subfolder(const std::string& device, const std::string& name);
 
+// The line that refuses the device's subfolder of that relative name ("fs/Program
+// Files/Sonbrix"), or one of the folders on the way to it from the device folder, judged as
+// existing_device_subfolder judges them but afresh at every call, with nothing made and the
+// process left running; nullopt when they may be used or one is missing. A refused device
+// folder ends the process as above.
+std::optional<std::string> device_subfolder_refusal(const std::string& device, const std::string& name);
+
 // Opens a file of a shared folder for writing as a new file: whatever is at its place (a
 // file left by a crash, a planted link) is removed first, and the file is made without
 // following a link; -1 with errno set when it cannot be made.

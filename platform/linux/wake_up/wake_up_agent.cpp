@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/linux/kernel/detached_start.h"
+#include "platform/linux/kernel/owned_folders.h"
 #include "platform/linux/kernel/platform_program.h"
 #include "platform/linux/wake_up/wake_up_store.h"
 #include "platform/unicode.h"
@@ -19,6 +20,13 @@ namespace {
 constexpr long poll_ms = 100;
 
 void start_program(const std::string& device_folder, const WakeUpRegistration& registration) {
+    // A program whose folder another user may write now could have been swapped since it was
+    // registered: it is not started.
+    std::string const& program = registration.host_program;
+    std::string const inside = device_folder + "/";
+    if (program.starts_with(inside) && program.rfind('/') > inside.size() &&
+        device_subfolder_refusal(device_folder, program.substr(inside.size(), program.rfind('/') - inside.size())))
+        return;
     Environment environment({"SONBRIX_DEVICE", "SONBRIX_MODULE"},
                             {"SONBRIX_DEVICE=" + device_folder,
                              "SONBRIX_MODULE=" + utf16_to_utf8(registration.application)});

@@ -90,6 +90,44 @@ TEST_F(CreateProcess, FailsForWhatCannotBeStarted) {
     }
 }
 
+// Another user who may write the program's folder, or a folder on its way from the root,
+// could swap in a program of its own, which would run as this user: such a program is not
+// started, and the line that refuses the folder says which and why.
+TEST_F(CreateProcess, AProgramInAFolderAnotherUserMayWriteIsNotStarted) {
+    struct Case {
+        const char* what;
+        const char* folder;  // below the root
+        mode_t mode;
+    } const cases[] = {
+        {"its folder, every user may write", "Program Files/App", 0777},
+        {"its folder, sticky, every user may write", "Program Files/App", 01777},
+        {"a folder on its way, every user may write", "Program Files", 0777},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string const folder = device.host_path(c.folder);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        std::u16string line = u"-hide";
+        PROCESS_INFORMATION information{};
+        testing::internal::CaptureStderr();
+        BOOL const started = CreateProcessW(u"\\Program Files\\App\\App.exe", line.data(), nullptr, nullptr, FALSE, 0,
+                                            nullptr, nullptr, nullptr, &information);
+        DWORD const error = GetLastError();
+        std::string const said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(started);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(said.rfind("sonbrix: the device folder " + device.folder() + "/fs/" + c.folder +
+                                 " may be written by every user: refused",
+                             0),
+                  0u)
+            << said;
+        EXPECT_EQ(information.hProcess, nullptr);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    }
+    EXPECT_FALSE(testing_support::host_file_exists(device.host_path("out.txt"))) << "nothing was started";
+    EXPECT_EQ(run(u"\\Program Files\\App\\App.exe", u"-hide"), "1\n-hide\n\\Program Files\\App\\App.exe\n");
+}
+
 // A started program runs on by itself: a pipe of its starter's, whose reader waits for every
 // holder to close it ($(...), | cat), is not held by it. Where the starter's standard output
 // or error is such a pipe, the program writes to the device's log instead; no other
