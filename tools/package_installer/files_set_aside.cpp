@@ -32,21 +32,12 @@ std::u16string device_folder_of(const std::u16string& path) {
     return at == std::u16string::npos || at == 0 ? u"\\" : path.substr(0, at);
 }
 
-std::vector<std::string> split_tabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
-        fields.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
 std::string shown(const std::u16string& path, const std::string& name) {
     std::u16string const folder = device_folder_of(path);
     return platform::utf16_to_utf8(folder == u"\\" ? folder : folder + u"\\") + name;
 }
+
+}  // namespace
 
 void remove_empty_folders(const std::vector<std::u16string>& folders) {
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
@@ -55,8 +46,6 @@ void remove_empty_folders(const std::vector<std::u16string>& folders) {
         if (host && std::filesystem::is_empty(*host, ignored)) std::filesystem::remove(*host, ignored);
     }
 }
-
-}  // namespace
 
 FilesSetAside::FilesSetAside(std::u16string package_name) : package_name_(std::move(package_name)) {}
 

@@ -13,6 +13,9 @@
 
 namespace installer {
 
+// Removes those of the folders that are empty, deepest (last made) first.
+void remove_empty_folders(const std::vector<std::u16string>& folders);
+
 class FilesSetAside {
 public:
     explicit FilesSetAside(std::u16string package_name);

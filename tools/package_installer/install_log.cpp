@@ -13,7 +13,8 @@ std::optional<std::string> log_host_path(const std::u16string& package_name) {
     return platform::host_path(package_folder(package_name) + u"\\install.log");
 }
 
-// Every field, an empty last one too: "value<TAB>KEY<TAB>" names the key's default value.
+}  // namespace
+
 std::vector<std::string> split_tabs(const std::string& line) {
     std::vector<std::string> fields;
     std::size_t start = 0;
@@ -24,8 +25,6 @@ std::vector<std::string> split_tabs(const std::string& line) {
     fields.push_back(line.substr(start));
     return fields;
 }
-
-}  // namespace
 
 std::u16string package_folder(const std::u16string& package_name) { return u"\\Windows\\AppMgr\\" + package_name; }
 

@@ -23,6 +23,9 @@ struct InstallLog {
     std::vector<InstalledValue> values;
 };
 
+// The fields of one line of the log, an empty last one too (a key's default value).
+std::vector<std::string> split_tabs(const std::string& line);
+
 // The package's own folder on the device.
 std::u16string package_folder(const std::u16string& package_name);
 

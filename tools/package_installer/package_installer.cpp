@@ -182,15 +182,6 @@ bool remove_values(const std::vector<InstalledValue>& values, std::string& reaso
     return true;
 }
 
-// Folders go last and deepest first, and only when nothing else is left in them.
-void remove_empty_folders(const std::vector<std::u16string>& folders) {
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        auto const host = platform::host_path(*it);
-        std::error_code ignored;
-        if (host && std::filesystem::is_empty(*host, ignored)) std::filesystem::remove(*host, ignored);
-    }
-}
-
 template <typename T>
 bool listed(const std::vector<T>& list, const T& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
