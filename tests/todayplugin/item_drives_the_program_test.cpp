@@ -118,15 +118,18 @@ int hold(const Address& a) {
     return 1;
 }
 
-// The other user's process of NamesOfOtherUser: <folder of links> <count>. On an input line
-// (once it may hold that many descriptors) it holds the host-wide names of the process ids
-// given out next and a name in the folder, prints "<names held> <1 when it made the name in
-// the folder>" and waits to be killed.
+// The other user's process of NamesOfOtherUser: <folder of links> <count>. It holds the
+// host-wide names of the process ids given out next and a name in the folder, prints "<names
+// held> <1 when it made the name in the folder>" and waits to be killed.
 testing_support::ChildWork const holding_next_names{"hold-next-names", [](const std::vector<std::string>& arguments) {
-    std::string go;
-    if (arguments.size() != 2 || !std::getline(std::cin, go)) return 2;
+    if (arguments.size() != 2) return 2;
+    int const count = std::stoi(arguments[1]);
+    rlimit descriptors{};
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    descriptors.rlim_cur = std::max(descriptors.rlim_cur, std::min(descriptors.rlim_max, static_cast<rlim_t>(count) + 64));
+    ::setrlimit(RLIMIT_NOFILE, &descriptors);
     int held = 0;
-    for (long pid : process_ids_after(::getpid(), std::stoi(arguments[1]))) held += hold(host_wide_address(pid));
+    for (long pid : process_ids_after(::getpid(), count)) held += hold(host_wide_address(pid));
     int const in_folder = hold(path_address(arguments[0] + "/" + std::to_string(::getpid() + 1)));
     std::cout << held << " " << in_folder << std::endl;
     for (;;) ::pause();
@@ -141,9 +144,6 @@ public:
         : process_(testing_support::test_program(),
                    testing_support::child_work_arguments("hold-next-names", {links_folder, std::to_string(count)}),
                    true) {
-        rlimit const descriptors{static_cast<rlim_t>(count) + 64, static_cast<rlim_t>(count) + 64};
-        if (::prlimit(process_.pid(), RLIMIT_NOFILE, &descriptors, nullptr) != 0) return;
-        process_.write_line("go");
         std::sscanf(process_.read_line().c_str(), "%d %d", &held_, &in_folder_);
     }
     int held() const { return held_; }
