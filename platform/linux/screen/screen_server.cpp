@@ -396,7 +396,6 @@ private:
     // is closed: it was opened to start programs on.
     void display_loop() {
         bool const on_desktop = std::string_view(driver_->name()) != "headless";
-        bool shown_a_window = false;
         auto unused_since = std::chrono::steady_clock::now();
         int wait = 0;
         for (;;) {
@@ -408,8 +407,9 @@ private:
             if (got) state_.route(event);
             present_changes();
             auto const now = std::chrono::steady_clock::now();
-            shown_a_window = shown_a_window || state_.surface_count() > 0;
-            bool const awaits_programs = on_desktop && !shown_a_window;
+            // A window made and gone between two turns of this loop (which a busy machine may
+            // not run for a while) counts too, or the desktop window would wait for ever.
+            bool const awaits_programs = on_desktop && !state_.had_a_surface();
             if (!state_.unused() || pending_links_ > 0 || awaits_programs) unused_since = now;
             if (now - unused_since > grace || device_gone()) break;
             wait = display_wait_ms(unused_since);
