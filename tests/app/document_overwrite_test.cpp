@@ -4,15 +4,13 @@
 // with little room, or ended by the file manager; and its bookmark file holds the take's marks
 // and none of the old file's.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +20,13 @@
 #include "audio/play_chain.h"
 #include "audio/play_chain_factory.h"
 #include "platform/device.h"
+#include "platform/unicode.h"
 #include "platform/wave_testing.h"
 #include "tests/app/document_fixture.h"
 #include "tests/audio/speech_signal.h"
 #include "tests/audio/wav_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/child_work.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -50,15 +51,48 @@ Format const formats[] = {
     {u"mp3", 44100, 128000, "MP3 at 44100 Hz"},
 };
 
+// The overwrite that a test kills: <device path> <frames> <input WAV host path>. Overwrites the
+// file from the input at the fixture's speed until the device has captured that many frames
+// and the last of the device's buffers that the recorder hands on has reached the writer (the
+// device hands on whole buffers of 5000 frames), prints "reached <seconds that reached the
+// writer>" and waits to be killed.
+testing_support::ChildWork const overwrite_until_killed{
+    "overwrite-until-killed", [](const std::vector<std::string>& arguments) {
+        if (arguments.size() != 3) return 2;
+        std::uint64_t const frames = std::stoull(arguments[1]);
+        platform::reset_virtual_wave();
+        platform::set_virtual_wave_speed(50);
+        platform::set_virtual_wave_input(arguments[2]);
+        platform::set_virtual_wave_input_limit(0);
+        Document document;
+        if (!document.start_recording(platform::utf8_to_utf16(arguments[0]))) return 1;
+        platform::set_virtual_wave_input_limit(frames);
+        bool const captured = testing_support::eventually([&] {
+            document.on_timer();
+            return platform::virtual_wave_frames_captured() == frames;
+        });
+        double passed = -1;
+        bool const settled = testing_support::eventually([&] {
+            double const before = document.get_time_meter().get_seconds();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            passed = document.get_time_meter().get_seconds();
+            return passed == before && document.get_active_buffer().get_block_count() == 0;
+        });
+        document.on_timer();  // asks the writer, as every timer step does
+        if (!captured || !settled) return 1;
+        std::cout << "reached " << std::to_string(passed) << std::endl;
+        for (;;) ::pause();
+    }};
+
 class DocumentOverwrite : public testing_support::DocumentFixture {
 protected:
     DocumentOverwrite() {
         std::filesystem::create_directories(device.host_path("Recordings"));
         // At the rate of the PCM recordings, whose bytes are then the input's.
         input = audio_test::bytes_of_samples(audio_test::speech_like(3 * 8000, 1, 8000));
-        std::string const path = device.host_path("input.wav");
-        write_host_file(path, wav_fixture::pcm_file(1, 16, 8000, input));
-        platform::set_virtual_wave_input(path);
+        input_path = device.host_path("input.wav");
+        write_host_file(input_path, wav_fixture::pcm_file(1, 16, 8000, input));
+        platform::set_virtual_wave_input(input_path);
     }
 
     static void use_format(Document& document, const Format& format) {
@@ -143,59 +177,30 @@ protected:
         }
     }
 
-    // Overwrites the file in a forked process until the device has captured that many frames
-    // and the writer has had what reached it (the device hands on whole buffers of 5000
-    // frames), then kills the process with SIGKILL. Gives the seconds of sound that had reached
-    // the writer, or a negative value when the process did not get that far.
+    // Overwrites the file in a process of its own until the device has captured that many
+    // frames and the writer has had what reached it, then kills the process with SIGKILL. Gives
+    // the seconds of sound that had reached the writer, or a negative value when the process
+    // did not get that far.
     double overwrite_and_kill(const std::u16string& path, std::uint64_t frames) {
-        int ends[2];
-        if (::pipe(ends) != 0) return -1;
-        pid_t const child = ::fork();
-        if (child == 0) {
-            ::close(ends[0]);
-            Document document;
-            platform::set_virtual_wave_input_limit(0);
-            if (!document.start_recording(path)) ::_exit(1);
-            platform::set_virtual_wave_input_limit(frames);
-            bool const captured = wait_until([&] {
-                document.on_timer();
-                return platform::virtual_wave_frames_captured() == frames;
-            });
-            // The last of the device's buffers that the recorder hands on has reached the writer.
-            double passed = -1;
-            bool const settled = wait_until([&] {
-                double const before = document.get_time_meter().get_seconds();
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                passed = document.get_time_meter().get_seconds();
-                return passed == before && document.get_active_buffer().get_block_count() == 0;
-            });
-            document.on_timer();  // asks the writer, as every timer step does
-            if (testing::Test::HasFailure() || !captured || !settled) ::_exit(1);
-            std::string const report = std::to_string(passed) + "\n";
-            if (::write(ends[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) ::_exit(1);
-            for (;;) ::pause();
-        }
-        ::close(ends[1]);
+        testing_support::ChildProcess child(
+            testing_support::test_program(),
+            testing_support::child_work_arguments(
+                "overwrite-until-killed",
+                {platform::utf16_to_utf8(path), std::to_string(frames), input_path}));
         std::string report;
-        char c = 0;
-        // A guard against a child that hangs, not a timing check.
-        pollfd ready{ends[0], POLLIN, 0};
-        while (child > 0 && ::poll(&ready, 1, 60000) == 1 && ::read(ends[0], &c, 1) == 1 && c != '\n') report += c;
-        ::close(ends[0]);
-        if (child <= 0) return -1;
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return report.empty() ? -1 : std::stod(report);
+        do report = child.read_line();
+        while (!report.empty() && !report.starts_with("reached "));
+        child.kill_hard();
+        return report.empty() ? -1 : std::stod(report.substr(8));
     }
 
     // Sound of that many frames at the fixture's rate, then silence for longer than voice
     // activation waits: it pauses once.
     void use_sound_then_quiet(std::uint64_t sound_frames) {
         input = input.substr(0, 2 * sound_frames) + std::string(2 * 6 * 8000, '\0');
-        std::string const path = device.host_path("quiet.wav");
-        write_host_file(path, wav_fixture::pcm_file(1, 16, 8000, input));
-        platform::set_virtual_wave_input(path);
+        input_path = device.host_path("quiet.wav");
+        write_host_file(input_path, wav_fixture::pcm_file(1, 16, 8000, input));
+        platform::set_virtual_wave_input(input_path);
     }
 
     // Another file plays beside the recording: three minutes, which last 18 s at the device's
@@ -222,6 +227,7 @@ protected:
     }
 
     std::string input;
+    std::string input_path;  // the host path of the virtual device's input
 };
 
 TEST_F(DocumentOverwrite, AnOverwriteStoppedBeforeAnythingWasCapturedLeavesTheFileAndItsBookmarks) {

@@ -35,7 +35,7 @@
 #include "tests/audio/wav_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
-#include "tests/support/forked_run.h"
+#include "tests/support/child_work.h"
 #include "tests/support/queued_links.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"

@@ -1,11 +1,14 @@
 #include "tests/support/child_process.h"
 
+#include "tests/support/child_work.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <grp.h>
 
 #include <cerrno>
 #include <utility>
@@ -17,20 +20,36 @@ namespace testing_support {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments) : ChildProcess(SONBRIX_TEST_HELPER, arguments) {}
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           bool as_other_user) {
     int input[2], output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     std::vector<std::string> all{program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : all) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    int const result = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int result = 0;
+    if (as_other_user) {
+        // Between the fork and the exec the child only calls async-signal-safe functions.
+        pid_ = fork();
+        if (pid_ == 0) {
+            gid_t const id = other_user_id;
+            if (dup2(input[0], STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0 || setgroups(0, nullptr) != 0 ||
+                setgid(id) != 0 || setuid(id) != 0)
+                _exit(125);
+            execve(argv[0], argv.data(), environ);
+            _exit(127);
+        }
+        result = pid_ > 0 ? 0 : errno;
+    } else {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        result = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+    }
     close(input[0]);
     close(output[1]);
     to_child_ = input[1];

@@ -14,8 +14,9 @@ class ChildProcess {
 public:
     // Runs the helper program with these arguments.
     explicit ChildProcess(const std::vector<std::string>& arguments);
-    // Runs another program (a path) with these arguments.
-    ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+    // Runs another program (a path) with these arguments; as another user (other_user_id of
+    // child_work.h, which it becomes before the exec) when as_other_user.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments, bool as_other_user = false);
     ~ChildProcess();  // kills the child if it still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

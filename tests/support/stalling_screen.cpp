@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tests/support/forked_run.h"
+#include "tests/support/child_work.h"
 
 namespace testing_support {
 namespace {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/expected_image.h"
-#include "tests/support/forked_run.h"
+#include "tests/support/child_work.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
@@ -83,85 +84,73 @@ std::vector<long> process_ids_after(long pid, int count) {
     return ids;
 }
 
+struct Address {
+    sockaddr_un address{};
+    socklen_t length = 0;
+};
+
+Address host_wide_address(long pid) {
+    Address a;
+    a.address.sun_family = AF_UNIX;
+    std::string const name = "sonbrix-windows-" + std::to_string(pid);
+    std::memcpy(a.address.sun_path + 1, name.data(), name.size());
+    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return a;
+}
+
+Address path_address(const std::string& path) {
+    Address a;
+    a.address.sun_family = AF_UNIX;
+    if (path.size() < sizeof a.address.sun_path) std::memcpy(a.address.sun_path, path.c_str(), path.size() + 1);
+    a.length = sizeof a.address;
+    return a;
+}
+
+// 1 when the name is held now, by this process or (the host is shared) another one.
+int hold(const Address& a) {
+    int const fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a.address), a.length) != 0 || ::listen(fd, 1) != 0) {
+        bool const taken = errno == EADDRINUSE;
+        ::close(fd);
+        return taken ? 1 : 0;
+    }
+    return 1;
+}
+
+// The other user's process of NamesOfOtherUser: <folder of links> <count>. It holds the
+// host-wide names of the process ids given out next and a name in the folder, prints "<names
+// held> <1 when it made the name in the folder>" and waits to be killed.
+testing_support::ChildWork const holding_next_names{"hold-next-names", [](const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) return 2;
+    int const count = std::stoi(arguments[1]);
+    rlimit descriptors{};
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    descriptors.rlim_cur = std::max(descriptors.rlim_cur, std::min(descriptors.rlim_max, static_cast<rlim_t>(count) + 64));
+    ::setrlimit(RLIMIT_NOFILE, &descriptors);
+    int held = 0;
+    for (long pid : process_ids_after(::getpid(), count)) held += hold(host_wide_address(pid));
+    int const in_folder = hold(path_address(arguments[0] + "/" + std::to_string(::getpid() + 1)));
+    std::cout << held << " " << in_folder << std::endl;
+    for (;;) ::pause();
+}};
+
 // Another user's process that holds the names the device's next processes could use for
 // their window links: the host-wide name that a link once had, for each of the next process
 // ids, and a name in the device's folder of links if it could make one there.
 class NamesOfOtherUser {
 public:
-    NamesOfOtherUser(const std::string& links_folder, int count) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            rlimit const descriptors{static_cast<rlim_t>(count) + 64, static_cast<rlim_t>(count) + 64};
-            ::setrlimit(RLIMIT_NOFILE, &descriptors);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(testing_support::other_user_id) != 0 ||
-                ::setuid(testing_support::other_user_id) != 0)
-                ::_exit(125);
-            int const held = hold_next_names(count);
-            int const in_folder = hold(path_address(links_folder + "/" + std::to_string(::getpid() + 1)));
-            std::string const report = std::to_string(held) + " " + std::to_string(in_folder) + "\n";
-            (void)!::write(ready[1], report.data(), report.size());
-            for (;;) ::pause();
-        }
-        ::close(ready[1]);
-        char buffer[64] = {};
-        (void)!::read(ready[0], buffer, sizeof buffer - 1);
-        ::close(ready[0]);
-        std::sscanf(buffer, "%d %d", &held_, &in_folder_);
-    }
-    ~NamesOfOtherUser() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+    NamesOfOtherUser(const std::string& links_folder, int count)
+        : process_(testing_support::test_program(),
+                   testing_support::child_work_arguments("hold-next-names", {links_folder, std::to_string(count)}),
+                   true) {
+        std::sscanf(process_.read_line().c_str(), "%d %d", &held_, &in_folder_);
     }
     int held() const { return held_; }
     bool made_a_name_in_the_folder() const { return in_folder_ > 0; }
 
 private:
-    struct Address {
-        sockaddr_un address{};
-        socklen_t length = 0;
-    };
-
-    static Address host_wide_address(long pid) {
-        Address a;
-        a.address.sun_family = AF_UNIX;
-        std::string const name = "sonbrix-windows-" + std::to_string(pid);
-        std::memcpy(a.address.sun_path + 1, name.data(), name.size());
-        a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        return a;
-    }
-
-    static Address path_address(const std::string& path) {
-        Address a;
-        a.address.sun_family = AF_UNIX;
-        if (path.size() < sizeof a.address.sun_path) std::memcpy(a.address.sun_path, path.c_str(), path.size() + 1);
-        a.length = sizeof a.address;
-        return a;
-    }
-
-    // 1 when the name is held now, by this process or (the host is shared) another one.
-    static int hold(const Address& a) {
-        int const fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0) return 0;
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&a.address), a.length) != 0 || ::listen(fd, 1) != 0) {
-            bool const taken = errno == EADDRINUSE;
-            ::close(fd);
-            return taken ? 1 : 0;
-        }
-        return 1;
-    }
-
-    // The names of the process ids given out next.
-    static int hold_next_names(int count) {
-        int held = 0;
-        for (long pid : process_ids_after(::getpid(), count)) held += hold(host_wide_address(pid));
-        return held;
-    }
-
-    pid_t pid_ = -1;
+    ChildProcess process_;
     int held_ = 0;
     int in_folder_ = 0;
 };

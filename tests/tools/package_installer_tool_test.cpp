@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/forked_run.h"
+#include "tests/support/child_work.h"
 #include "tests/support/test_device.h"
 #include "tests/tools/tool_run.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/support/eventually.h"
-#include "tests/support/forked_run.h"
+#include "tests/support/child_work.h"
 #include "tests/support/stalling_screen.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"

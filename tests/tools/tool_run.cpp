@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "tests/support/eventually.h"
-#include "tests/support/forked_run.h"
+#include "tests/support/child_work.h"
 
 extern char** environ;
 

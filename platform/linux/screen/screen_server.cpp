@@ -1,5 +1,6 @@
 #include "platform/linux/screen/screen_server.h"
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -395,7 +396,6 @@ private:
     // is closed: it was opened to start programs on.
     void display_loop() {
         bool const on_desktop = std::string_view(driver_->name()) != "headless";
-        bool shown_a_window = false;
         auto unused_since = std::chrono::steady_clock::now();
         int wait = 0;
         for (;;) {
@@ -407,8 +407,9 @@ private:
             if (got) state_.route(event);
             present_changes();
             auto const now = std::chrono::steady_clock::now();
-            shown_a_window = shown_a_window || state_.surface_count() > 0;
-            bool const awaits_programs = on_desktop && !shown_a_window;
+            // A window made and gone between two turns of this loop (which a busy machine may
+            // not run for a while) counts too, or the desktop window would wait for ever.
+            bool const awaits_programs = on_desktop && !state_.had_a_surface();
             if (!state_.unused() || pending_links_ > 0 || awaits_programs) unused_since = now;
             if (now - unused_since > grace || device_gone()) break;
             wait = display_wait_ms(unused_since);
@@ -475,22 +476,44 @@ private:
 int listen_at(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return -1;
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     int const listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) return -1;
     ::unlink(path.c_str());
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0) {
+        int const error = errno;
         ::close(listener);
+        errno = error;
         return -1;
     }
     return listener;
+}
+
+// The server ends by _exit() on its own paths, each of which says why; a library that ends it
+// by exit() (the X library when the display's connection is lost or a request fails, which
+// writes its own line first, or another) is named in the device's log by the calls that led
+// there. Only async-signal-safe calls: exit() may come on any thread.
+void tell_who_ended_the_server(int status, void*) {
+    if (status == 0) return;
+    char line[96];
+    int const length = std::snprintf(line, sizeof line, "sonbrix-screen-server: ended by exit(%d), called from:\n", status);
+    if (length > 0) (void)!::write(STDERR_FILENO, line, static_cast<std::size_t>(length));
+    void* frames[24];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 24), STDERR_FILENO);
 }
 
 }  // namespace
 
 void run_server() {
     ::signal(SIGPIPE, SIG_IGN);
+    // backtrace() loads what it needs at its first call, which must not come inside exit().
+    void* first[1];
+    ::backtrace(first, 1);
+    ::on_exit(tell_who_ended_the_server, nullptr);
     char const* device = std::getenv("SONBRIX_DEVICE");
     if (!device || !*device) ::_exit(0);
     std::string const lock_path = screen_lock_path();
@@ -510,7 +533,11 @@ void run_server() {
     if (::stat(folder.c_str(), &status) != 0) ::_exit(0);
     std::string const socket_path = folder + "/socket";
     int const listener = listen_at(socket_path);
-    if (listener < 0) ::_exit(1);
+    if (listener < 0) {
+        std::fprintf(stderr, "sonbrix-screen-server: the screen's socket %s cannot be made (%s): no screen is served\n",
+                     socket_path.c_str(), std::strerror(errno));
+        ::_exit(1);
+    }
     static ScreenServer* server = new ScreenServer(device, socket_path);
     server->run(listener);
 }

@@ -239,6 +239,7 @@ bool ScreenState::create(LinkId link, const CreateSurface& request, std::unique_
     surface.shell_flags = request.shell_flags;
     surface.memory = std::move(memory);
     surfaces_.insert(surfaces_.begin(), std::move(surface));
+    had_a_surface_ = true;
     place(request.window, request.insert_after);
     return true;
 }

@@ -72,6 +72,8 @@ public:
     std::uint64_t next_in_front(std::uint64_t leaving) const;
 
     std::size_t surface_count() const { return surfaces_.size(); }
+    // Whether a program has made a window on the screen since it started, even one gone since.
+    bool had_a_surface() const { return had_a_surface_; }
     bool input_panel_up() const { return chrome_.input_panel_up(); }
 
 private:
@@ -177,6 +179,7 @@ private:
     // The link whose held tap the ring shows (0: none); it goes with that link.
     LinkId hold_cue_link_ = 0;
     std::vector<Surface> surfaces_;
+    bool had_a_surface_ = false;
     std::map<LinkId, Link> links_;
     std::uint64_t foreground_ = 0;
     std::uint64_t capture_ = 0;

@@ -36,7 +36,7 @@
 #include "platform/linux/screen/screen_link.h"
 #include "platform/linux/screen/screen_server.h"
 #include "tests/support/captured_errors.h"
-#include "tests/support/forked_run.h"
+#include "tests/support/child_work.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 
@@ -44,7 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::read_host_file;
-using testing_support::run_forked;
+using testing_support::run_child_work;
 using testing_support::write_host_file;
 
 constexpr const char* precious = "the victim's own words\n";
@@ -79,7 +79,7 @@ enum class Foreign { device_folder, run_folder, registry_folder, file_folder, wr
 struct RefusedCase {
     const char* name;
     Foreign what;
-    void (*use)();
+    const char* use;  // the piece of work that uses the device
 };
 
 const char* subfolder_of(Foreign what) {
@@ -102,13 +102,8 @@ TEST_P(RefusedDeviceFolderTest, IsRefusedWithAMessageAndNothingIsWrittenThroughI
     if (what == Foreign::device_folder) {
         ::mkdir(shared.c_str(), 01777);
         ::chmod(shared.c_str(), 01777);
-        auto const made = run_forked(
-            [&] {
-                std::string const theirs = shared + "/device";
-                ::mkdir(theirs.c_str(), 0755);
-                plant_links(theirs, victim);
-            },
-            true);
+        std::string const theirs = shared + "/device";
+        auto const made = run_child_work("file-steps", {"mkdir", theirs, "plant-links", theirs, victim}, true);
         ASSERT_EQ(made.exit_code, 0) << made.error_output;
     } else {
         std::string const ours = shared + "/device";
@@ -116,7 +111,7 @@ TEST_P(RefusedDeviceFolderTest, IsRefusedWithAMessageAndNothingIsWrittenThroughI
         ::chmod(ours.c_str(), 0777);
         if (what != Foreign::writable_by_all) {
             std::string const sub = ours + subfolder_of(what);
-            auto const made = run_forked([&] { ::mkdir(sub.c_str(), 0777); }, true);
+            auto const made = run_child_work("file-steps", {"mkdir-open", sub}, true);
             ASSERT_EQ(made.exit_code, 0) << made.error_output;
             ::chmod(ours.c_str(), 0755);
         }
@@ -125,7 +120,7 @@ TEST_P(RefusedDeviceFolderTest, IsRefusedWithAMessageAndNothingIsWrittenThroughI
     if (what != Foreign::device_folder) plant_links(device_folder, victim);
 
     testing_support::ScopedEnvironment on_shared("SONBRIX_DEVICE", device_folder.c_str());
-    auto const used = run_forked(GetParam().use);
+    auto const used = run_child_work(GetParam().use);
     EXPECT_EQ(used.exit_code, 1);
     EXPECT_NE(used.error_output.find("refused"), std::string::npos) << used.error_output;
     EXPECT_NE(used.error_output.find(shared + "/device"), std::string::npos) << used.error_output;
@@ -135,15 +130,15 @@ TEST_P(RefusedDeviceFolderTest, IsRefusedWithAMessageAndNothingIsWrittenThroughI
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, RefusedDeviceFolderTest,
-                         testing::Values(RefusedCase{"MadeByAnotherUser", Foreign::device_folder, use_the_device},
-                                         RefusedCase{"RunFolderOfAnotherUser", Foreign::run_folder, use_the_device},
+                         testing::Values(RefusedCase{"MadeByAnotherUser", Foreign::device_folder, "use-the-device"},
+                                         RefusedCase{"RunFolderOfAnotherUser", Foreign::run_folder, "use-the-device"},
                                          RefusedCase{"RegistryFolderOfAnotherUser", Foreign::registry_folder,
-                                                     use_the_device},
-                                         RefusedCase{"WritableByEveryUser", Foreign::writable_by_all, use_the_device},
-                                         RefusedCase{"FilesInAFolderOfAnotherUser", Foreign::device_folder, write_a_file},
-                                         RefusedCase{"FileFolderOfAnotherUser", Foreign::file_folder, write_a_file},
+                                                     "use-the-device"},
+                                         RefusedCase{"WritableByEveryUser", Foreign::writable_by_all, "use-the-device"},
+                                         RefusedCase{"FilesInAFolderOfAnotherUser", Foreign::device_folder, "write-a-file"},
+                                         RefusedCase{"FileFolderOfAnotherUser", Foreign::file_folder, "write-a-file"},
                                          RefusedCase{"FilesInAFolderWritableByEveryUser", Foreign::writable_by_all,
-                                                     write_a_file}),
+                                                     "write-a-file"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The way to the device folder: another user who can change a folder or a link on it can
@@ -155,8 +150,9 @@ struct WayCase {
     bool refused;
 };
 
-void as_other_user(const std::function<void()>& body) {
-    auto const done = run_forked(body, true);
+// Runs those steps of "file-steps" as the other user.
+void as_other_user(const std::vector<std::string>& steps) {
+    auto const done = run_child_work("file-steps", steps, true);
     ASSERT_EQ(done.exit_code, 0) << done.error_output;
 }
 
@@ -171,24 +167,21 @@ const WayCase way_cases[] = {
     {"LinkOfAnotherUserInASharedFolder",
      [](const std::string& shared, const std::string& target) {
          std::string const link = sticky_folder(shared) + "/dev";
-         as_other_user([&] { ::symlink(target.c_str(), link.c_str()); });
+         as_other_user({"symlink", target, link});
          return link;
      },
      true},
     {"LinkInAFolderOfAnotherUser",
      [](const std::string& shared, const std::string& target) {
          std::string const theirs = sticky_folder(shared) + "/theirs";
-         as_other_user([&] {
-             ::mkdir(theirs.c_str(), 0755);
-             ::symlink(target.c_str(), (theirs + "/dev").c_str());
-         });
+         as_other_user({"mkdir", theirs, "symlink", target, theirs + "/dev"});
          return theirs + "/dev";
      },
      true},
     {"FolderOfAnotherUserOnTheWay",
      [](const std::string& shared, const std::string& target) {
          std::string const theirs = sticky_folder(shared) + "/theirs";
-         as_other_user([&] { ::mkdir(theirs.c_str(), 0755); });
+         as_other_user({"mkdir", theirs});
          fs::rename(target, theirs + "/dev");
          return theirs + "/dev";
      },
@@ -220,7 +213,7 @@ const WayCase way_cases[] = {
     {"MissingFoldersBehindALinkOfAnotherUser",
      [](const std::string& shared, const std::string& target) {
          std::string const link = sticky_folder(shared) + "/dev";
-         as_other_user([&] { ::symlink(target.c_str(), link.c_str()); });
+         as_other_user({"symlink", target, link});
          return link + "/sub/dev2";
      },
      true},
@@ -248,7 +241,7 @@ TEST_P(DeviceFolderWayTest, AWayThatAnotherUserCanChangeIsRefused) {
     auto const entries_before = entries_below(shared);
 
     testing_support::ScopedEnvironment on_the_way("SONBRIX_DEVICE", device_path.c_str());
-    auto const used = run_forked(write_a_file);
+    auto const used = run_child_work("write-a-file");
     if (GetParam().refused) {
         EXPECT_EQ(used.exit_code, 1);
         EXPECT_NE(used.error_output.find("refused"), std::string::npos) << used.error_output;
@@ -470,8 +463,9 @@ struct GroupWayCase {
     // Makes the folders in shared (the superuser's); the device path, "" when the file
     // system cannot hold them.
     std::string (*lay_out)(const std::string& shared);
-    // What the other user, a member of their_group, does to the device of that path.
-    void (*move)(const std::string& device);
+    // What the other user, a member of their_group, does to the device of that path: a step
+    // of "file-steps".
+    const char* move;
     bool private_group_known;
     bool refused;
     // Who the refusal names as the other writers; their group by its host name when nullptr.
@@ -505,87 +499,87 @@ std::string way_with_default_entry(const std::string& shared) {
 
 const GroupWayCase group_way_cases[] = {
     {"DeviceFolderItsGroupMayWrite",
-     [](const std::string& shared) { return folder_of(shared + "/dev", their_group, 0770); }, move_the_file_folder,
+     [](const std::string& shared) { return folder_of(shared + "/dev", their_group, 0770); }, "move-the-file-folder",
      false, true},
     {"FolderItsGroupMayWriteOnTheWay",
      [](const std::string& shared) {
          return folder_of(folder_of(shared + "/way", their_group, 0775) + "/dev", 0, 0700);
      },
-     move_the_device_folder, false, true},
+     "move-the-device-folder", false, true},
     {"FileFolderItsGroupMayWrite",
      [](const std::string& shared) {
          std::string const device = folder_of(shared + "/dev", 0, 0755);
          folder_of(device + "/fs", their_group, 0770);
          return device;
      },
-     move_the_program_folder, false, true},
+     "move-the-program-folder", false, true},
     {"StickyFolderItsGroupMayWriteOnTheWay",
      [](const std::string& shared) {
          return folder_of(folder_of(shared + "/way", their_group, 01775) + "/dev", 0, 0700);
      },
-     move_the_device_folder, false, false},
+     "move-the-device-folder", false, false},
     {"FolderOfTheUsersPrivateGroupOnTheWay",
      [](const std::string& shared) {
          return folder_of(folder_of(shared + "/way", private_group, 0775) + "/dev", 0, 0700);
      },
-     move_the_device_folder, true, false},
+     "move-the-device-folder", true, false},
     {"DeviceFolderOfTheUsersPrivateGroup",
-     [](const std::string& shared) { return folder_of(shared + "/dev", private_group, 0770); }, move_the_file_folder,
+     [](const std::string& shared) { return folder_of(shared + "/dev", private_group, 0770); }, "move-the-file-folder",
      true, false},
     {"DeviceFolderWithAnAccessEntryForAnotherUser",
      [](const std::string& shared) {
          return folder_listing(shared + "/dev", 0700, access_list_with(their_user_entry, 0700));
      },
-     move_the_file_folder, false, true, "user 65534 through its access list"},
+     "move-the-file-folder", false, true, "user 65534 through its access list"},
     {"DeviceFolderWithAnAccessEntryForASharedGroup",
      [](const std::string& shared) {
          return folder_listing(shared + "/dev", 0700, access_list_with(their_group_entry, 0700));
      },
-     move_the_file_folder, false, true},
+     "move-the-file-folder", false, true},
     {"FileFolderWithAnAccessEntryForAnotherUser",
      [](const std::string& shared) {
          std::string const device = folder_of(shared + "/dev", 0, 0755);
          if (folder_listing(device + "/fs", 0700, access_list_with(their_user_entry, 0700)).empty()) return std::string();
          return device;
      },
-     move_the_program_folder, false, true, "user 65534 through its access list"},
+     "move-the-program-folder", false, true, "user 65534 through its access list"},
     {"FolderWithAnAccessEntryForAnotherUserOnTheWay",
      [](const std::string& shared) {
          std::string const way = folder_listing(shared + "/way", 0755, access_list_with(their_user_entry, 0755));
          return way.empty() ? way : folder_of(way + "/dev", 0, 0700);
      },
-     move_the_device_folder, false, true, "user 65534 may write through its access list"},
+     "move-the-device-folder", false, true, "user 65534 may write through its access list"},
     {"FolderWithAnAccessEntryForASharedGroupOnTheWay",
      [](const std::string& shared) {
          std::string const way = folder_listing(shared + "/way", 0755, access_list_with(their_group_entry, 0755));
          return way.empty() ? way : folder_of(way + "/dev", 0, 0700);
      },
-     move_the_device_folder, false, true},
+     "move-the-device-folder", false, true},
     {"DeviceFolderMadeUnderADefaultAccessEntryForAnotherUser",
      [](const std::string& shared) {
          std::string const device = way_with_default_entry(shared);
          if (!device.empty()) ::mkdir(device.c_str(), 0777);  // as mkdir(1) makes it
          return device;
      },
-     move_the_file_folder, false, true, "user 65534 through its access list"},
+     "move-the-file-folder", false, true, "user 65534 through its access list"},
     // The device's own folders are made 0700: an entry they inherit is masked to nothing.
     {"DeviceFolderTheProgramMakesUnderADefaultAccessEntryForAnotherUser", way_with_default_entry,
-     move_the_file_folder, false, false},
+     "move-the-file-folder", false, false},
     {"DeviceFolderWithAnAccessEntryMaskedToReading",
      [](const std::string& shared) {
          return folder_listing(shared + "/dev", 0750, access_list_with(their_user_entry, 0750, 05));
      },
-     move_the_file_folder, false, false},
+     "move-the-file-folder", false, false},
     {"DeviceFolderWithAnAccessEntryForTheUsersPrivateGroup",
      [](const std::string& shared) {
          return folder_listing(shared + "/dev", 0700, access_list_with({group_entry, 07, private_group}, 0700));
      },
-     move_the_file_folder, true, false},
+     "move-the-file-folder", true, false},
     {"DeviceFolderOfAGroupListedAgainWithAnotherMember",
-     [](const std::string& shared) { return folder_of(shared + "/dev", 0, 0770); }, move_the_file_folder, false, true,
+     [](const std::string& shared) { return folder_of(shared + "/dev", 0, 0770); }, "move-the-file-folder", false, true,
      "the members of group root (0)", "alias0:x:0:nobody"},
     {"DeviceFolderOfAGroupListedAgainWithTheUserAlone",
-     [](const std::string& shared) { return folder_of(shared + "/dev", 0, 0770); }, move_the_file_folder, false, false,
+     [](const std::string& shared) { return folder_of(shared + "/dev", 0, 0770); }, "move-the-file-folder", false, false,
      nullptr, "alias0:x:0:root"},
 };
 
@@ -626,13 +620,9 @@ TEST_P(GroupWritableWayTest, AFolderAnotherMemberOfItsGroupMayWriteIsRefused) {
     testing_support::ScopedEnvironment on_the_way("SONBRIX_DEVICE", device_path.c_str());
     // A process of the device that runs on (as the start screen's host does) writes its
     // program, the other user acts meanwhile, and the process then reads the program back.
-    auto const used = run_forked([&] {
-        if (GetParam().group_line) bind_group_file(group_file);
-        write_a_file();
-        run_forked([&] { move(device_path); }, true);
-        std::string const read = read_the_program_file();
-        ::_exit(read == "MZ" ? 0 : read == their_words ? 3 : 4);
-    });
+    auto const used = run_child_work("write-and-read-back", {move, device_path,
+                                                             GetParam().private_group_known ? "private-group" : "",
+                                                             GetParam().group_line ? group_file : ""});
     fs::remove_all(shared);
     if (used.exit_code == cannot_bind) GTEST_SKIP() << "cannot bind a group file in a mount namespace of its own";
     if (GetParam().refused) {
@@ -676,6 +666,76 @@ void make_the_devices_folders() {
     CreateMutexW(nullptr, FALSE, u"ProbeMutex");
 }
 
+// What the tests' other processes do, each in a process of its own (the device's
+// SONBRIX_DEVICE is in their environment).
+testing_support::ChildWork const using_the_device{"use-the-device", [](const std::vector<std::string>&) {
+    use_the_device();
+    return 0;
+}};
+testing_support::ChildWork const writing_a_file{"write-a-file", [](const std::vector<std::string>&) {
+    write_a_file();
+    return 0;
+}};
+testing_support::ChildWork const making_the_devices_folders{"make-the-devices-folders",
+                                                            [](const std::vector<std::string>&) {
+                                                                make_the_devices_folders();
+                                                                return 0;
+                                                            }};
+
+// Steps on host paths, in order, each a word and its paths: "mkdir <folder>" (0755),
+// "mkdir-open <folder>" (0777), "symlink <target> <link>", "plant-links <device> <victim>",
+// "create <file>" (exit code 1 when it cannot be made), "move-the-file-folder <device>",
+// "move-the-device-folder <device>", "move-the-program-folder <device>".
+testing_support::ChildWork const file_steps{"file-steps", [](const std::vector<std::string>& steps) {
+    for (std::size_t at = 0; at < steps.size();) {
+        std::string const& step = steps[at];
+        auto const path = [&](std::size_t n) { return at + n < steps.size() ? steps[at + n] : std::string(); };
+        if (step == "mkdir" || step == "mkdir-open") {
+            ::mkdir(path(1).c_str(), step == "mkdir" ? 0755 : 0777);
+            at += 2;
+        } else if (step == "symlink") {
+            ::symlink(path(1).c_str(), path(2).c_str());
+            at += 3;
+        } else if (step == "plant-links") {
+            plant_links(path(1), path(2));
+            at += 3;
+        } else if (step == "create") {
+            int const file = ::open(path(1).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+            if (file < 0) return 1;
+            ::close(file);
+            at += 2;
+        } else if (step == "move-the-file-folder") {
+            move_the_file_folder(path(1));
+            at += 2;
+        } else if (step == "move-the-device-folder") {
+            move_the_device_folder(path(1));
+            at += 2;
+        } else if (step == "move-the-program-folder") {
+            move_the_program_folder(path(1));
+            at += 2;
+        } else {
+            return 2;
+        }
+    }
+    return 0;
+}};
+
+// A process of the device that runs on: <move step> <device> <"private-group" or ""> <group
+// file or "">. With the group file as the host's group database (in a mount namespace of its
+// own) and the test's databases when the private group is known, it writes its program, the
+// other user makes the move meanwhile, and it reads the program back: exit code 0 when it
+// reads its own, 3 when it reads the other user's, 4 otherwise, 1 when refused.
+testing_support::ChildWork const writing_and_reading_back{
+    "write-and-read-back", [](const std::vector<std::string>& arguments) {
+        if (arguments.size() != 4) return 2;
+        if (!arguments[3].empty()) bind_group_file(arguments[3]);
+        ChosenUserDatabase const chosen(arguments[2] == "private-group" ? &private_group_database : nullptr);
+        write_a_file();
+        run_child_work("file-steps", {arguments[0], arguments[1]}, true);
+        std::string const read = read_the_program_file();
+        return read == "MZ" ? 0 : read == their_words ? 3 : 4;
+    }};
+
 class InheritedAccessTest : public testing_support::DeviceTest {
 protected:
     void SetUp() override {
@@ -694,7 +754,7 @@ TEST_F(InheritedAccessTest, NoFolderOrFileMadeInTheDeviceCarriesAnotherUsersEntr
     std::string const device_path = way_with_default_entry(shared);
     if (device_path.empty()) GTEST_SKIP() << "the file system here keeps no access lists";
     testing_support::ScopedEnvironment on_the_way("SONBRIX_DEVICE", device_path.c_str());
-    auto const made = run_forked(make_the_devices_folders);
+    auto const made = run_child_work("make-the-devices-folders");
     ASSERT_EQ(made.exit_code, 0) << made.error_output;
     ASSERT_TRUE(fs::exists(device_path + "/fs/My Documents/Recordings"));
 
@@ -709,15 +769,10 @@ TEST_F(InheritedAccessTest, NoFolderOrFileMadeInTheDeviceCarriesAnotherUsersEntr
     ::chmod(device_path.c_str(), 0750);
     ::chmod((device_path + "/fs").c_str(), 0750);
     std::string const planted = device_path + "/fs/My Documents/planted";
-    auto const plant = run_forked(
-        [&] {
-            int const file = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-            ::_exit(file >= 0 ? 0 : 1);
-        },
-        true);
+    auto const plant = run_child_work("file-steps", {"create", planted}, true);
     EXPECT_EQ(plant.exit_code, 1) << "the other user wrote into My Documents";
     EXPECT_FALSE(fs::exists(planted));
-    auto const used_again = run_forked(make_the_devices_folders);
+    auto const used_again = run_child_work("make-the-devices-folders");
     EXPECT_EQ(used_again.exit_code, 0) << used_again.error_output;
 }
 
@@ -752,7 +807,7 @@ TEST_P(InheritedDefaultListTest, ADeviceWhoseFolderHandsAnotherUserWriteIsRefuse
                          "system.posix_acl_default"))
         GTEST_SKIP() << "the file system here keeps no access lists";
     testing_support::ScopedEnvironment on_device("SONBRIX_DEVICE", device_path.c_str());
-    auto const used = run_forked(make_the_devices_folders);
+    auto const used = run_child_work("make-the-devices-folders");
     if (!GetParam().refused) {
         EXPECT_EQ(used.exit_code, 0) << used.error_output;
         return;

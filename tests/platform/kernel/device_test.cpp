@@ -10,6 +10,7 @@
 #include "platform/device.h"
 #include "platform/errors.h"
 #include "platform/linux/sound/system_sound_files.h"
+#include "tests/support/child_work.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_device.h"
 
@@ -174,24 +175,28 @@ TEST_F(DeviceMapping, SystemSoundsThatAreThereAreKeptWhateverTheirCase) {
     EXPECT_EQ(read_host_file(device.host_path("Windows/voicbeep.WAV")), "theirs");
 }
 
+// A process of the device that starts when the pipe of those ends closes: <read end> <write
+// end> <host path of the voice beep>; exit code 0 when it finds the sound and reads it whole.
+testing_support::ChildWork const see_the_system_sound{"see-the-system-sound", [](const std::vector<std::string>& ends) {
+    close(std::stoi(ends.at(1)));
+    char byte;
+    if (read(std::stoi(ends.at(0)), &byte, 1) != 0) return 2;
+    auto const expected = platform::detail::voice_beep_wav();
+    bool const found = platform::host_path(u"\\Windows\\Voicbeep.wav").has_value();
+    std::string const bytes = read_host_file(ends.at(2));
+    return found && bytes == std::string(expected.begin(), expected.end()) ? 0 : 1;
+}};
+
 // Processes that start on a new device together: each one that sees a sound sees it whole.
 TEST_F(DeviceMapping, ProcessesMakingTheSystemSoundsAtOnceSeeThemWhole) {
-    auto const expected = platform::detail::voice_beep_wav();
     std::string const sound = device.host_path("Windows/Voicbeep.wav");
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     std::vector<pid_t> children;
     for (int i = 0; i < 8; ++i) {
-        pid_t const child = fork();
+        pid_t const child =
+            testing_support::start_child_work("see-the-system-sound", {std::to_string(go[0]), std::to_string(go[1]), sound});
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            char byte;
-            close(go[1]);
-            if (read(go[0], &byte, 1) != 0) _exit(2);
-            bool const found = platform::host_path(u"\\Windows\\Voicbeep.wav").has_value();
-            std::string const bytes = read_host_file(sound);
-            _exit(found && bytes == std::string(expected.begin(), expected.end()) ? 0 : 1);
-        }
         children.push_back(child);
     }
     close(go[0]);

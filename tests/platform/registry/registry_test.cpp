@@ -11,6 +11,7 @@
 
 #include "platform/registry.h"
 #include "platform/unicode.h"
+#include "tests/support/child_work.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -113,13 +114,6 @@ void replace_with_copy(const std::string& path) {
     ASSERT_EQ(std::rename(copy.c_str(), path.c_str()), 0);
 }
 
-// A child process that runs body and ends with exit code 0 when it returned true.
-pid_t start_child(const std::function<bool()>& body) {
-    pid_t const pid = fork();
-    if (pid == 0) _exit(body() ? 0 : 1);
-    return pid;
-}
-
 int wait_child(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
@@ -138,17 +132,55 @@ public:
         close(fds_[1]);
         fds_[1] = -1;
     }
-    // In a child.
-    void wait() {
-        close(fds_[1]);
-        char ignored;
-        while (read(fds_[0], &ignored, 1) > 0) {
-        }
-    }
+    // Its ends, for a child (wait_at_gate).
+    std::vector<std::string> ends() const { return {std::to_string(fds_[0]), std::to_string(fds_[1])}; }
 
 private:
     int fds_[2] = {-1, -1};
 };
+
+// In a child: waits at the gate of those ends (the first two arguments) until it opens.
+void wait_at_gate(const std::vector<std::string>& arguments) {
+    close(std::stoi(arguments.at(1)));
+    int const read_end = std::stoi(arguments.at(0));
+    char ignored;
+    while (read(read_end, &ignored, 1) > 0) {
+    }
+}
+
+// Other processes of the device at the registry; exit code 0 when they saw and did what they
+// should. Each waits at the gate of its first two arguments but "delete-the-item".
+testing_support::ChildWork const see_and_answer{"see-and-answer", [](const std::vector<std::string>& arguments) {
+    wait_at_gate(arguments);
+    bool const saw = query_dword(HKEY_CURRENT_USER, u"Software\\XELO", u"FromParent") == 2u;
+    return saw && set_dword(HKEY_CURRENT_USER, u"Software\\XELO", u"FromChild", 7) ? 0 : 1;
+}};
+testing_support::ChildWork const delete_the_item{"delete-the-item", [](const std::vector<std::string>&) {
+    return RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Today\\Items\\Sonbrix") == ERROR_SUCCESS &&
+                   set_dword(HKEY_LOCAL_MACHINE, u"Today\\Items\\Sonbrix", u"Enabled", 0)
+               ? 0
+               : 1;
+}};
+// <gate> <writer number> <values>: that many values in Shared and in the writer's own key.
+testing_support::ChildWork const write_values{"write-values", [](const std::vector<std::string>& arguments) {
+    wait_at_gate(arguments);
+    int const w = std::stoi(arguments.at(2));
+    for (int i = 0, values = std::stoi(arguments.at(3)); i < values; ++i) {
+        std::u16string const name = u"w" + platform::utf8_to_utf16(std::to_string(w * 100 + i));
+        std::u16string const own = u"Shared\\Writer" + platform::utf8_to_utf16(std::to_string(w));
+        if (!set_dword(HKEY_CURRENT_USER, u"Shared", name.c_str(), DWORD(i))) return 1;
+        if (!set_dword(HKEY_CURRENT_USER, own.c_str(), name.c_str(), DWORD(i))) return 1;
+    }
+    return 0;
+}};
+// <gate> <reads>: reads Shared's Anchor that many times, 42 each time.
+testing_support::ChildWork const read_anchor{"read-anchor", [](const std::vector<std::string>& arguments) {
+    wait_at_gate(arguments);
+    for (int i = 0, reads = std::stoi(arguments.at(2)); i < reads; ++i) {
+        if (query_dword(HKEY_CURRENT_USER, u"Shared", u"Anchor") != 42u) return 1;
+    }
+    return 0;
+}};
 
 using Registry = DeviceTest;
 
@@ -497,11 +529,7 @@ TEST_F(Registry, AnotherProcessSeesWhatThisOneWroteAndTheOtherWayRound) {
     ASSERT_EQ(set(key.get(), u"FromParent", REG_DWORD, dword_bytes(1)), ERROR_SUCCESS);
 
     Gate gate;
-    pid_t const child = start_child([&] {
-        gate.wait();
-        bool const saw = query_dword(HKEY_CURRENT_USER, u"Software\\XELO", u"FromParent") == 2u;
-        return saw && set_dword(HKEY_CURRENT_USER, u"Software\\XELO", u"FromChild", 7);
-    });
+    pid_t const child = testing_support::start_child_work("see-and-answer", gate.ends());
     ASSERT_GT(child, 0);
     ASSERT_EQ(set(key.get(), u"FromParent", REG_DWORD, dword_bytes(2)), ERROR_SUCCESS);
     gate.open();
@@ -516,10 +544,7 @@ TEST_F(Registry, AKeyDeletedByAnotherProcessIsDeletedForOpenHandles) {
     ASSERT_EQ(create(HKEY_LOCAL_MACHINE, u"Today\\Items\\Sonbrix", item), ERROR_SUCCESS);
     ASSERT_EQ(set(item.get(), u"Enabled", REG_DWORD, dword_bytes(1)), ERROR_SUCCESS);
 
-    pid_t const child = start_child([] {
-        return RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Today\\Items\\Sonbrix") == ERROR_SUCCESS &&
-               set_dword(HKEY_LOCAL_MACHINE, u"Today\\Items\\Sonbrix", u"Enabled", 0);
-    });
+    pid_t const child = testing_support::start_child_work("delete-the-item");
     ASSERT_GT(child, 0);
     ASSERT_EQ(wait_child(child), 0);
 
@@ -538,24 +563,13 @@ TEST_F(Registry, ProcessesWritingAtOnceKeepEveryValueAndReadersNeverSeeAPartialS
     Gate gate;
     std::vector<pid_t> children;
     for (int w = 0; w < writers; ++w) {
-        children.push_back(start_child([&, w] {
-            gate.wait();
-            for (int i = 0; i < values_per_writer; ++i) {
-                std::u16string const name = u"w" + platform::utf8_to_utf16(std::to_string(w * 100 + i));
-                std::u16string const own = u"Shared\\Writer" + platform::utf8_to_utf16(std::to_string(w));
-                if (!set_dword(HKEY_CURRENT_USER, u"Shared", name.c_str(), DWORD(i))) return false;
-                if (!set_dword(HKEY_CURRENT_USER, own.c_str(), name.c_str(), DWORD(i))) return false;
-            }
-            return true;
-        }));
+        auto arguments = gate.ends();
+        arguments.insert(arguments.end(), {std::to_string(w), std::to_string(values_per_writer)});
+        children.push_back(testing_support::start_child_work("write-values", arguments));
     }
-    pid_t const reader = start_child([&] {
-        gate.wait();
-        for (int i = 0; i < reads; ++i) {
-            if (query_dword(HKEY_CURRENT_USER, u"Shared", u"Anchor") != 42u) return false;
-        }
-        return true;
-    });
+    auto arguments = gate.ends();
+    arguments.push_back(std::to_string(reads));
+    pid_t const reader = testing_support::start_child_work("read-anchor", arguments);
     gate.open();
     for (pid_t const child : children) EXPECT_EQ(wait_child(child), 0);
     EXPECT_EQ(wait_child(reader), 0);

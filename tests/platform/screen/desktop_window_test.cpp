@@ -29,9 +29,15 @@ std::string run_program(const std::string& program, const std::vector<std::strin
     return line;
 }
 
+// What the device's programs in the background (its screen server among them) wrote, for a
+// screen that did not answer: why its server ended.
+std::string background_log(const std::string& device_folder) {
+    return "the device's log:\n" + testing_support::read_host_file(device_folder + "/run/background.log");
+}
+
 void check_click_key_and_picture(const std::string& device_folder) {
     ScreenProcess process;
-    ASSERT_TRUE(process.run("surface 7 10 10 200 150 3366CC"));
+    ASSERT_TRUE(process.run("surface 7 10 10 200 150 3366CC")) << background_log(device_folder);
     ASSERT_TRUE(process.run("foreground 7"));
 
     int status = 0;
@@ -151,7 +157,7 @@ TEST_F(DesktopWindow, DisplayPowerOffDarkensTheWindowUntilAClickWhichGoesToNoWin
     ASSERT_TRUE(desktop.started()) << "Xvfb did not start";
     {
         ScreenProcess process;
-        ASSERT_TRUE(process.run("surface 7 10 10 200 150 3366CC"));
+        ASSERT_TRUE(process.run("surface 7 10 10 200 150 3366CC")) << background_log(device.folder());
         ASSERT_TRUE(process.run("foreground 7"));
         int status = 0;
         std::string const window =
@@ -200,7 +206,7 @@ TEST_F(DesktopWindow, AWindowOpenedFromTheCommandLineWaitsForAProgram) {
     EXPECT_FALSE(server_lock_is_free(device.folder()));
     {
         ScreenProcess process;
-        ASSERT_TRUE(process.run("surface 7 10 10 200 150 3366CC"));
+        ASSERT_TRUE(process.run("surface 7 10 10 200 150 3366CC")) << background_log(device.folder());
     }
     EXPECT_TRUE(testing_support::eventually([&] { return server_lock_is_free(device.folder()); }));
 }

@@ -13,6 +13,7 @@
 #include "platform/kernel.h"
 #include "platform/errors.h"
 #include "platform/testing.h"
+#include "tests/support/child_work.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -58,21 +59,73 @@ std::optional<std::string> taken(UINT format) {
     return bytes;
 }
 
-// A child process that runs body and ends with exit code 0 when it returned true, without
-// running any clean-up of this process.
-pid_t start_child(const std::function<bool()>& body) {
-    pid_t const pid = fork();
-    if (pid == 0) _exit(body() ? 0 : 1);
-    return pid;
-}
-
-bool child_succeeds(const std::function<bool()>& body) {
-    pid_t const pid = start_child(body);
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool open_is_refused() { return !OpenClipboard(nullptr) && GetLastError() == ERROR_ACCESS_DENIED; }
+
+std::string hex_of(const std::string& bytes) {
+    static char const digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char const byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xF];
+    }
+    return hex;
+}
+
+std::string bytes_of_hex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    return bytes;
+}
+
+// Another process of the device at the clipboard; exit code 0 when what it did succeeded:
+//   put <format> <hex bytes>     replaces the clipboard's data of the format
+//   holds <format> <hex bytes>   finds those bytes there
+//   open-is-refused              cannot open it
+//   refused-while-held           cannot open it, read it or close it
+//   open                         opens it and ends without closing it
+//   open-and-leave-a-child <read end> <write end>
+//                                opens it, and leaves a child (a copy of itself, holding its
+//                                descriptors) that lives until the pipe of those ends closes
+testing_support::ChildWork const at_the_clipboard{"clipboard", [](const std::vector<std::string>& arguments) {
+    std::string const what = arguments.empty() ? "" : arguments[0];
+    auto const format = [&] { return static_cast<UINT>(std::stoul(arguments.at(1))); };
+    bool done = false;
+    if (what == "put") {
+        done = put(format(), bytes_of_hex(arguments.at(2)));
+    } else if (what == "holds") {
+        done = taken(format()) == bytes_of_hex(arguments.at(2));
+    } else if (what == "open-is-refused") {
+        done = open_is_refused();
+    } else if (what == "refused-while-held") {
+        bool const refused = open_is_refused();
+        bool const cannot_read = GetClipboardData(CF_TEXT) == nullptr && GetLastError() == ERROR_CLIPBOARD_NOT_OPEN;
+        bool const cannot_close = !CloseClipboard();
+        done = refused && cannot_read && cannot_close;
+    } else if (what == "open") {
+        done = OpenClipboard(nullptr) != FALSE;
+    } else if (what == "open-and-leave-a-child") {
+        int const read_end = std::stoi(arguments.at(1));
+        int const write_end = std::stoi(arguments.at(2));
+        if (!OpenClipboard(nullptr)) return 1;
+        // The child only waits, with async-signal-safe calls, and ends; the test does not wait
+        // for the end of its standard error.
+        if (fork() == 0) {
+            close(STDERR_FILENO);
+            close(write_end);
+            char ignored;
+            while (read(read_end, &ignored, 1) > 0) {
+            }
+            _exit(0);
+        }
+        done = true;
+    }
+    return done ? 0 : 1;
+}};
+
+bool child_succeeds(const std::vector<std::string>& arguments) {
+    return testing_support::run_child_work("clipboard", arguments).exit_code == 0;
+}
 
 // Runs an action on a thread of its own and waits for it.
 template <class Action>
@@ -229,32 +282,26 @@ TEST_F(Clipboard, EachDeviceHasItsOwnClipboard) {
 
 TEST_F(Clipboard, AnotherProcessOfTheDeviceReadsWhatOneProcessPut) {
     std::string const text = bytes_of(u"Ελληνικά ✓\0"s);
-    ASSERT_TRUE(child_succeeds([&] { return put(CF_UNICODETEXT, text); }));
+    ASSERT_TRUE(child_succeeds({"put", std::to_string(CF_UNICODETEXT), hex_of(text)}));
     EXPECT_EQ(taken(CF_UNICODETEXT), text);
 
     ASSERT_TRUE(put(CF_TEXT, "from the parent"));
-    EXPECT_TRUE(child_succeeds([] { return taken(CF_TEXT) == "from the parent"; }));
+    EXPECT_TRUE(child_succeeds({"holds", std::to_string(CF_TEXT), hex_of("from the parent")}));
 }
 
 TEST_F(Clipboard, AnotherProcessCannotOpenOrCloseTheClipboardWhileOneHasItOpen) {
     ASSERT_TRUE(put(CF_TEXT, "held"));
     ASSERT_TRUE(OpenClipboard(nullptr));
-    // The child starts with a copy of this process's state: it must not take the hold as its own.
-    EXPECT_TRUE(child_succeeds([] {
-        bool const refused = open_is_refused();
-        bool const cannot_read = GetClipboardData(CF_TEXT) == nullptr && GetLastError() == ERROR_CLIPBOARD_NOT_OPEN;
-        bool const cannot_close = !CloseClipboard();
-        return refused && cannot_read && cannot_close;
-    }));
-    EXPECT_TRUE(child_succeeds(open_is_refused));  // the first child's attempts left the hold alone
+    EXPECT_TRUE(child_succeeds({"refused-while-held"}));
+    EXPECT_TRUE(child_succeeds({"open-is-refused"}));  // the first child's attempts left the hold alone
     EXPECT_EQ(bytes_in(GetClipboardData(CF_TEXT)), "held");
     ASSERT_TRUE(CloseClipboard());
 
-    EXPECT_TRUE(child_succeeds([] { return taken(CF_TEXT) == "held"; }));
+    EXPECT_TRUE(child_succeeds({"holds", std::to_string(CF_TEXT), hex_of("held")}));
 }
 
 TEST_F(Clipboard, AProcessThatEndsWithTheClipboardOpenGivesItUp) {
-    ASSERT_TRUE(child_succeeds([] { return OpenClipboard(nullptr) != FALSE; }));
+    ASSERT_TRUE(child_succeeds({"open"}));
     EXPECT_TRUE(OpenClipboard(nullptr));
     EXPECT_TRUE(CloseClipboard());
 }
@@ -262,18 +309,8 @@ TEST_F(Clipboard, AProcessThatEndsWithTheClipboardOpenGivesItUp) {
 TEST_F(Clipboard, AChildOfTheHolderDoesNotKeepTheHoldAfterTheHolderEnded) {
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
-    ASSERT_TRUE(child_succeeds([&] {
-        if (!OpenClipboard(nullptr)) return false;
-        // The grandchild lives on until the gate opens, holding copies of this process's descriptors.
-        start_child([&] {
-            close(gate[1]);
-            char ignored;
-            while (read(gate[0], &ignored, 1) > 0) {
-            }
-            return true;
-        });
-        return true;
-    }));
+    // The grandchild lives on until the gate opens, holding copies of the holder's descriptors.
+    ASSERT_TRUE(child_succeeds({"open-and-leave-a-child", std::to_string(gate[0]), std::to_string(gate[1])}));
     // The grandchild drops its copy of the hold right after its fork, which a busy machine
     // may schedule a little after the holder has ended; it must not keep it for its life.
     bool opened = false;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,7 +30,7 @@
 #include "tests/support/captured_errors.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
-#include "tests/support/forked_run.h"
+#include "tests/support/child_work.h"
 #include "tests/support/test_device.h"
 
 namespace {
@@ -59,43 +60,51 @@ sockaddr_un host_wide_name(pid_t pid, socklen_t& length) {
     return address;
 }
 
+int listen_at_path(const std::string& path) {
+    sockaddr_un address;
+    if (!platform::detail::link_address(path, address)) return -1;
+    return listener_at(address, sizeof address);
+}
+
 // Another user's process that holds every name of a process of ours that it can: the
 // host-wide one (unless another process holds it already: the host is shared), and the one
-// in the device's folder if it could make it. It writes on a pipe how many bytes it has
-// received so far, at every arrival.
+// in the device's folder if it could make it: <victim's pid> <name in the device's folder>.
+// It prints "device" or "host" once it listens, and then how many bytes it has received so
+// far, at every arrival.
+testing_support::ChildWork const squatting{"squat", [](const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) return 2;
+    socklen_t length;
+    sockaddr_un const host_wide = host_wide_name(static_cast<pid_t>(std::stol(arguments[0])), length);
+    int const host_wide_listener = listener_at(host_wide, length);
+    if (host_wide_listener < 0 && errno != EADDRINUSE) return 126;
+    int const listeners[2] = {host_wide_listener, listen_at_path(arguments[1])};
+    std::cout << (listeners[1] >= 0 ? "device" : "host") << std::endl;
+    long total = 0;
+    for (;;) {
+        pollfd waiting[2] = {{listeners[0], POLLIN, 0}, {listeners[1], POLLIN, 0}};
+        if (::poll(waiting, 2, -1) <= 0) continue;
+        for (auto const& one : waiting) {
+            if (!(one.revents & POLLIN)) continue;
+            int const link = ::accept(one.fd, nullptr, nullptr);
+            char buffer[512];
+            for (ssize_t n; (n = ::read(link, buffer, sizeof buffer)) > 0;) {
+                total += n;
+                std::cout << total << std::endl;
+            }
+            ::close(link);
+        }
+    }
+}};
+
 class Squatter {
 public:
-    Squatter(pid_t victim, const std::string& device_folder_name) {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(counts_) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(counts_[0]);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(testing_support::other_user_id) != 0 ||
-                ::setuid(testing_support::other_user_id) != 0)
-                ::_exit(125);
-            socklen_t length;
-            sockaddr_un const host_wide = host_wide_name(victim, length);
-            int const host_wide_listener = listener_at(host_wide, length);
-            if (host_wide_listener < 0 && errno != EADDRINUSE) ::_exit(126);
-            int const listeners[2] = {host_wide_listener, listen_at_path(device_folder_name)};
-            (void)!::write(ready[1], listeners[1] >= 0 ? "d" : "h", 1);
-            count_arrivals(listeners);
-        }
-        ::close(ready[1]);
-        ::close(counts_[1]);
-        char byte = 0;
-        listening_ = ::read(ready[0], &byte, 1) == 1;
-        in_device_folder_ = byte == 'd';
-        ::close(ready[0]);
-    }
-    ~Squatter() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(counts_[0]);
+    Squatter(pid_t victim, const std::string& device_folder_name)
+        : process_(testing_support::test_program(),
+                   testing_support::child_work_arguments("squat", {std::to_string(victim), device_folder_name}),
+                   true) {
+        std::string const ready = process_.read_line();
+        listening_ = ready == "device" || ready == "host";
+        in_device_folder_ = ready == "device";
     }
 
     // Whether the host-wide name is held, by this process or another one.
@@ -104,43 +113,14 @@ public:
 
     // What it has received (it is stopped first, so nothing is on its way).
     std::string received() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        process_.kill_hard();
         std::string text;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(counts_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        for (std::string line; !(line = process_.read_line()).empty();) text += line + "\n";
         return text;
     }
 
 private:
-    static int listen_at_path(const std::string& path) {
-        sockaddr_un address;
-        if (!platform::detail::link_address(path, address)) return -1;
-        return listener_at(address, sizeof address);
-    }
-
-    [[noreturn]] void count_arrivals(const int (&listeners)[2]) {
-        long total = 0;
-        for (;;) {
-            pollfd waiting[2] = {{listeners[0], POLLIN, 0}, {listeners[1], POLLIN, 0}};
-            if (::poll(waiting, 2, -1) <= 0) continue;
-            for (auto const& one : waiting) {
-                if (!(one.revents & POLLIN)) continue;
-                int const link = ::accept(one.fd, nullptr, nullptr);
-                char buffer[512];
-                for (ssize_t n; (n = ::read(link, buffer, sizeof buffer)) > 0;) {
-                    total += n;
-                    std::string const line = std::to_string(total) + "\n";
-                    (void)!::write(counts_[1], line.data(), line.size());
-                }
-                ::close(link);
-            }
-        }
-    }
-
-    pid_t pid_ = -1;
-    int counts_[2] = {-1, -1};
+    ChildProcess process_;
     bool listening_ = false;
     bool in_device_folder_ = false;
 };
@@ -250,58 +230,43 @@ std::vector<std::string> threads_in(pid_t pid, long call) {
     return found;
 }
 
-// A process that does nothing but listen for window links (in a forked child of the test),
-// from its start or from when it is told to (make_link).
+// A process that does nothing but listen for window links, from its start or, with
+// "when-told", from an input line on: prints "ready" once it listens ("failed" when it cannot).
+testing_support::ChildWork const listening_for_links{"listen-for-links", [](const std::vector<std::string>& arguments) {
+    std::string go;
+    if (!arguments.empty() && arguments[0] == "when-told" && !std::getline(std::cin, go)) return 0;
+    auto const failure = platform::detail::start_link_server(
+        [](const platform::detail::LinkRequest&, platform::detail::LinkReply& reply, std::function<void()>&) {
+            reply.ok = true;
+        });
+    std::cout << (failure ? "failed" : "ready") << std::endl;
+    for (;;) ::pause();
+}};
+
 class LinkListener {
 public:
     enum Start { at_once, when_told };
 
-    explicit LinkListener(Start start = at_once) {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(cue_) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(cue_[1]);
-            char go = 0;
-            if (start == when_told && ::read(cue_[0], &go, 1) != 1) ::_exit(0);
-            auto const failure = platform::detail::start_link_server(
-                [](const platform::detail::LinkRequest&, platform::detail::LinkReply& reply, std::function<void()>&) {
-                    reply.ok = true;
-                });
-            (void)!::write(ready[1], failure ? "f" : "r", 1);
-            for (;;) ::pause();
-        }
-        ::close(ready[1]);
-        ::close(cue_[0]);
-        ready_ = ready[0];
+    explicit LinkListener(Start start = at_once)
+        : process_(testing_support::test_program(),
+                   testing_support::child_work_arguments(
+                       "listen-for-links", {start == when_told ? "when-told" : "at-once"})) {
         if (start == at_once) listening_ = made();
     }
-    ~LinkListener() {
-        ::close(ready_);
-        ::close(cue_[1]);
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return process_.pid(); }
     bool listening() const { return listening_; }
 
     // Makes the link now; true once it is made.
     bool make_link() {
-        listening_ = ::write(cue_[1], "g", 1) == 1 && made();
+        process_.write_line("go");
+        listening_ = made();
         return listening_;
     }
 
 private:
-    bool made() {
-        char byte = 0;
-        return ::read(ready_, &byte, 1) == 1 && byte == 'r';
-    }
+    bool made() { return process_.read_line() == "ready"; }
 
-    pid_t pid_ = -1;
-    int cue_[2] = {-1, -1};
-    int ready_ = -1;
+    ChildProcess process_;
     bool listening_ = false;
 };
 
