@@ -18,7 +18,6 @@
 namespace {
 
 constexpr std::uint32_t no_thread = 0xFFFFFFFFu;
-constexpr int patience_ms = 10000;
 
 // A thread whose body is a function given by the test.
 class LambdaThread : public liba::Thread {
