@@ -508,7 +508,9 @@ void run_server() {
     std::string const folder = std::string(device) + "/run/screen";
     struct stat status;
     if (::stat(folder.c_str(), &status) != 0) ::_exit(0);
-    std::string const socket_path = folder + "/socket";
+    // Reached through the device folder held open, as the clients reach it: short whatever
+    // the device folder's length, and no link swapped in on the way is followed.
+    std::string const socket_path = screen_socket_path();
     int const listener = listen_at(socket_path);
     if (listener < 0) ::_exit(1);
     static ScreenServer* server = new ScreenServer(device, socket_path);
