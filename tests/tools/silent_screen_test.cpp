@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -218,6 +219,45 @@ TEST_F(SilentScreenTest, AScreenThatStallsInItsAnswerIsToldInItsTimeAndEndedByTh
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         ToolRun const quit = run_tool(SONBRIX_TODAY_HOST, {"--quit"}, environment(), device.folder());
         EXPECT_EQ(quit.exit_code, 0) << quit.err;
+        EXPECT_TRUE(testing_support::eventually([&] { return stalling.ended(); })) << "the screen runs on";
+        ::unlink((device.folder() + "/run/screen/socket").c_str());
+    }
+}
+
+// A screen that keeps sending and never answers (a long answer's body a byte every 10 ms, or
+// every 50 ms a result that answers nothing) is held to the limit for the whole answer, as one
+// that says nothing is: screen-control, a program that starts and the device's stop tell it
+// within that limit, not after a second one or never.
+TEST_F(SilentScreenTest, AScreenThatKeepsSendingIsToldWithinItsLimit) {
+    // The 30 s of a screen that does not answer, and what a busy machine adds to starting a
+    // tool; well before a second such wait would end.
+    constexpr auto within_the_limit = std::chrono::seconds(45);
+    auto const timed = [&](const std::string& program, const std::vector<std::string>& arguments,
+                           std::chrono::steady_clock::duration& took) {
+        auto const started = std::chrono::steady_clock::now();
+        ToolRun run = run_tool(program, arguments, environment(), device.folder());
+        took = std::chrono::steady_clock::now() - started;
+        return run;
+    };
+    for (StallingScreen::Answer const answer : {StallingScreen::Answer::chatter, StallingScreen::Answer::results}) {
+        SCOPED_TRACE(answer == StallingScreen::Answer::chatter ? "a byte every 10 ms" : "a result every 50 ms");
+        StallingScreen stalling(device.folder(), answer);
+        ASSERT_TRUE(stalling.listening());
+        std::string const words = "does not answer: its server (process " + std::to_string(stalling.process()) + ")";
+        std::chrono::steady_clock::duration took{};
+        ToolRun const look = timed(SONBRIX_SCREEN_CONTROL, {"windows"}, took);
+        EXPECT_EQ(look.exit_code, 1);
+        EXPECT_NE(look.err.find(words), std::string::npos) << look.err;
+        EXPECT_LT(took, within_the_limit);
+        ToolRun const program = timed(SONBRIX_TEST_HELPER, {"painted", "0", "0", "10", "10", "00FF00"}, took);
+        EXPECT_EQ(program.exit_code, 1);
+        EXPECT_NE(program.err.find("sonbrix: the device's screen (" + device.folder() + "/run/screen/socket) " + words),
+                  std::string::npos)
+            << program.err;
+        EXPECT_LT(took, within_the_limit);
+        ToolRun const quit = timed(SONBRIX_TODAY_HOST, {"--quit"}, took);
+        EXPECT_EQ(quit.exit_code, 0) << quit.err;
+        EXPECT_LT(took, within_the_limit);
         EXPECT_TRUE(testing_support::eventually([&] { return stalling.ended(); })) << "the screen runs on";
         ::unlink((device.folder() + "/run/screen/socket").c_str());
     }
