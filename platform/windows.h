@@ -352,9 +352,10 @@ BOOL UnregisterFunc1(UINT modifiers, UINT vk);
 
 namespace platform {
 // For a program about to hand its command line to one that runs, and end: it is told of the
-// device's screen as a program that makes its window is. Where a screen runs but takes no
-// link of it (it does not answer, being stopped or hung; it is full; it is of another
-// version), the process ends with that line on standard error (exit code 1) within the
-// screen's limits. Returns at once where no screen runs, and once the screen took the link.
+// device's screen as a program that makes its window is. Where a screen runs but does not
+// answer (stopped or hung) or is of another version, the process ends with that line on
+// standard error (exit code 1) within the screen's limits. Returns at once where no screen
+// runs, and otherwise once the screen took the link or turned it away (a full screen: the
+// one that runs may take the command line all the same).
 void end_unless_screen_answers();
 }  // namespace platform

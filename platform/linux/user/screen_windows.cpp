@@ -64,9 +64,15 @@ public:
     void link_or_end() {
         if (client_.connect()) return;
         if (client_.screen_full()) end_without_screen("is full: it serves its most programs and tools already");
+        end_if_refused();
+        end_without_screen();
+    }
+
+    // Ends the process, saying why, when the screen did not answer its link in time or is of
+    // another version.
+    void end_if_refused() {
         std::string const refusal = client_.refusal_words();
         if (!refusal.empty()) end_without_screen(refusal.c_str());
-        end_without_screen();
     }
 
     ScreenClient& client() { return client_; }
@@ -489,5 +495,7 @@ void hand_screen_input(DWORD thread_id, const MSG& message, char16_t character) 
 }  // namespace platform::detail
 
 void platform::end_unless_screen_answers() {
-    if (platform::screen::screen_server_running()) platform::detail::ScreenWindows::instance().link_or_end();
+    if (!platform::screen::screen_server_running()) return;
+    auto& windows = platform::detail::ScreenWindows::instance();
+    if (!windows.client().connect()) windows.end_if_refused();
 }
