@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -201,10 +202,14 @@ bool BeamConnector::fail_connect() {
 bool BeamConnector::receive_exactly(char* buffer, std::size_t size, const os::Stopwatch& response_time) {
     std::size_t done = 0;
     while (done < size) {
-        if (response_time.elapsed() > response_limit_seconds) {
+        double const left_seconds = response_limit_seconds - response_time.elapsed();
+        if (left_seconds <= 0) {
             SetLastError(WSAETIMEDOUT);
             return false;
         }
+        // No receive waits past the whole response's limit, however the bytes trickle in.
+        DWORD const wait_ms = static_cast<DWORD>(std::ceil(left_seconds * 1000));
+        setsockopt(socket->get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait_ms), sizeof wait_ms);
         int const count = recv(socket->get(), buffer + done, static_cast<int>(size - done), 0);
         if (count == SOCKET_ERROR) return false;
         if (count == 0) {

@@ -74,6 +74,10 @@ Application::~Application() {
 Application* Application::instance() { return the_instance; }
 
 bool Application::find_previous_instance(const std::u16string& command_line) {
+    // A start beside a screen that does not answer ends with the screen's words within its
+    // limits, rather than waiting on an instance held by that screen and handing it a command
+    // line that it could show nothing of.
+    platform::end_unless_screen_answers();
     command_line_ = command_line;
     DWORD const began = GetTickCount();
     for (;;) {

@@ -32,7 +32,8 @@ public:
     // decides: each instance keeps it open until its main form has closed, so a mutex that
     // is there means an instance runs, even one too slow or stopped to show its window; the
     // search looks again for two seconds first, in case that instance is ending.
-    // Shows the wait cursor until finish_startup.
+    // Shows the wait cursor until finish_startup. Beside a screen that runs but does not
+    // answer, the process ends first with the screen's words (platform::end_unless_screen_answers).
     bool find_previous_instance(const std::u16string& command_line);
     // Restores the normal cursor and lets the next start go on (releases the start-up
     // mutex, which stays open until the main form has closed or the object ends).

@@ -349,3 +349,13 @@ BOOL UnregisterHotKey(HWND window, int id);
 // register it. Reached by name through LoadLibraryW("coredll.dll") and GetProcAddressW;
 // nothing holds keys for the system here, so it only answers TRUE.
 BOOL UnregisterFunc1(UINT modifiers, UINT vk);
+
+namespace platform {
+// For a program about to hand its command line to one that runs, and end: it is told of the
+// device's screen as a program that makes its window is. Where a screen runs but does not
+// answer (stopped or hung) or is of another version, the process ends with that line on
+// standard error (exit code 1) within the screen's limits. Returns at once where no screen
+// runs, and otherwise once the screen took the link or turned it away (a full screen: the
+// one that runs may take the command line all the same).
+void end_unless_screen_answers();
+}  // namespace platform

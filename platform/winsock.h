@@ -92,7 +92,7 @@ int send(SOCKET socket, const char* buffer, int length, int flags);
 // Blocks until some bytes arrive: their count (at most length), 0 when the peer closed the
 // connection, SOCKET_ERROR with WSAESHUTDOWN once receiving was shut down here (also for a
 // call that was blocked when another thread shut it down), with WSAETIMEDOUT when no byte
-// came within 10 s. Flags must be 0.
+// came within 10 s (or the shorter wait that SO_RCVTIMEO sets). Flags must be 0.
 int recv(SOCKET socket, char* buffer, int length, int flags);
 // Ends receiving (SD_RECEIVE), sending (SD_SEND) or both. Any thread may call it while
 // another is blocked in connect, send or recv on the same socket. WSAENOTCONN on a socket that is not
@@ -102,3 +102,10 @@ int shutdown(SOCKET socket, int how);
 // Options of the infrared family (platform/irda.h). The length is the buffer's size on the
 // way in and the bytes written on the way out.
 int getsockopt(SOCKET socket, int level, int option, char* value, int* length);
+
+// The socket's own options: SO_RCVTIMEO, a DWORD of milliseconds, bounds how long a recv
+// waits for a byte below its 10 s (0: the 10 s again). 0, or SOCKET_ERROR (WSAENOPROTOOPT for
+// another option, WSAEFAULT for a value shorter than a DWORD).
+constexpr int SOL_SOCKET = 0xFFFF;
+constexpr int SO_RCVTIMEO = 0x1006;
+int setsockopt(SOCKET socket, int level, int option, const char* value, int length);

@@ -431,6 +431,50 @@ TEST_F(BeamSilentDevice, TheConnectFailsWithinItsLimitsWhateverWaitsInTheQueue) 
     }
 }
 
+// A device that answers the CONNECT a byte at a time, each just before a receive would give
+// up waiting for it, is held to the limit of the whole answer (10 s), not to one wait per byte.
+TEST_F(BeamSilentDevice, AnAnswerThatTricklesInIsHeldToTheLimitOfTheWholeAnswer) {
+    constexpr auto step = std::chrono::milliseconds(9500);
+    // The answer's limit and less than a step: a second byte's wait would end beyond it.
+    constexpr auto within_the_limit = std::chrono::milliseconds(10000) + step / 2;
+    std::string const answer("\xA0\x00\x07\x10\x00\x08\x00", 7);
+    QuickBeamConnector sender;
+    ASSERT_TRUE(sender.discover_devices());
+    std::atomic<bool> returned{false};
+    bool connected = true;
+    std::thread worker([&] {
+        connected = sender.connect(0);
+        returned = true;
+    });
+    auto const connection = peer->accept(wait_ms);
+    std::string request;
+    while (connection && request.size() < connect_bytes.size()) {
+        char bytes[16];
+        std::size_t received = 0;
+        if (connection->receive(bytes, sizeof bytes, wait_ms, received) != platform::InfraredConnection::Status::data) break;
+        request.append(bytes, received);
+    }
+    auto const asked = std::chrono::steady_clock::now();
+    for (std::size_t sent = 0; connection && sent < answer.size() && !returned; ++sent) {
+        auto const next = std::chrono::steady_clock::now() + step;
+        while (!returned && std::chrono::steady_clock::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned) connection->send_all(answer.data() + sent, 1);
+    }
+    bool const by_itself = testing_support::eventually([&] { return returned.load(); });
+    auto const told = std::chrono::steady_clock::now();
+    if (!by_itself) {
+        sender.cancel();
+        peer.reset();
+    }
+    worker.join();
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(request, connect_bytes);
+    EXPECT_TRUE(by_itself);
+    EXPECT_FALSE(connected);
+    EXPECT_FALSE(sender.succeeded());
+    EXPECT_LT(told - asked, within_the_limit);
+}
+
 TEST_F(BeamSilentDevice, CancelReachesAConnectThatWaitsForAFullQueue) {
     fill_queue();
     ASSERT_TRUE(connector.discover_devices());

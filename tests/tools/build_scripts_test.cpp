@@ -60,7 +60,7 @@ protected:
             fs::copy_file(std::string(SONBRIX_SOURCE_DIR) + "/scripts/" + script, top + "/scripts/" + script);
         for (const char* step : {"install-deps", "check-includes"})
             write_script(top + "/scripts/" + step, std::string("echo ") + step + " >>\"$CMAKE_CALLS\"");
-        write_script(top + "/scripts/start-device", "echo \"device started from $1\"");
+        write_script(top + "/scripts/start-device", "echo \"device started from $1 on ${SONBRIX_DEVICE:-}\"");
         write_host_file(top + "/tests/fuzz/targets.txt", "playlist sonbrix_app\n");
         write_host_file(top + "/tests/fuzz/corpus/playlist/seed", "#EXTM3U\n");
         write_host_file(top + "/tests/fuzz/verdict", "0");
@@ -134,6 +134,24 @@ TEST_F(BuildScriptsTest, TheBuildShowsItsProgressAndKeepsItsOutputInTheLog) {
     EXPECT_EQ(run.out.find("Building step"), std::string::npos) << run.out;
     EXPECT_NE(read_host_file(original + "/build/release/build.log").find("[3/3] Building step 3\n"), std::string::npos);
     EXPECT_NE(run.out.find("device started from build/release"), std::string::npos) << run.out;
+}
+
+// A device folder named relative to where scripts/run was started is that folder, not one in
+// the checkout that the script works from: the device it starts is the one the tools find
+// from there.
+TEST_F(BuildScriptsTest, ARelativeDeviceFolderIsTheOneWhereTheRunWasStarted) {
+    make_checkout(original, "build/release");
+    std::string const elsewhere = device.folder() + "/elsewhere";
+    fs::create_directories(elsewhere);
+    ToolRun const run = run_tool("/usr/bin/bash",
+                                 {"-c", "cd \"$1\" && exec \"$2\"", "bash", elsewhere, original + "/scripts/run"},
+                                 {{"PATH", bin + ":/usr/bin:/bin"}, {"CMAKE_CALLS", calls},
+                                  {"SONBRIX_PROGRESS_SECONDS", "0"}, {"SONBRIX_DEVICE", "rel-dev"}},
+                                 device.folder());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("device started from build/release on " + fs::canonical(elsewhere).string() + "/rel-dev\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(BuildScriptsTest, ACMakeErrorInTheLogFailsTheRun) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/child_work.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/stalling_screen.h"
 #include "tests/support/test_device.h"
 #include "tests/support/test_screen.h"
@@ -219,6 +222,121 @@ TEST_F(SilentScreenTest, AScreenThatStallsInItsAnswerIsToldInItsTimeAndEndedByTh
         ToolRun const quit = run_tool(SONBRIX_TODAY_HOST, {"--quit"}, environment(), device.folder());
         EXPECT_EQ(quit.exit_code, 0) << quit.err;
         EXPECT_TRUE(testing_support::eventually([&] { return stalling.ended(); })) << "the screen runs on";
+        ::unlink((device.folder() + "/run/screen/socket").c_str());
+    }
+}
+
+// A screen that keeps sending and never answers (a long answer's body a byte every 10 ms, or
+// every 50 ms a result that answers nothing) is held to the limit for the whole answer, as one
+// that says nothing is: screen-control, a program that starts and the device's stop tell it
+// within that limit, not after a second one or never.
+TEST_F(SilentScreenTest, AScreenThatKeepsSendingIsToldWithinItsLimit) {
+    // The 30 s of a screen that does not answer, and what a busy machine adds to starting a
+    // tool; well before a second such wait would end.
+    constexpr auto within_the_limit = std::chrono::seconds(45);
+    auto const timed = [&](const std::string& program, const std::vector<std::string>& arguments,
+                           std::chrono::steady_clock::duration& took) {
+        auto const started = std::chrono::steady_clock::now();
+        ToolRun run = run_tool(program, arguments, environment(), device.folder());
+        took = std::chrono::steady_clock::now() - started;
+        return run;
+    };
+    for (StallingScreen::Answer const answer : {StallingScreen::Answer::chatter, StallingScreen::Answer::results}) {
+        SCOPED_TRACE(answer == StallingScreen::Answer::chatter ? "a byte every 10 ms" : "a result every 50 ms");
+        StallingScreen stalling(device.folder(), answer);
+        ASSERT_TRUE(stalling.listening());
+        std::string const words = "does not answer: its server (process " + std::to_string(stalling.process()) + ")";
+        std::chrono::steady_clock::duration took{};
+        ToolRun const look = timed(SONBRIX_SCREEN_CONTROL, {"windows"}, took);
+        EXPECT_EQ(look.exit_code, 1);
+        EXPECT_NE(look.err.find(words), std::string::npos) << look.err;
+        EXPECT_LT(took, within_the_limit);
+        ToolRun const program = timed(SONBRIX_TEST_HELPER, {"painted", "0", "0", "10", "10", "00FF00"}, took);
+        EXPECT_EQ(program.exit_code, 1);
+        EXPECT_NE(program.err.find("sonbrix: the device's screen (" + device.folder() + "/run/screen/socket) " + words),
+                  std::string::npos)
+            << program.err;
+        EXPECT_LT(took, within_the_limit);
+        ToolRun const quit = timed(SONBRIX_TODAY_HOST, {"--quit"}, took);
+        EXPECT_EQ(quit.exit_code, 0) << quit.err;
+        EXPECT_LT(took, within_the_limit);
+        EXPECT_TRUE(testing_support::eventually([&] { return stalling.ended(); })) << "the screen runs on";
+        ::unlink((device.folder() + "/run/screen/socket").c_str());
+    }
+}
+
+// A program started while it runs already, and the help viewer started while a viewer runs,
+// beside a screen that has stopped or hangs since they started: each ends within the screen's
+// limit with screen-control's words, rather than hand its command line to the one that runs
+// (which the screen holds) and end without a word.
+TEST_F(SilentScreenTest, ASecondStartBesideASilentScreenEndsWithTheScreensWords) {
+    testing_support::ScopedEnvironment const headless("SONBRIX_DISPLAY", "headless");
+    enum class Screen { stopped_with_full_queue, taking_links_without_a_word };
+    struct Case {
+        const char* what;
+        Screen screen;
+        // The screen's limit and what a busy machine adds, well before a second wait would end.
+        std::chrono::seconds within_the_limit;
+    } const cases[] = {
+        {"a stopped server with a full queue of links", Screen::stopped_with_full_queue, std::chrono::seconds(12)},
+        {"a server that takes links without a word", Screen::taking_links_without_a_word, std::chrono::seconds(45)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<testing_support::TestScreen> screen;
+        if (c.screen == Screen::stopped_with_full_queue) {
+            screen.emplace();
+            ASSERT_TRUE(screen->connected());
+        }
+        // The program that runs (its form window not shown), and a help viewer's window.
+        testing_support::ChildProcess program({"start", "Second", "a", "stay"});
+        ASSERT_EQ(program.read_line(), "searching");
+        ASSERT_EQ(program.read_line(), "alone");
+        ASSERT_EQ(program.read_line(), "running");
+        std::optional<testing_support::ChildProcess> viewer;
+        if (screen) {
+            viewer.emplace(std::vector<std::string>{"window", "HelpViewer"});
+            ASSERT_EQ(viewer->read_line().rfind("ready ", 0), 0u);
+        }
+        std::unique_ptr<tools_test::StoppedScreenWithFullQueue> stopped;
+        std::unique_ptr<StallingScreen> stalling;
+        pid_t server = 0;
+        if (screen) {
+            stopped = std::make_unique<tools_test::StoppedScreenWithFullQueue>(device.folder());
+            ASSERT_TRUE(stopped->ready()) << stopped->queued() << " links queued";
+            server = stopped->server();
+        } else {
+            stalling = std::make_unique<StallingScreen>(device.folder(), StallingScreen::Answer::nothing);
+            ASSERT_TRUE(stalling->listening());
+            server = stalling->process();
+        }
+        std::string const words = "sonbrix: the device's screen (" + device.folder() +
+                                  "/run/screen/socket) does not answer: its server (process " + std::to_string(server) +
+                                  ") is stopped or hung: ending";
+        struct Start {
+            const char* what;
+            std::string path;
+            std::vector<std::string> arguments;
+        };
+        std::vector<Start> starts{{"the program again", SONBRIX_TEST_HELPER, {"start", "Second", "b"}}};
+        if (viewer) starts.push_back({"the help viewer again", SONBRIX_HELP_VIEWER, {"\\Windows\\none.htm"}});
+        for (Start const& start : starts) {
+            SCOPED_TRACE(start.what);
+            auto const started = std::chrono::steady_clock::now();
+            ToolRun const run = run_tool(start.path, start.arguments, environment(), device.folder());
+            EXPECT_LT(std::chrono::steady_clock::now() - started, c.within_the_limit);
+            EXPECT_EQ(run.exit_code, 1) << run.err;
+            EXPECT_NE(run.err.find(words), std::string::npos) << run.out << run.err;
+        }
+        if (stopped) {
+            ToolRun const quit = run_tool(SONBRIX_TODAY_HOST, {"--quit"}, environment(), device.folder());
+            EXPECT_EQ(quit.exit_code, 0) << quit.err;
+        }
+        program.kill_hard();
+        if (viewer) viewer->kill_hard();
+        stopped.reset();
+        stalling.reset();
+        screen.reset();
         ::unlink((device.folder() + "/run/screen/socket").c_str());
     }
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -249,7 +250,16 @@ TEST_F(StartDeviceTest, ADeviceWhoseScreenThisBuildCannotUseIsLeftAsItIs) {
     install_program();
     fs::create_directories(device.folder() + "/registry");
     write_host_file(device.folder() + "/registry/hive", "the user's choices");
-    enum class Screen { stopped_with_full_queue, older_version, newer_version, stalled, trickling, other_user };
+    enum class Screen {
+        stopped_with_full_queue,
+        older_version,
+        newer_version,
+        stalled,
+        trickling,
+        chattering,
+        sending_results,
+        other_user
+    };
     struct Case {
         const char* what;
         Screen screen;
@@ -260,6 +270,9 @@ TEST_F(StartDeviceTest, ADeviceWhoseScreenThisBuildCannotUseIsLeftAsItIs) {
         {"a server of a newer version", Screen::newer_version, "(screen protocol 5;"},
         {"a server that stalls after a long answer's header", Screen::stalled, "does not answer"},
         {"a server that sends its answer a byte every 20 s", Screen::trickling, "does not answer"},
+        {"a server that sends its answer a byte every 10 ms", Screen::chattering, "does not answer"},
+        {"a server that sends a result that answers nothing every 50 ms", Screen::sending_results,
+         "does not answer"},
         {"another user's server", Screen::other_user, "is served by another user: refused"},
     };
     for (Case const& c : cases) {
@@ -279,15 +292,21 @@ TEST_F(StartDeviceTest, ADeviceWhoseScreenThisBuildCannotUseIsLeftAsItIs) {
                 device.folder(), c.screen == Screen::newer_version ? std::optional<std::uint32_t>(5) : std::nullopt);
             ASSERT_TRUE(other->listening());
         } else {
-            auto const answer = c.screen == Screen::stalled     ? StallingScreen::Answer::long_header
-                                : c.screen == Screen::trickling ? StallingScreen::Answer::trickle
-                                                                : StallingScreen::Answer::nothing;
+            auto const answer = c.screen == Screen::stalled           ? StallingScreen::Answer::long_header
+                                : c.screen == Screen::trickling       ? StallingScreen::Answer::trickle
+                                : c.screen == Screen::chattering      ? StallingScreen::Answer::chatter
+                                : c.screen == Screen::sending_results ? StallingScreen::Answer::results
+                                                                      : StallingScreen::Answer::nothing;
             stalling = std::make_unique<StallingScreen>(device.folder(), answer, c.screen == Screen::other_user);
             ASSERT_TRUE(stalling->listening());
         }
         auto const files_before = files_below(device.folder() + "/fs");
         auto const registry_before = files_below(device.folder() + "/registry");
+        auto const started = std::chrono::steady_clock::now();
         ToolRun const run = start_device({"\\My Documents\\a.wav"}, "");
+        // Told within the 30 s of a screen that does not answer (and what a busy machine adds),
+        // well before a second such wait would end.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(45));
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         EXPECT_EQ(run.out.find("run: updating"), std::string::npos) << run.out;

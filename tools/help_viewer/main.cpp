@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::u16string const path = page_path(argc, argv);
+    platform::end_unless_screen_answers();
     if (pass_to_running_viewer(path)) return 0;
     help_viewer::HelpWindow window;
     if (!window.open(path)) {

@@ -115,7 +115,12 @@ long InfraredSocket::receive(char* buffer, std::size_t size, int& error) {
         error = ESHUTDOWN;
         return -1;
     }
-    auto const limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(infrared_exchange_limit_ms);
+    unsigned wait_ms = infrared_exchange_limit_ms;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (receive_wait_ms_ > 0) wait_ms = std::min(wait_ms, receive_wait_ms_);
+    }
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     ssize_t count;
     do {
         // A shutdown from another thread wakes the wait as an end of data.
@@ -135,6 +140,11 @@ long InfraredSocket::receive(char* buffer, std::size_t size, int& error) {
         }
     }
     return static_cast<long>(count);
+}
+
+void InfraredSocket::set_receive_wait(unsigned milliseconds) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    receive_wait_ms_ = milliseconds;
 }
 
 int InfraredSocket::shutdown(int how) {

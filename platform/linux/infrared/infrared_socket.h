@@ -33,8 +33,11 @@ public:
     long send_all(const char* buffer, std::size_t size, int& error);
     // The bytes received (> 0), 0 when the peer closed, -1 with error set (ESHUTDOWN once
     // receiving was shut down here, even while the call was blocked; ETIMEDOUT when no byte
-    // came within the exchange limit).
+    // came within the exchange limit, or the shorter receive wait).
     long receive(char* buffer, std::size_t size, int& error);
+    // How long a receive waits for a byte, in milliseconds, when shorter than the exchange
+    // limit; 0: the exchange limit.
+    void set_receive_wait(unsigned milliseconds);
     // how: 0 receiving, 1 sending, 2 both. 0 or an errno value (ENOTCONN before connect;
     // the shut direction is remembered for a later connection all the same).
     int shutdown(int how);
@@ -46,6 +49,7 @@ private:
     std::mutex mutex_;
     int descriptor_ = -1;
     bool receive_shut_ = false;
+    unsigned receive_wait_ms_ = 0;
     bool send_shut_ = false;
 };
 

@@ -218,6 +218,17 @@ int shutdown(SOCKET socket, int how) {
     return error == 0 ? 0 : fail(winsock_error(error));
 }
 
+int setsockopt(SOCKET socket, int level, int option, const char* value, int length) {
+    auto const object = find_socket(socket);
+    if (!object) return SOCKET_ERROR;
+    if (level != SOL_SOCKET || option != SO_RCVTIMEO) return fail(WSAENOPROTOOPT);
+    if (!value || length < static_cast<int>(sizeof(DWORD))) return fail(WSAEFAULT);
+    DWORD milliseconds = 0;
+    std::memcpy(&milliseconds, value, sizeof milliseconds);
+    object->set_receive_wait(milliseconds);
+    return 0;
+}
+
 int getsockopt(SOCKET socket, int level, int option, char* value, int* length) {
     auto const object = find_socket(socket);
     if (!object) return SOCKET_ERROR;

@@ -53,13 +53,14 @@ void take_descriptors(msghdr& message, UniqueFd& passed, bool& extra) {
 // How long one wait for bytes lasts while a deadline holds, between looks at it.
 constexpr int deadline_look_ms = 100;
 
-// Until the socket has something to read (or has closed); false once the deadline has passed.
+// Until the socket has something to read (or has closed); false once the deadline has passed,
+// whether bytes came meanwhile or not: a peer that keeps sending is held to it too.
 bool bytes_come(int socket, const AnswerDeadline& deadline) {
     for (;;) {
         pollfd ready{socket, POLLIN, 0};
         int const found = ::poll(&ready, 1, deadline_look_ms);
-        if (found > 0 || (found < 0 && errno != EINTR)) return true;
         if (deadline.passed()) return false;
+        if (found > 0 || (found < 0 && errno != EINTR)) return true;
     }
 }
 

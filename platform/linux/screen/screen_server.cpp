@@ -531,7 +531,9 @@ void run_server() {
     std::string const folder = std::string(device) + "/run/screen";
     struct stat status;
     if (::stat(folder.c_str(), &status) != 0) ::_exit(0);
-    std::string const socket_path = folder + "/socket";
+    // Reached through the device folder held open, as the clients reach it: short whatever
+    // the device folder's length, and no link swapped in on the way is followed.
+    std::string const socket_path = screen_socket_path();
     int const listener = listen_at(socket_path);
     if (listener < 0) {
         std::fprintf(stderr, "sonbrix-screen-server: the screen's socket %s cannot be made (%s): no screen is served\n",

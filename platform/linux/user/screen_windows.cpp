@@ -60,6 +60,21 @@ public:
         return *windows;
     }
 
+    // Links to the screen; a screen that takes no link of this process ends it, saying why.
+    void link_or_end() {
+        if (client_.connect()) return;
+        if (client_.screen_full()) end_without_screen("is full: it serves its most programs and tools already");
+        end_if_refused();
+        end_without_screen();
+    }
+
+    // Ends the process, saying why, when the screen did not answer its link in time or is of
+    // another version.
+    void end_if_refused() {
+        std::string const refusal = client_.refusal_words();
+        if (!refusal.empty()) end_without_screen(refusal.c_str());
+    }
+
     ScreenClient& client() { return client_; }
 
     ScreenSize size() {
@@ -197,12 +212,7 @@ private:
         if (facts.ex_style & WS_EX_NOACTIVATE) shell_flags_[window] |= screen::shell_no_activate;
         auto const flags = shell_flags_.find(window);
         if (flags != shell_flags_.end()) settings.shell_flags = flags->second;
-        if (!client_.connect()) {
-            if (client_.screen_full()) end_without_screen("is full: it serves its most programs and tools already");
-            std::string const refusal = client_.refusal_words();
-            if (!refusal.empty()) end_without_screen(refusal.c_str());
-            end_without_screen();
-        }
+        link_or_end();
         auto surface = client_.create_surface(window, settings);
         if (!surface) return;
         known_[window] = settings;
@@ -483,3 +493,9 @@ void hand_screen_input(DWORD thread_id, const MSG& message, char16_t character) 
 }
 
 }  // namespace platform::detail
+
+void platform::end_unless_screen_answers() {
+    if (!platform::screen::screen_server_running()) return;
+    auto& windows = platform::detail::ScreenWindows::instance();
+    if (!windows.client().connect()) windows.end_if_refused();
+}

@@ -41,6 +41,10 @@
 //                              <existed 0|1> <first byte before>" and writes the byte
 //                              (decimal) there; then on the input line "close" closes it
 //                              and ends, on "die" ends without closing it
+//   stalling-screen <answer>   a screen that never answers a hello as asked, on the listening
+//                              socket it was given as descriptor 3 (answers: nothing,
+//                              long-header, trickle, chatter, results; tests/support/
+//                              stalling_screen.h)
 #include <cstdio>
 #include <iostream>
 #include <cstdint>
@@ -267,8 +271,11 @@ int run_play(const std::string& path) {
     return 0;
 }
 
+int serve_stalling_screen(int listener, const std::string& answer_name);
+
 int main(int argc, char** argv) {
     std::string const mode = argc > 1 ? argv[1] : "";
+    if (mode == "stalling-screen" && argc == 3) return serve_stalling_screen(3, argv[2]);
     if (mode == "window" && argc >= 3) return run_window(argv[2], argc > 3 && std::string(argv[3]) == "owned");
     if (mode == "send" && argc >= 4) {
         std::vector<HWND> windows;
