@@ -83,8 +83,13 @@ void TestDevice::set_write_budget(const std::string& device_folder, std::uint64_
 
 std::string read_host_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    // Read in blocks, not a character at a time: the files read may be libraries of tens of
+    // megabytes, and the tests are built without optimisation.
+    std::string bytes;
+    char block[1 << 16];
     try {
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
+        return bytes;
     } catch (const std::ios_base::failure&) {
         return {};  // a process's file under /proc once it has been collected (ESRCH)
     }
