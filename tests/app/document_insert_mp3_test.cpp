@@ -1,10 +1,10 @@
 // An insert into an MP3 file made as the user makes one, or made and tagged by another
 // encoder, the Document recording from the virtual sound device: the result decodes without
 // a damaged frame, the file's own sound before and after the insert decodes as it did,
-// neither splice adds more than a frame of silence, the file's tags stay where they were,
-// and the two bookmarks of the insert stand where the recording begins and ends. What an
-// Insert, an Append or an Overwrite records keeps the file's format and mean bit rate, and an
-// Append goes before the tags that close the file.
+// neither splice adds silence beyond what the codec needs, no captured sample is lost, the
+// file's tags stay where they were, and the two bookmarks of the insert stand where the
+// recording begins and ends. What an Insert, an Append or an Overwrite records keeps the
+// file's format and mean bit rate, and an Append goes before the tags that close the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "app/text_utils.h"
 #include "audio/bookmarks.h"
 #include "audio/decoder_mp3.h"
+#include "audio/encoder_mp3.h"
 #include "audio/file_reader_mp3.h"
 #include "audio/id3_tag.h"
 #include "platform/wave_testing.h"
@@ -73,6 +74,21 @@ std::size_t longest_silence(const std::vector<std::int16_t>& samples) {
         longest = std::max(longest, run);
     }
     return longest;
+}
+
+// The run of silent samples that holds the sample at `at`, as [begin, end); empty at `at`
+// when that sample is not silent.
+struct SilentRun {
+    std::ptrdiff_t begin = 0, end = 0;
+};
+
+SilentRun silent_run_at(const std::vector<std::int16_t>& samples, std::ptrdiff_t at) {
+    auto const silent = [&](std::ptrdiff_t i) { return std::abs(samples[static_cast<std::size_t>(i)]) < 16; };
+    SilentRun run{at, at};
+    if (at < 0 || at >= static_cast<std::ptrdiff_t>(samples.size()) || !silent(at)) return run;
+    while (run.begin > 0 && silent(run.begin - 1)) --run.begin;
+    while (run.end < static_cast<std::ptrdiff_t>(samples.size()) && silent(run.end)) ++run.end;
+    return run;
 }
 
 class DocumentInsertMP3 : public testing_support::DocumentFixture {
@@ -217,8 +233,33 @@ TEST_F(DocumentInsertMP3, TheSplicedFileDecodesCleanlyAndTheSoundRunsOnOverBothS
         if (split > 0) {
             EXPECT_LE(longest_silence(joined(spliced, split - 1, split + 3)), c.frame_samples) << "where it begins";
         }
+        // Where it ends the codec itself leaves a gap, longer than a frame after some takes:
+        // the take's last frame holds, after its last captured sample, the padding the
+        // encoder adds (its delay of 576 samples, then up to a frame to fill the last one;
+        // the decoder's 529 come off it), and the first granule (576 samples) of the file's
+        // frame after the join lacks the half of its window that the frame before it gave,
+        // so its sound rises from nothing. So the silence at the join begins no earlier than
+        // the last captured sample (one at a zero crossing may be silent): none was lost at
+        // the stop; the take holds no more than that padding after it: no silence was
+        // written for sound; and the silence ends within that first granule. Elsewhere no
+        // more than a frame is silent.
         if (resumed < spliced_end) {
-            EXPECT_LE(longest_silence(joined(spliced, resumed - 3, resumed + 2)), c.frame_samples) << "where it ends";
+            constexpr std::ptrdiff_t encoder_delay = 576, decoder_delay = 529, granule = 576;
+            std::vector<std::int16_t> const around = joined(spliced, resumed - 3, resumed + 2);
+            // The take's sound begins after both delays, less the frames that held only
+            // those and were left out (only where a frame of the file goes before them).
+            std::ptrdiff_t const left_out =
+                split > 0 ? audio::EncoderMP3::frames_before_sound(static_cast<std::uint32_t>(c.frame_samples)) : 0;
+            std::ptrdiff_t const take_lead = encoder_delay + decoder_delay - left_out * c.frame_samples;
+            auto const captured = static_cast<std::ptrdiff_t>(platform::virtual_wave_frames_captured());
+            std::ptrdiff_t const padding = (resumed - split) * c.frame_samples - take_lead - captured;
+            std::ptrdiff_t const join = 3 * c.frame_samples;
+            SilentRun const gap = silent_run_at(around, join);
+            SCOPED_TRACE(testing::Message() << "where it ends, after a take of " << captured << " samples");
+            EXPECT_GE(gap.begin, join - padding - 2);
+            EXPECT_LE(padding, encoder_delay - decoder_delay + c.frame_samples);
+            EXPECT_LE(gap.end, join + granule);
+            EXPECT_LE(longest_silence(around), std::max(gap.end - gap.begin, c.frame_samples));
         }
         auto const offset_of = [&](std::ptrdiff_t frame) {
             return frame < spliced_end ? static_cast<std::int32_t>(spliced[static_cast<std::size_t>(frame)].offset)
