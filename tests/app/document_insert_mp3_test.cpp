@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,27 +143,26 @@ protected:
     // The same with an Append: `captured` sample frames go at the file's end.
     std::string append(const std::u16string& target, const std::string& host_path, const std::string& bytes,
                        std::uint64_t captured) {
-        testing_support::write_host_file(host_path, bytes);
         std::filesystem::remove(host_path + ".bm");
-        Document document;
-        platform::set_virtual_wave_input_limit(0);
-        EXPECT_TRUE(document.start_recording_append(target));
-        platform::set_virtual_wave_input_limit(captured);
-        EXPECT_TRUE(testing_support::eventually([&] {
-            document.on_timer();
-            return platform::virtual_wave_frames_captured() == captured;
-        }));
-        EXPECT_TRUE(document.stop());
-        return testing_support::read_host_file(host_path);
+        return record_into(host_path, bytes, captured,
+                           [&](Document& document) { return document.start_recording_append(target); });
     }
 
     // The same with an Overwrite: the file becomes the `captured` sample frames.
     std::string overwrite(const std::u16string& target, const std::string& host_path, const std::string& bytes,
                           std::uint64_t captured) {
+        return record_into(host_path, bytes, captured,
+                           [&](Document& document) { return document.start_recording(target); });
+    }
+
+    // Writes the file, records `captured` sample frames with the take `start` begins, running
+    // the timer's step until they are in, stops, and gives the file as it is then.
+    std::string record_into(const std::string& host_path, const std::string& bytes, std::uint64_t captured,
+                            const std::function<bool(Document&)>& start) {
         testing_support::write_host_file(host_path, bytes);
         Document document;
         platform::set_virtual_wave_input_limit(0);
-        EXPECT_TRUE(document.start_recording(target));
+        EXPECT_TRUE(start(document));
         platform::set_virtual_wave_input_limit(captured);
         EXPECT_TRUE(testing_support::eventually([&] {
             document.on_timer();

@@ -42,6 +42,26 @@ protected:
     }
 };
 
+// The server of a screen that does not answer: the test screen's server stopped with its queue
+// of links full, or a server that takes links without a word.
+class SilentServer {
+public:
+    SilentServer(const std::string& device_folder, bool stopped_with_full_queue) {
+        if (stopped_with_full_queue)
+            stopped_ = std::make_unique<tools_test::StoppedScreenWithFullQueue>(device_folder);
+        else
+            stalling_ = std::make_unique<StallingScreen>(device_folder, StallingScreen::Answer::nothing);
+    }
+    bool ready() const { return stopped_ ? stopped_->ready() : stalling_->listening(); }
+    std::string state() const { return stopped_ ? std::to_string(stopped_->queued()) + " links queued" : "not listening"; }
+    pid_t process() const { return stopped_ ? stopped_->server() : stalling_->process(); }
+    bool stopped() const { return stopped_ != nullptr; }
+
+private:
+    std::unique_ptr<tools_test::StoppedScreenWithFullQueue> stopped_;
+    std::unique_ptr<StallingScreen> stalling_;
+};
+
 // Ended, or ended and waiting to be collected.
 bool ended(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
@@ -145,20 +165,13 @@ TEST_F(SilentScreenTest, AProgramStartedBesideASilentScreenEndsWithTheScreensWor
         SCOPED_TRACE(kind == Screen::stopped_with_full_queue ? "a stopped server with a full queue of links"
                                                              : "a server that takes links without a word");
         std::optional<testing_support::TestScreen> screen;
-        std::unique_ptr<tools_test::StoppedScreenWithFullQueue> stopped;
-        std::unique_ptr<StallingScreen> stalling;
-        pid_t server = 0;
         if (kind == Screen::stopped_with_full_queue) {
             screen.emplace();
             ASSERT_TRUE(screen->connected());
-            stopped = std::make_unique<tools_test::StoppedScreenWithFullQueue>(device.folder());
-            ASSERT_TRUE(stopped->ready()) << stopped->queued() << " links queued";
-            server = stopped->server();
-        } else {
-            stalling = std::make_unique<StallingScreen>(device.folder(), StallingScreen::Answer::nothing);
-            ASSERT_TRUE(stalling->listening());
-            server = stalling->process();
         }
+        std::optional<SilentServer> silent{std::in_place, device.folder(), kind == Screen::stopped_with_full_queue};
+        ASSERT_TRUE(silent->ready()) << silent->state();
+        pid_t const server = silent->process();
         std::string const words = "does not answer: its server (process " + std::to_string(server) +
                                   ") is stopped or hung: ending";
         for (Program const& program : programs) {
@@ -169,12 +182,11 @@ TEST_F(SilentScreenTest, AProgramStartedBesideASilentScreenEndsWithTheScreensWor
                       std::string::npos)
                 << run.err;
         }
-        if (stopped) {
+        if (silent->stopped()) {
             ToolRun const quit = run_tool(SONBRIX_TODAY_HOST, {"--quit"}, environment(), device.folder());
             EXPECT_EQ(quit.exit_code, 0) << quit.err;
         }
-        stopped.reset();
-        stalling.reset();
+        silent.reset();
         screen.reset();
         ::unlink((device.folder() + "/run/screen/socket").c_str());
     }
@@ -298,18 +310,9 @@ TEST_F(SilentScreenTest, ASecondStartBesideASilentScreenEndsWithTheScreensWords)
             viewer.emplace(std::vector<std::string>{"window", "HelpViewer"});
             ASSERT_EQ(viewer->read_line().rfind("ready ", 0), 0u);
         }
-        std::unique_ptr<tools_test::StoppedScreenWithFullQueue> stopped;
-        std::unique_ptr<StallingScreen> stalling;
-        pid_t server = 0;
-        if (screen) {
-            stopped = std::make_unique<tools_test::StoppedScreenWithFullQueue>(device.folder());
-            ASSERT_TRUE(stopped->ready()) << stopped->queued() << " links queued";
-            server = stopped->server();
-        } else {
-            stalling = std::make_unique<StallingScreen>(device.folder(), StallingScreen::Answer::nothing);
-            ASSERT_TRUE(stalling->listening());
-            server = stalling->process();
-        }
+        std::optional<SilentServer> silent{std::in_place, device.folder(), screen.has_value()};
+        ASSERT_TRUE(silent->ready()) << silent->state();
+        pid_t const server = silent->process();
         std::string const words = "sonbrix: the device's screen (" + device.folder() +
                                   "/run/screen/socket) does not answer: its server (process " + std::to_string(server) +
                                   ") is stopped or hung: ending";
@@ -328,14 +331,13 @@ TEST_F(SilentScreenTest, ASecondStartBesideASilentScreenEndsWithTheScreensWords)
             EXPECT_EQ(run.exit_code, 1) << run.err;
             EXPECT_NE(run.err.find(words), std::string::npos) << run.out << run.err;
         }
-        if (stopped) {
+        if (silent->stopped()) {
             ToolRun const quit = run_tool(SONBRIX_TODAY_HOST, {"--quit"}, environment(), device.folder());
             EXPECT_EQ(quit.exit_code, 0) << quit.err;
         }
         program.kill_hard();
         if (viewer) viewer->kill_hard();
-        stopped.reset();
-        stalling.reset();
+        silent.reset();
         screen.reset();
         ::unlink((device.folder() + "/run/screen/socket").c_str());
     }
