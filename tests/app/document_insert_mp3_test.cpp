@@ -112,6 +112,19 @@ protected:
                 device.host_path("Music/t.mp3"), u"\\Music\\t.mp3", device.host_path("input.wav")};
     }
 
+    // Five seconds of two tones encoded by lame at 128 kbit/s (44.1 kHz, stereo) as the
+    // encoder's file, and a second of speech as the virtual input; gives the encoder's file,
+    // empty when sox or lame failed.
+    static std::string lame_file_and_speech_input(const EncoderFiles& files) {
+        constexpr std::uint32_t rate = 44100;
+        if (!run_tool("sox -n -r 44100 -c 2 -b 16 " + quoted(files.wav) + " synth 5 sine 300 sine 1300 gain -6") ||
+            !run_tool("lame --quiet -b 128 " + quoted(files.wav) + " " + quoted(files.made)))
+            return {};
+        audio_test::write_wav(files.input, audio_test::speech_like(rate, 2, rate), 2, rate);
+        platform::set_virtual_wave_input(files.input);
+        return testing_support::read_host_file(files.made);
+    }
+
     // Puts the bytes and the bookmarks at the target (host_path on the host), records into it at the position
     // `captured` sample frames of the virtual input, all of them captured before the stop,
     // and gives what the file and its bookmarks became.
@@ -684,12 +697,10 @@ TEST_F(DocumentInsertMP3, AnApeFooterWhoseSizeDoesNotHoldIsNoTag) {
     for (const char* tool : {"sox", "lame", "mpg123"})
         if (!audio_test::have_tool(tool)) GTEST_SKIP() << tool << " missing";
     constexpr std::uint32_t rate = 44100;
-    auto const [wav, made, mp3, target, input] = encoder_files();
-    ASSERT_TRUE(run_tool("sox -n -r 44100 -c 2 -b 16 " + quoted(wav) + " synth 5 sine 300 sine 1300 gain -6"));
-    ASSERT_TRUE(run_tool("lame --quiet -b 128 " + quoted(wav) + " " + quoted(made)));
-    audio_test::write_wav(input, audio_test::speech_like(rate, 2, rate), 2, rate);
-    platform::set_virtual_wave_input(input);
-    std::string const plain = testing_support::read_host_file(made);
+    EncoderFiles const files = encoder_files();
+    auto const& [wav, made, mp3, target, input] = files;
+    std::string const plain = lame_file_and_speech_input(files);
+    ASSERT_FALSE(plain.empty()) << "sox or lame failed";
     std::string const v2 = tag_fixture::id3v2_tag("A title");
     std::string const v1 = tag_fixture::id3v1_tag("A title");
     std::string const value = "Some words";
@@ -745,12 +756,10 @@ TEST_F(DocumentInsertMP3, AnAppendOrAnInsertKeepsTheClosingTagsAtTheFilesEnd) {
     for (const char* tool : {"sox", "lame", "mpg123", "ffprobe"})
         if (!audio_test::have_tool(tool)) GTEST_SKIP() << tool << " missing";
     constexpr std::uint32_t rate = 44100;
-    auto const [wav, made, mp3, target, input] = encoder_files();
-    ASSERT_TRUE(run_tool("sox -n -r 44100 -c 2 -b 16 " + quoted(wav) + " synth 5 sine 300 sine 1300 gain -6"));
-    ASSERT_TRUE(run_tool("lame --quiet -b 128 " + quoted(wav) + " " + quoted(made)));
-    audio_test::write_wav(input, audio_test::speech_like(rate, 2, rate), 2, rate);
-    platform::set_virtual_wave_input(input);
-    std::string const plain = testing_support::read_host_file(made);
+    EncoderFiles const files = encoder_files();
+    auto const& [wav, made, mp3, target, input] = files;
+    std::string const plain = lame_file_and_speech_input(files);
+    ASSERT_FALSE(plain.empty()) << "sox or lame failed";
     std::string const cover = "\x89PNG" + plain.substr(plain.size() / 2, 3000);
     std::string const ape = tag_fixture::ape_tag(
         {{"REPLAYGAIN_TRACK_GAIN", "-3.20 dB"}, {"Cover Art (Front)", "c.png" + std::string(1, '\0') + cover, true}});
